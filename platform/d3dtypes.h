@@ -37,7 +37,9 @@ using HANDLE = void*;
 #define FALSE 0
 #endif
 
-constexpr HRESULT MakeHResult(uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT MakeHResult(uint32_t value) {
+    return static_cast<HRESULT>(value);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT DD_OK = 0;
@@ -58,8 +60,12 @@ constexpr HRESULT DDERR_WASSTILLDRAWING = MakeHResult(0x8876021Cu);
 constexpr HRESULT DDERR_NOTLOCKED = MakeHResult(0x88760248u);
 constexpr HRESULT D3DERR_INVALIDCALL = DDERR_INVALIDPARAMS;
 
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline bool FAILED(HRESULT hr) { return hr < 0; }
+inline bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+inline bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 struct GUID {
     uint32_t Data1;
@@ -72,9 +78,11 @@ using CLSID = GUID;
 using REFIID = const GUID&;
 using REFCLSID = const GUID&;
 inline bool operator==(const GUID& a, const GUID& b) {
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
+        return false;
     for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i]) return false;
+        if (a.Data4[i] != b.Data4[i])
+            return false;
     return true;
 }
 

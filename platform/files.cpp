@@ -1,0 +1,108 @@
+#include "platform/files.h"
+
+#include <unistd.h>
+
+#include <strings.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+std::string gDataFolder;
+
+std::string ExecutableFolder() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return {};
+    buffer[n] = '\0';
+    return fs::path(buffer).parent_path().string();
+}
+
+std::string FindDataFolder() {
+    if (const char* env = std::getenv("LOCKSTEP_DATA"); env && *env)
+        return env;
+    std::error_code ec;
+    fs::path besideExe = fs::path(ExecutableFolder()) / "data";
+    if (fs::is_directory(besideExe, ec))
+        return besideExe.string();
+    return "data";
+}
+
+bool StartsWithDataPrefix(const std::string& name) {
+    return name.size() > 5 && strncasecmp(name.c_str(), "data", 4) == 0 &&
+           (name[4] == '\\' || name[4] == '/');
+}
+
+// Appends one component, taking a case-insensitive match when the exact name is
+// missing.
+fs::path Append(const fs::path& folder, const std::string& component) {
+    std::error_code ec;
+    fs::path exact = folder / component;
+    if (fs::exists(exact, ec))
+        return exact;
+    for (const auto& entry : fs::directory_iterator(folder.empty() ? "." : folder, ec)) {
+        std::string name = entry.path().filename().string();
+        if (strcasecmp(name.c_str(), component.c_str()) == 0)
+            return folder / name;
+    }
+    return exact;
+}
+
+}  // namespace
+
+void SetDataFolder(const std::string& folder) {
+    gDataFolder = folder;
+}
+
+std::string DataFolder() {
+    if (gDataFolder.empty())
+        gDataFolder = FindDataFolder();
+    return gDataFolder;
+}
+
+std::string ResolveDataPath(const char* showPath) {
+    if (!showPath || !*showPath)
+        return {};
+    std::string name(showPath);
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    fs::path path;
+    size_t start = 0;
+    if (StartsWithDataPrefix(showPath)) {
+        path = DataFolder();
+        start = 5;
+    } else if (name[0] == '/') {
+        path = "/";
+        start = 1;
+    }
+    while (start < name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (end > start)
+            path = Append(path, name.substr(start, end - start));
+        start = end + 1;
+    }
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return {};
+    return path.string();
+}
+
+std::FILE* OpenDataFile(const char* showPath, const char* mode) {
+    std::string path = ResolveDataPath(showPath);
+    if (path.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// The show names its files as the original file system did: "data\textures\a.jpg",
+// with backslashes and without regard to letter case. OpenDataFile is the one place
+// where such a name becomes a path on this file system.
+//
+// A name that starts with "data\" (in any case) is looked up in the data folder:
+// the folder given to SetDataFolder, else $LOCKSTEP_DATA, else "data" beside the
+// executable, else "data" in the working directory. Any other name is used as it
+// is, with backslashes turned into slashes. When a component does not exist with
+// exactly its letter case, the first entry of its folder that matches it without
+// regard to case is taken.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+void SetDataFolder(const std::string& folder);
+// The data folder in use (resolved once, on first use, unless set).
+std::string DataFolder();
+// The file-system path of a show file name; empty when no such file exists.
+std::string ResolveDataPath(const char* showPath);
+// fopen of the resolved path; null (errno ENOENT) when it does not exist.
+std::FILE* OpenDataFile(const char* showPath, const char* mode);
+
+}  // namespace platform

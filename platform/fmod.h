@@ -1,0 +1,24 @@
+// The part of the version-3 sound library interface the show uses, over SDL2_mixer:
+// one MP3 stream, decoded while it plays (never decoded whole first).
+#pragma once
+
+#include "platform/d3dtypes.h"
+
+struct FSOUND_STREAM;
+
+constexpr int FSOUND_OUTPUT_NOSOUND = 0;
+constexpr int FSOUND_OUTPUT_WINMM = 1;
+constexpr int FSOUND_OUTPUT_DSOUND = 2;
+constexpr int FSOUND_FREE = -1;
+
+// Each returns TRUE (non-zero) on success, FALSE on failure, as the library does.
+signed char FSOUND_SetOutput(int outputType);
+signed char FSOUND_SetDriver(int driver);
+signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int flags);
+void FSOUND_Close();
+
+// path uses the show's backslashes; it is resolved like every data path.
+FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode);
+// Returns the channel that plays the stream, or -1.
+int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
+signed char FSOUND_Stream_Close(FSOUND_STREAM* stream);

@@ -1,0 +1,23 @@
+// The multimedia timer: milliseconds as a wrapping 32-bit count.
+//
+// The clock runs in one of two modes. Real: milliseconds of the monotonic system
+// clock. Virtual: a count that only moves when the program advances it, so that a
+// run renders the same frames at the same show times on every machine (stills,
+// video capture, benchmarks, tests).
+#pragma once
+
+#include "platform/d3dtypes.h"
+
+DWORD timeGetTime();
+
+namespace platform {
+
+// Switches timeGetTime to the virtual clock, which then reads startMs.
+void UseVirtualClock(DWORD startMs = 0);
+// Adds ms to the virtual clock (wrapping like the real one).
+void AdvanceVirtualClock(DWORD ms);
+// Back to the real clock.
+void UseRealClock();
+bool IsVirtualClock();
+
+}  // namespace platform
