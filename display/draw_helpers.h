@@ -1,0 +1,46 @@
+// Small drawing routines several show parts share. They draw on the caller's device
+// inside the caller's BeginScene / EndScene and never begin or end a scene.
+//
+// Screen coordinates are render-target pixels, y down. Colours are 0xAARRGGBB.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d7.h"
+
+// Three heap arrays a show part builds for glow geometry. What each array holds
+// and which count belongs to which array is the building part's business. The
+// arrays come from std::malloc / std::calloc, since FreeVertexSet frees them.
+struct VertexSet {
+    void* first = nullptr;
+    void* second = nullptr;
+    void* third = nullptr;  // may stay null
+    uint16_t count1 = 0;
+    uint16_t count2 = 0;
+    uint16_t count3 = 0;
+};
+
+// A screen-space quad centred on (x, y), width x height pixels, texture on stage 0,
+// added to the target weighted by alpha (0 to 255; higher bits are lost). With
+// transposed non-zero the texture is mirrored about its diagonal. Leaves alpha
+// blending on (SRCALPHA, ONE), culling off and the texture bound; depth states are
+// not touched (the quad lies at depth 0.5).
+void DrawOverlay(float x, float y, float width, float height, uint32_t alpha,
+                 IDirectDrawSurface7* texture, IDirect3DDevice7* device, int32_t transposed);
+
+// Sphere-map texture coordinates from the normals, turned into view space by the
+// device's WORLD x VIEW (not normalised): tu = (ex + 1) / 2, tv = (1 - ey) / 2.
+// count must be below 65536. Returns 0.
+HRESULT SphereMapUV(D3DVERTEX* vertices, uint32_t count, IDirect3DDevice7* device);
+
+// The colour word of each vertex keeps its red, green and blue and takes alpha
+// (0 to 255) as its top byte.
+void SetVertexAlpha(D3DLVERTEX* vertices, uint32_t count, uint32_t alpha);
+void SetVertexAlpha(D3DTLVERTEX* vertices, uint32_t count, uint32_t alpha);
+// The colour word of each vertex becomes colour.
+void SetVertexColor(D3DLVERTEX* vertices, uint32_t count, D3DCOLOR colour);
+void SetVertexColor(D3DTLVERTEX* vertices, uint32_t count, D3DCOLOR colour);
+
+// Frees first, third and second (each when not null) and sets them to null; the
+// counts stay. Safe on an empty set and when run twice.
+void FreeVertexSet(VertexSet* set);
