@@ -57,6 +57,9 @@ HRESULT DecodeBmp(const uint8_t* data, size_t size, const char* name, Image* ima
 HRESULT DecodeBmpAlpha(const uint8_t* data, size_t size, const char* name, AlphaImage* image);
 HRESULT DecodeJpeg(const uint8_t* data, size_t size, const char* name, Image* image);
 HRESULT DecodeTga(const uint8_t* data, size_t size, const char* name, Image* image);
+// DecodeJpeg with a lower size cap, so that a fuzzer's runs stay short.
+HRESULT DecodeJpegLimited(const uint8_t* data, size_t size, const char* name, Image* image,
+                          int64_t maxPixels);
 
 // Frees the array (when there is one) and sets width and height to 0; the pointer
 // is set to null too, so a second FreeImage does nothing.

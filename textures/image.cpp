@@ -1,0 +1,75 @@
+#include "textures/image.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "textures/reader_support.h"
+
+namespace textures_detail {
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+    std::FILE* file = platform::OpenDataFile(path, "rb");
+    if (file == nullptr) {
+        Refuse(path, "cannot be opened");
+        return false;
+    }
+    bytes->clear();
+    uint8_t chunk[65536];
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        bytes->insert(bytes->end(), chunk, chunk + got);
+        if (got < sizeof chunk) {
+            ok = std::ferror(file) == 0;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (!ok)
+        Refuse(path, "read error");
+    return ok;
+}
+
+HRESULT Refuse(const char* name, const char* format, ...) {
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s: %s\n", name != nullptr ? name : "(image)", reason);
+    return E_FAIL;
+}
+
+bool SizeAcceptable(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxImagePixels && height <= kMaxImagePixels &&
+           width * height <= kMaxImagePixels;
+}
+
+uint32_t* AllocatePixels(int64_t width, int64_t height) {
+    return static_cast<uint32_t*>(
+        std::calloc(static_cast<size_t>(width * height), sizeof(uint32_t)));
+}
+
+uint8_t* AllocateValues(int64_t width, int64_t height) {
+    return static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width * height), 1));
+}
+
+}  // namespace textures_detail
+
+void FreeImage(Image* image) {
+    if (image->pixels != nullptr)
+        std::free(image->pixels);
+    image->pixels = nullptr;
+    image->width = 0;
+    image->height = 0;
+}
+
+void FreeImage(AlphaImage* image) {
+    if (image->values != nullptr)
+        std::free(image->values);
+    image->values = nullptr;
+    image->width = 0;
+    image->height = 0;
+}
