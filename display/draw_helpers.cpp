@@ -1,0 +1,109 @@
+#include "display/draw_helpers.h"
+
+#include <cassert>
+#include <cstdlib>
+
+namespace {
+
+constexpr D3DVALUE kOverlayDepth = 0.5f;
+constexpr D3DVALUE kOverlayRhw = 0.5f;
+
+template <typename Vertex>
+void SetAlphaOf(Vertex* vertices, uint32_t count, uint32_t alpha) {
+    for (uint32_t i = 0; i < count; ++i)
+        vertices[i].color = (alpha << 24) | (vertices[i].color & 0x00FFFFFFu);
+}
+
+template <typename Vertex>
+void SetColourOf(Vertex* vertices, uint32_t count, D3DCOLOR colour) {
+    for (uint32_t i = 0; i < count; ++i)
+        vertices[i].color = colour;
+}
+
+// WORLD x VIEW: the world transform applied first.
+D3DMATRIX SphereMapMatrix(const D3DMATRIX& world, const D3DMATRIX& view) {
+    const float* a = &world._11;
+    const float* b = &view._11;
+    D3DMATRIX product;
+    float* p = &product._11;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[i * 4 + k] * b[k * 4 + j];
+            p[i * 4 + j] = sum;
+        }
+    return product;
+}
+
+void FreeAndClear(void** array) {
+    if (*array != nullptr) {
+        std::free(*array);
+        *array = nullptr;
+    }
+}
+
+}  // namespace
+
+void DrawOverlay(float x, float y, float width, float height, uint32_t alpha,
+                 IDirectDrawSurface7* texture, IDirect3DDevice7* device, int32_t transposed) {
+    const float hw = width * 0.5f, hh = height * 0.5f;
+    const D3DCOLOR colour = (alpha << 24) | 0x00FFFFFFu;
+    // Triangle-strip order: top left, top right, bottom left, bottom right.
+    const float sx[4] = {x - hw, x + hw, x - hw, x + hw};
+    const float sy[4] = {y - hh, y - hh, y + hh, y + hh};
+    const float tu[4] = {0, 1, 0, 1};
+    const float tv[4] = {0, 0, 1, 1};
+    D3DTLVERTEX quad[4];
+    for (int i = 0; i < 4; ++i) {
+        // Transposed, u runs down the screen and v across.
+        const float u = transposed ? tv[i] : tu[i];
+        const float v = transposed ? tu[i] : tv[i];
+        quad[i] = D3DTLVERTEX(D3DVECTOR{sx[i], sy[i], kOverlayDepth}, kOverlayRhw, colour, 0, u, v);
+    }
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    // The quad's weight comes from the vertex alpha, its colour from the texture.
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+}
+
+HRESULT SphereMapUV(D3DVERTEX* vertices, uint32_t count, IDirect3DDevice7* device) {
+    assert(count < 65536 && "SphereMapUV takes fewer than 65536 vertices");
+    D3DMATRIX world, view;
+    device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+    device->GetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    const D3DMATRIX r = SphereMapMatrix(world, view);
+    for (uint32_t i = 0; i < count; ++i) {
+        D3DVERTEX& v = vertices[i];
+        // Only the 3 x 3 part turns the normal; the result is not normalised.
+        const float ex = v.nx * r._11 + v.ny * r._21 + v.nz * r._31;
+        const float ey = v.nx * r._12 + v.ny * r._22 + v.nz * r._32;
+        v.tu = (ex + 1.0f) * 0.5f;
+        v.tv = (1.0f - ey) * 0.5f;
+    }
+    return S_OK;
+}
+
+void SetVertexAlpha(D3DLVERTEX* vertices, uint32_t count, uint32_t alpha) {
+    SetAlphaOf(vertices, count, alpha);
+}
+void SetVertexAlpha(D3DTLVERTEX* vertices, uint32_t count, uint32_t alpha) {
+    SetAlphaOf(vertices, count, alpha);
+}
+void SetVertexColor(D3DLVERTEX* vertices, uint32_t count, D3DCOLOR colour) {
+    SetColourOf(vertices, count, colour);
+}
+void SetVertexColor(D3DTLVERTEX* vertices, uint32_t count, D3DCOLOR colour) {
+    SetColourOf(vertices, count, colour);
+}
+
+void FreeVertexSet(VertexSet* set) {
+    FreeAndClear(&set->first);
+    FreeAndClear(&set->third);
+    FreeAndClear(&set->second);
+}
