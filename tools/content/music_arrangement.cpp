@@ -1,0 +1,74 @@
+// The arrangement tables. Each section follows the mood of the part it plays
+// under: a calm intro, a groove that arrives, the main theme, a darker middle, a
+// breakdown that builds, the peak, a heavy part and a reprise that fades.
+#include "tools/content/music_arrangement.h"
+
+#include <array>
+
+namespace content::music {
+namespace {
+
+constexpr uint32_t kGroove = kKick | kSnare | kHats16 | kOpenHats | kPad | kCrash;
+
+struct LayerSpan {
+    int section;
+    int fromBar;
+    int toBar;  // exclusive
+    uint32_t layers;
+};
+
+constexpr std::array<LayerSpan, 25> kSpans = {{
+    {0, 0, 18, kPad},
+    {0, 4, 16, kBell},
+    {0, 8, 16, kBassLong},
+    {0, 12, 16, kHats8},
+    {0, 16, 18, kBuild},
+    {1, 0, 9, kKick | kHats8 | kBassOff | kPad | kArp | kCrash},
+    {1, 4, 9, kSnare},
+    {2, 0, 32, kGroove | kBassOff},
+    {2, 8, 32, kLead},
+    {2, 16, 32, kArp},
+    {3, 0, 20, kGroove | kBassRoll | kArp},
+    {3, 4, 20, kLead},
+    {4, 0, 20, kPad | kBell | kCrash},
+    {4, 0, 16, kLead},
+    {4, 4, 16, kHats8},
+    {4, 8, 16, kKick | kBassOff},
+    {4, 16, 20, kBuild},
+    {5, 0, 24, kGroove | kClap | kBassOff | kArp | kStab},
+    {5, 8, 24, kLead},
+    {6, 0, 18, kGroove | kBassRoll},
+    {6, 4, 18, kLead},
+    {7, 0, 16, kGroove | kBassOff | kLead | kArp},
+    {7, 16, 20, kKick | kHats8 | kBassOff | kPad | kBell},
+    {7, 20, 24, kPad | kBell | kBassLong},
+    {7, 24, 28, kPad | kBell},
+}};
+
+constexpr std::array<SectionPlan, 8> kPlans = {{
+    {Progression::Main, 2, 2, 0, 16, {Phrase::A1, Phrase::A2}},
+    {Progression::Main, 1, 1, 0, 4, {Phrase::A1, Phrase::A2}},
+    {Progression::Main, 1, 0, 0, 8, {Phrase::A1, Phrase::A2}},
+    {Progression::Dark, 1, 0, 0, 2, {Phrase::B1, Phrase::B2}},
+    {Progression::Main, 2, 2, 0, 8, {Phrase::Slow, Phrase::Slow}},
+    {Progression::Main, 1, 0, 0, 2, {Phrase::A1, Phrase::A2}},
+    {Progression::Lift, 1, 0, 0, 4, {Phrase::C1, Phrase::C2}},
+    {Progression::Main, 1, 0, 4, 4, {Phrase::A2, Phrase::A1}},
+}};
+
+}  // namespace
+
+const SectionPlan& PlanOf(int section) {
+    return kPlans[section];
+}
+
+uint32_t LayersAt(int section, int bar) {
+    uint32_t layers = 0;
+    for (const LayerSpan& s : kSpans) {
+        if (s.section == section && bar >= s.fromBar && bar < s.toBar)
+            layers |= s.layers;
+    }
+    return layers;
+}
+
+}  // namespace content::music
