@@ -1,10 +1,12 @@
 #include "tools/writers/jpeg_codec.h"
 
-#include <jpeglib.h>
-
+// jpeglib.h needs size_t and FILE declared before it.
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+
+#include <jpeglib.h>
 
 namespace writers {
 namespace {

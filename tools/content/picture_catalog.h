@@ -1,0 +1,31 @@
+// Every picture and alpha map the show loads, as paths under the data folder
+// (forward slashes, the letter case the show asks for) with the function that
+// paints and encodes each. One list per family of designs; pictures.cpp writes
+// them all.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace content {
+
+struct PictureFile {
+    std::string path;
+    std::function<std::vector<uint8_t>()> encode;
+};
+using PictureList = std::vector<PictureFile>;
+
+PictureList LetteringPictures();  // captions, logo, "3", members, the end, loading
+PictureList GlowPictures();       // glows, flares, lens sprites, HUD rings and lines, frames
+PictureList MaskPictures();       // alpha maps: grain, wipes, iris, surface and blob alphas
+PictureList FramePictures();      // the fg_ foreground frames and their alpha maps
+PictureList SurfacePictures();    // opaque and additive textures of meshes, tunnels, beams
+PictureList SphereMapPictures();  // environment pictures seen as a mirror ball
+PictureList PlatePictures();      // the psycho scene's picture plates
+
+// All of the lists above, in that order.
+PictureList AllPictures();
+
+}  // namespace content

@@ -1,0 +1,96 @@
+// Alpha maps: 8-bit grey-ramp bitmaps whose index is the opacity. The grain,
+// wipe and iris maps become alpha-only textures (black texels with this alpha);
+// alpha.bmp and alpha3.bmp are written into the alpha of a loaded picture.
+#include <cstdint>
+#include <vector>
+
+#include "tools/content/picture_catalog.h"
+#include "tools/content/picture_noise.h"
+#include "tools/content/picture_paint.h"
+#include "tools/writers/bmp_writer.h"
+
+namespace content {
+namespace {
+
+constexpr int kSide = 256;
+
+template <typename Painter>
+std::vector<uint8_t> AlphaBmp(Painter painter) {
+    return writers::EncodeBmpAlpha(PaintAlpha(kSide, kSide, painter));
+}
+
+float CentreDistance(float u, float v) {
+    return Length(2 * u - 1, 2 * v - 1);
+}
+
+// Sparse speckles: each texel is lit with a probability near coverage, in
+// loose clumps, at a random strength.
+std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
+    writers::AlphaMap map = writers::MakeAlphaMap(kSide, kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float u = (x + 0.5f) / kSide, v = (y + 0.5f) / kSide;
+            const float chance = coverage * (0.4f + 1.2f * TileFbm(u, v, 8, 2, seed));
+            if (HashUnit(x, y, seed + 1) >= chance)
+                continue;
+            map.values[static_cast<size_t>(y) * kSide + x] =
+                ToByte(0.35f + 0.65f * HashUnit(x, y, seed + 2));
+        }
+    }
+    return writers::EncodeBmpAlpha(map);
+}
+
+// Soft tileable cells with rings, in mid alphas, drifting over the metaballs.
+std::vector<uint8_t> DriftPattern() {
+    return AlphaBmp([](float u, float v) {
+        const float d = CellDistance(u, v, 6, 0xBA2A);
+        return 0.2f + 0.4f * Smooth(0.05f, 0.7f, d) + 0.2f * Triangle(d * 3);
+    });
+}
+
+// The box lattice's wipe band: opaque, ramping to clear over the leading right fifth.
+std::vector<uint8_t> LatticeWipe() {
+    return AlphaBmp([](float u, float) { return Smooth(1.0f, 0.8f, u); });
+}
+
+// The tunnel's wipe: opaque from u = 0.47 rightwards, clear left of u = 0.3.
+std::vector<uint8_t> TunnelWipe() {
+    return AlphaBmp([](float u, float) { return Smooth(0.3f, 0.47f, u); });
+}
+
+// The finale's iris: clear inside 0.7 of the half-size, opaque from 0.95 out.
+std::vector<uint8_t> Iris() {
+    return AlphaBmp([](float u, float v) { return Smooth(0.7f, 0.95f, CentreDistance(u, v)); });
+}
+
+// The rippling surface's alpha: mid-grey clouds, read by both of its blends.
+std::vector<uint8_t> SurfaceAlpha() {
+    return AlphaBmp([](float u, float v) { return 0.25f + 0.5f * TileFbm(u, v, 4, 5, 0xA1FA); });
+}
+
+// The blobs' alpha: bright in the middle of the sphere map, mottled towards the rim.
+std::vector<uint8_t> BlobAlpha() {
+    return AlphaBmp([](float u, float v) {
+        const float r = CentreDistance(u, v);
+        return 0.15f + 0.85f * Falloff(r * 0.9f) + 0.3f * (TileFbm(u, v, 5, 4, 0xB10B) - 0.5f);
+    });
+}
+
+}  // namespace
+
+PictureList MaskPictures() {
+    return {
+        {"textures/n1.bmp", [] { return Grain(0.12f, 11); }},
+        {"textures/n2.bmp", [] { return Grain(0.17f, 23); }},
+        {"textures/n3.bmp", [] { return Grain(0.22f, 37); }},
+        {"textures/n4.bmp", [] { return Grain(0.26f, 41); }},
+        {"textures/baran1.bmp", DriftPattern},
+        {"textures/move.bmp", LatticeWipe},
+        {"textures/move2.bmp", TunnelWipe},
+        {"textures/circle_a.bmp", Iris},
+        {"textures/alpha.bmp", SurfaceAlpha},
+        {"textures/alpha3.bmp", BlobAlpha},
+    };
+}
+
+}  // namespace content

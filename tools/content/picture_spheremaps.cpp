@@ -1,0 +1,100 @@
+// Environment pictures for sphere mapping: each is a mirror ball seen head on.
+// The reflected direction of every pixel picks a sky above a bright horizon and
+// a darker ground below, with a highlight in the upper left. efxtex is the same
+// ball cut into flat facets like a disco ball.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "tools/content/picture_catalog.h"
+#include "tools/content/picture_noise.h"
+#include "tools/content/picture_paint.h"
+#include "tools/writers/jpeg_writer.h"
+
+namespace content {
+namespace {
+
+constexpr int kSide = 256;
+constexpr int kFacetsAcross = 14;
+
+struct Sky {
+    Rgb zenith, horizon, ground, highlight;
+    uint32_t seed;
+};
+
+struct Direction {
+    float x, y, z;
+};
+
+// The mirror ball's reflection of a view along -z at centred (x, y), y up.
+Direction Reflect(float x, float y) {
+    float r2 = x * x + y * y;
+    if (r2 > 0.998f) {
+        const float s = std::sqrt(0.998f / r2);
+        x *= s;
+        y *= s;
+        r2 = 0.998f;
+    }
+    const float z = std::sqrt(1 - r2);
+    return {2 * z * x, 2 * z * y, 2 * z * z - 1};
+}
+
+// max(0, d)^32 by repeated squaring.
+float Shine(float d) {
+    float s = d > 0 ? d : 0;
+    for (int i = 0; i < 5; ++i)
+        s *= s;
+    return s;
+}
+
+Rgb SkyColour(const Sky& sky, Direction r, float clouds) {
+    const float up = Clamp01(r.y), down = Clamp01(-r.y);
+    const float band = Falloff(std::fabs(r.y) * 2.5f);
+    Rgb c = r.y >= 0 ? Mix(sky.horizon, sky.zenith, Smooth(0, 0.8f, up)) * (0.75f + 0.5f * clouds)
+                     : Mix(sky.horizon, sky.ground, Smooth(0, 0.5f, down));
+    c = c + sky.horizon * (0.5f * band);
+    const float lit = r.x * -0.5f + r.y * 0.6f + r.z * 0.62f;  // towards the upper left
+    return c + sky.highlight * (Shine(lit) * 1.2f);
+}
+
+std::vector<uint8_t> MirrorBall(const Sky& sky) {
+    return writers::EncodeJpeg(Paint(kSide, kSide, [&](float u, float v) {
+        const float clouds = TileFbm(u, v, 4, 4, sky.seed);
+        return SkyColour(sky, Reflect(2 * u - 1, 1 - 2 * v), clouds);
+    }));
+}
+
+// Facets: every cell of a grid reflects with the normal at its centre; thin dark
+// seams part the cells.
+std::vector<uint8_t> DiscoBall(const Sky& sky) {
+    return writers::EncodeJpeg(Paint(kSide, kSide, [&](float u, float v) {
+        const float cu = (std::floor(u * kFacetsAcross) + 0.5f) / kFacetsAcross;
+        const float cv = (std::floor(v * kFacetsAcross) + 0.5f) / kFacetsAcross;
+        const float seamU = Triangle(u * kFacetsAcross + 0.5f);
+        const float seamV = Triangle(v * kFacetsAcross + 0.5f);
+        const float seam = Smooth(0.9f, 0.75f, std::fmax(seamU, seamV));
+        const float sparkle = 0.7f + 0.6f * HashUnit(static_cast<int>(cu * 100),
+                                                     static_cast<int>(cv * 100), sky.seed);
+        const Rgb c = SkyColour(sky, Reflect(2 * cu - 1, 1 - 2 * cv), 0.5f);
+        return c * (seam * sparkle);
+    }));
+}
+
+const Sky kEnv{{0.05f, 0.1f, 0.45f}, {0.6f, 0.9f, 1.0f}, {0.12f, 0.05f, 0.2f}, {1, 1, 1}, 61};
+const Sky kBlobo{
+    {0.5f, 0.05f, 0.4f}, {1.0f, 0.6f, 0.2f}, {0.25f, 0.02f, 0.05f}, {1, 0.95f, 0.8f}, 62};
+const Sky kEnvir{{0.0f, 0.3f, 0.3f}, {0.5f, 1.0f, 0.7f}, {0.02f, 0.12f, 0.1f}, {1, 1, 0.9f}, 63};
+const Sky kEfx{{0.3f, 0.3f, 0.5f}, {0.9f, 0.85f, 1.0f}, {0.2f, 0.1f, 0.3f}, {1, 1, 1}, 64};
+
+}  // namespace
+
+PictureList SphereMapPictures() {
+    return {
+        {"textures/env.jpg", [] { return MirrorBall(kEnv); }},
+        {"textures/blobo.jpg", [] { return MirrorBall(kBlobo); }},
+        {"textures/envir.jpg", [] { return MirrorBall(kEnvir); }},
+        {"textures/efxtex.jpg", [] { return DiscoBall(kEfx); }},
+    };
+}
+
+}  // namespace content

@@ -1,0 +1,212 @@
+// Textures of meshes and effects. The opaque ones (tunnel walls, boxes, the
+// psycho scene's objects, tentacles, letters, panel backs) tile where the meshes
+// repeat them; the additive ones (board, inner tunnel, storm, beams, bars) are
+// dark with bright structure. texturka.bmp is colour keyed: pure black is a hole.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "tools/content/picture_catalog.h"
+#include "tools/content/picture_noise.h"
+#include "tools/content/picture_paint.h"
+#include "tools/writers/bmp_writer.h"
+#include "tools/writers/jpeg_writer.h"
+
+namespace content {
+namespace {
+
+constexpr int kSide = 256;
+
+template <typename Painter>
+std::vector<uint8_t> Jpeg(Painter painter) {
+    return writers::EncodeJpeg(Paint(kSide, kSide, painter));
+}
+
+float Frac(float x) {
+    return x - std::floor(x);
+}
+
+// Distance in cells from (u, v) to the nearest line of an n x n grid.
+float GridDistance(float u, float v, float n) {
+    const float fu = Frac(u * n), fv = Frac(v * n);
+    return std::fmin(std::fmin(fu, 1 - fu), std::fmin(fv, 1 - fv));
+}
+
+// Organic cells with dark veins, tiling along and around the tunnel.
+std::vector<uint8_t> AlienWall() {
+    return Jpeg([](float u, float v) {
+        const float d = CellDistance(u, v, 8, 0xA11E);
+        const float n = TileFbm(u, v, 4, 5, 0xA12E);
+        const Rgb cell = Mix(Rgb{0.1f, 0.3f, 0.2f}, Rgb{0.5f, 0.85f, 0.55f}, n);
+        return cell * (0.25f + 0.75f * Smooth(0.04f, 0.5f, d)) +
+               Rgb{0.3f, 0.1f, 0.4f} * (0.3f * (1 - n));
+    });
+}
+
+// Bevelled steel tiles for the boxes and the room.
+std::vector<uint8_t> BoxPanels() {
+    return Jpeg([](float u, float v) {
+        const float edge = GridDistance(u, v, 4);
+        const float bevel = Smooth(0, 0.08f, edge);
+        const float lip = Frac(u * 4) < 0.06f || Frac(v * 4) < 0.06f ? 0.25f : 0;
+        const float n = TileFbm(u, v, 8, 4, 0xC0BE);
+        return Rgb{0.45f, 0.55f, 0.7f} * ((0.45f + 0.35f * n) * (0.5f + 0.5f * bevel) + lip);
+    });
+}
+
+// Violet marble: veins of a triangle wave bent by noise.
+std::vector<uint8_t> Marble() {
+    return Jpeg([](float u, float v) {
+        const float t = u * 3 + v * 2 + 2.5f * TileFbm(u, v, 4, 5, 0x3A2B);
+        const float vein = Smooth(0.6f, 1.0f, Triangle(t));
+        return Mix(Rgb{0.2f, 0.08f, 0.3f}, Rgb{0.9f, 0.8f, 1.0f}, vein) *
+               (0.8f + 0.3f * TileFbm(u, v, 16, 2, 0x3A2C));
+    });
+}
+
+// Gold rings on a tiling 4 x 4 ornament.
+std::vector<uint8_t> Ornament() {
+    return Jpeg([](float u, float v) {
+        const float r = Length(Frac(u * 4) - 0.5f, Frac(v * 4) - 0.5f);
+        const float rings = Triangle(r * 6);
+        const float n = TileFbm(u, v, 8, 4, 0xFADD);
+        return Mix(Rgb{0.35f, 0.18f, 0.04f}, Rgb{1.0f, 0.85f, 0.4f}, rings * (0.6f + 0.4f * n));
+    });
+}
+
+// Tentacle skin: rings along tv, suckers, noise; tiles around in tu.
+std::vector<uint8_t> TentacleSkin() {
+    return Jpeg([](float u, float v) {
+        const float rings = Triangle(v * 12);
+        const float suckers = Falloff(CellDistance(u, v, 8, 0x7E27) * 3);
+        const float n = TileFbm(u, v, 4, 4, 0x7E28);
+        const Rgb skin = Mix(Rgb{0.25f, 0.04f, 0.2f}, Rgb{0.9f, 0.35f, 0.45f}, 0.3f + 0.7f * rings);
+        return skin * (0.5f + 0.5f * n) + Rgb{1.0f, 0.75f, 0.7f} * (0.6f * suckers);
+    });
+}
+
+// Brushed chrome for the flying letters.
+std::vector<uint8_t> LetterMetal() {
+    return Jpeg([](float u, float v) {
+        const float brushed = ValueNoise2(u * 4, v * 96, 4, 96, 0x1E77);
+        const float bands = 0.55f + 0.45f * Triangle(v * 2 + 0.25f);
+        return Mix(Rgb{0.35f, 0.4f, 0.5f}, Rgb{0.95f, 0.97f, 1.0f}, bands) *
+               (0.8f + 0.25f * brushed);
+    });
+}
+
+// The mirror panels' backs: dark brushed blue-grey with a faint grid.
+std::vector<uint8_t> PanelBack() {
+    return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
+        const float brushed = ValueNoise2(u * 96, v * 4, 96, 4, 0x7171);
+        const float grid = Falloff(GridDistance(u, v, 8) * 20);
+        return Rgb{0.15f, 0.18f, 0.25f} * (0.7f + 0.5f * brushed) +
+               Rgb{0.2f, 0.3f, 0.4f} * (0.5f * grid);
+    }));
+}
+
+// Added over the finale's cubes: dark, with bright grid lines and a few chips.
+std::vector<uint8_t> CircuitBoard() {
+    return Jpeg([](float u, float v) {
+        const float lines = Falloff(GridDistance(u, v, 8) * 24);
+        const int cx = static_cast<int>(u * 16), cy = static_cast<int>(v * 16);
+        const bool chip = HashUnit(cx, cy, 0xB0A2) < 0.18f && GridDistance(u, v, 16) > 0.2f;
+        const float frame =
+            Falloff((1 - std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1))) * 30);
+        return Rgb{0.02f, 0.03f, 0.05f} + Rgb{0.2f, 0.9f, 1.0f} * (lines * 0.8f + frame) +
+               Rgb{0.9f, 0.6f, 1.0f} * (chip ? 0.6f : 0);
+    });
+}
+
+// The finale's rippling surface: deep blue and violet clouds.
+std::vector<uint8_t> SurfaceClouds() {
+    return Jpeg([](float u, float v) {
+        const float n = TileFbm(u, v, 4, 5, 0xB0B0);
+        const float ripple = Triangle(Length(u - 0.5f, v - 0.5f) * 10);
+        return Mix(Rgb{0.04f, 0.06f, 0.25f}, Rgb{0.55f, 0.35f, 0.95f}, n) * (0.8f + 0.3f * ripple);
+    });
+}
+
+// The tunnel blobs' texture: a bright plasma of three colours.
+std::vector<uint8_t> Plasma() {
+    return Jpeg([](float u, float v) {
+        const float a = TileFbm(u, v, 3, 4, 0x9A5A), b = TileFbm(u, v, 5, 3, 0x9A5B);
+        const Rgb c = Mix(Mix(Rgb{1.0f, 0.3f, 0.1f}, Rgb{1.0f, 0.9f, 0.3f}, a),
+                          Rgb{0.3f, 0.6f, 1.0f}, Smooth(0.4f, 0.7f, b));
+        return c * (0.6f + 0.5f * Triangle(a * 4));
+    });
+}
+
+// Dashes on pure black for the colour-keyed edge bars; lit texels never reach 0.
+std::vector<uint8_t> DashedBars() {
+    return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
+        const float fu = Frac(u * 8), fv = Frac(v * 8);
+        const bool dash = std::fabs(fu - 0.5f) < 0.35f && std::fabs(fv - 0.5f) < 0.14f;
+        if (!dash)
+            return Rgb{};
+        return Mix(Rgb{0.2f, 0.7f, 1.0f}, Rgb{1, 1, 1}, Smooth(0.15f, 0.85f, fu)) * 0.9f +
+               Rgb{0.1f, 0.1f, 0.1f};
+    }));
+}
+
+// The inner tunnel, added: glowing lines with brighter crossings.
+std::vector<uint8_t> InnerTunnel() {
+    return Jpeg([](float u, float v) {
+        const float across = Falloff(std::fmin(Frac(u * 8), 1 - Frac(u * 8)) * 16);
+        const float along = Falloff(std::fmin(Frac(v * 4), 1 - Frac(v * 4)) * 24);
+        return Rgb{0.5f, 0.3f, 1.0f} * (0.7f * across) + Rgb{0.2f, 0.8f, 1.0f} * (0.7f * along) +
+               Rgb{1, 1, 1} * (across * along);
+    });
+}
+
+// The storm, added: bright streaks running down the texture, tiling both ways.
+std::vector<uint8_t> Storm() {
+    return Jpeg([](float u, float v) {
+        float streaks = 0, amplitude = 0.5f;
+        for (int i = 0, px = 16, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
+            streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
+        const float s = Smooth(0.45f, 0.85f, streaks / 0.875f);
+        return Rgb{0.45f, 0.55f, 1.0f} * s + Rgb{1, 1, 1} * Square(s) * 0.5f;
+    });
+}
+
+// The beams: bright at tv = 1, fading to black at tv = 0, with soft streaks in tu.
+std::vector<uint8_t> BeamVolume() {
+    return Jpeg([](float u, float v) {
+        const float streaks = ValueNoise2(u * 12, 0, 12, 1, 0xB3A7);
+        return Rgb{1.0f, 0.95f, 0.8f} * (Square(v) * (0.65f + 0.35f * streaks));
+    });
+}
+
+// The bars: brightest along the middle, with fine scan stripes.
+std::vector<uint8_t> Bars() {
+    return Jpeg([](float u, float v) {
+        const float middle = 1 - std::fabs(2 * u - 1);
+        return Rgb{0.4f, 0.8f, 1.0f} *
+               ((0.45f + 0.55f * Triangle(v * 16)) * (0.25f + 0.75f * middle));
+    });
+}
+
+}  // namespace
+
+PictureList SurfacePictures() {
+    return {
+        {"textures/alien2.jpg", AlienWall},
+        {"textures/cubex.jpg", BoxPanels},
+        {"textures/mar.jpg", Marble},
+        {"textures/faddo.jpg", Ornament},
+        {"textures/tent.jpg", TentacleSkin},
+        {"textures/letttex.jpg", LetterMetal},
+        {"textures/tyl.bmp", PanelBack},
+        {"textures/board.jpg", CircuitBoard},
+        {"textures/boxback.jpg", SurfaceClouds},
+        {"textures/texturka.jpg", Plasma},
+        {"textures/texturka.bmp", DashedBars},
+        {"textures/innertun.jpg", InnerTunnel},
+        {"textures/toonel.jpg", Storm},
+        {"textures/volume.jpg", BeamVolume},
+        {"textures/efxx.jpg", Bars},
+    };
+}
+
+}  // namespace content
