@@ -2,6 +2,9 @@
 
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
+
+#include "math/matrix.h"
 
 namespace {
 
@@ -20,20 +23,12 @@ void SetColourOf(Vertex* vertices, uint32_t count, D3DCOLOR colour) {
         vertices[i].color = colour;
 }
 
-// WORLD x VIEW: the world transform applied first.
-D3DMATRIX SphereMapMatrix(const D3DMATRIX& world, const D3DMATRIX& view) {
-    const float* a = &world._11;
-    const float* b = &view._11;
-    D3DMATRIX product;
-    float* p = &product._11;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[i * 4 + k] * b[k * 4 + j];
-            p[i * 4 + j] = sum;
-        }
-    return product;
+// The device's matrices in the math library's type (the same 16 floats, in order).
+Matrix4 FromDevice(const D3DMATRIX& d) {
+    static_assert(sizeof(Matrix4) == sizeof(D3DMATRIX));
+    Matrix4 m;
+    std::memcpy(m.m, &d, sizeof m.m);
+    return m;
 }
 
 void FreeAndClear(void** array) {
@@ -74,15 +69,16 @@ void DrawOverlay(float x, float y, float width, float height, uint32_t alpha,
 
 HRESULT SphereMapUV(D3DVERTEX* vertices, uint32_t count, IDirect3DDevice7* device) {
     assert(count < 65536 && "SphereMapUV takes fewer than 65536 vertices");
-    D3DMATRIX world, view;
+    D3DMATRIX world = {}, view = {};
     device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world);
     device->GetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-    const D3DMATRIX r = SphereMapMatrix(world, view);
+    // World applied first, then view.
+    const Matrix4 r = Multiply(FromDevice(world), FromDevice(view));
     for (uint32_t i = 0; i < count; ++i) {
         D3DVERTEX& v = vertices[i];
         // Only the 3 x 3 part turns the normal; the result is not normalised.
-        const float ex = v.nx * r._11 + v.ny * r._21 + v.nz * r._31;
-        const float ey = v.nx * r._12 + v.ny * r._22 + v.nz * r._32;
+        const float ex = v.nx * r.At(1, 1) + v.ny * r.At(2, 1) + v.nz * r.At(3, 1);
+        const float ey = v.nx * r.At(1, 2) + v.ny * r.At(2, 2) + v.nz * r.At(3, 2);
         v.tu = (ex + 1.0f) * 0.5f;
         v.tv = (1.0f - ey) * 0.5f;
     }
