@@ -1,0 +1,159 @@
+// The psycho scene, frames 0 to 1800 (54 s at 33.3 frames a second), all
+// within 100 units of the origin (the part's far plane is 1000). "FADDO" sits
+// at the origin; the part orbits "Light01" to "Light03" about its centre and
+// casts stencil shadows of Object02 to Object07 (closed meshes sharing vertex
+// indices along every edge, few edges, one face group each) onto the floor
+// Object01 and the wall Object08, which lie within the 50 units the volumes
+// reach. The camera circles inside the wall's distance, so it always sees the
+// wall's front. The emitters are omni lights moved by their light nodes.
+#include <cmath>
+#include <string>
+
+#include "tools/content/scene_builder.h"
+#include "tools/content/scene_files.h"
+#include "tools/content/scene_keys.h"
+
+namespace content {
+
+namespace {
+
+constexpr int kLast = 1800;
+constexpr float kFloorZ = -25, kWallY = 85;
+
+std::string Numbered(const char* stem, int n) {
+    return stem + std::string(n < 10 ? "0" : "") + std::to_string(n);
+}
+
+void AddReceivers(SceneBuilder& scene) {
+    scene.AddMesh("Object01", Grid(200, 200, 10, 10, 4), {0, 0, kFloorZ}, "MAR");
+    // The grid's x-y plane stood up facing -y, towards the centre.
+    const Shape wall = MapPoints(Grid(200, 110, 10, 5, 3), [](Vec3 p) {
+        return Vec3{p.x, 0, p.y};
+    });
+    scene.AddMesh("Object08", wall, {0, kWallY, kFloorZ + 55}, "MAR");
+    scene.AddObjectNode("Object01", {0, 0, kFloorZ}, {});
+    scene.AddObjectNode("Object08", {0, kWallY, kFloorZ + 55}, {});
+}
+
+struct Caster {
+    Shape shape;
+    Vec3 origin, spinAxis;
+    float turns, bob;
+};
+
+void AddCasters(SceneBuilder& scene) {
+    const Caster casters[] = {
+        {Torus(6, 2, 10, 16), {30, 10, -5}, {1, 0, 0}, 1.5f, 3},
+        {Sphere(5, 16, 10), {-28, 22, -10}, {0, 0, 1}, 0.5f, 4},
+        {Box({8, 8, 8}), {12, -32, -15}, {0.3f, 0.2f, 1}, 1, 2},
+        {TorusKnot(2, 3, 5, 1.3f, 6, 40), {-30, -18, 0}, {0, 1, 0.3f}, 1, 3},
+        {Box({4, 4, 16}), {25, -20, -12}, {0, 0, 1}, 0.75f, 0},
+        {MapPoints(Icosphere(1), [](Vec3 p) { return Scale(p, 6); }), {2, 45, 10}, {1, 1, 0}, 1, 5},
+    };
+    int n = 2;
+    for (const Caster& c : casters) {
+        const std::string name = Numbered("Object", n++);
+        Shape shape = c.shape;
+        scene.AddMesh(name, shape, c.origin, "MAR");
+        ObjectTracks tracks;
+        tracks.rotation = SpinKeys(c.spinAxis, 2 * kPi * c.turns, kLast, 100);
+        const Vec3 origin = c.origin;
+        const float bob = c.bob;
+        tracks.position = SampleVector(0, kLast, 150, [origin, bob](float f) {
+            return Add(origin, Vec3{0, 0, bob * std::sin(f * 2 * kPi / 600)});
+        });
+        scene.AddObjectNode(name, c.origin, std::move(tracks));
+    }
+}
+
+void AddFaddo(SceneBuilder& scene) {
+    scene.AddMesh("FADDO", TorusKnot(3, 2, 10, 2.2f, 10, 120), {}, "FADDO");
+    ObjectTracks tracks;
+    tracks.rotation = SpinKeys({0, 0, 1}, 2 * kPi, kLast, 100, {0, 0, 0, 0.2f, 0.2f});
+    scene.AddObjectNode("FADDO", {}, std::move(tracks));
+}
+
+void AddPlates(SceneBuilder& scene) {
+    for (int i = 0; i < 4; ++i) {
+        const float a = kPi / 4 + i * kPi / 2;
+        const Vec3 origin{22 * std::cos(a), 22 * std::sin(a), 6};
+        // A picture standing upright, facing the centre, tv 0 at its top.
+        Shape plate = MapPoints(Grid(14, 14, 1, 1, 1), [a](Vec3 p) {
+            return Vec3{-p.x * std::sin(a), p.x * std::cos(a), p.y};
+        });
+        for (Uv& uv : plate.uvs) {
+            uv.v = 1 - uv.v;
+        }
+        const std::string name = Numbered("Plate", i + 1);
+        scene.AddMesh(name, plate, origin, "PLATE");
+        ObjectTracks tracks;
+        tracks.rotation = SpinKeys({0, 0, 1}, (i % 2 ? -1.0f : 1.0f) * kPi, kLast, 150);
+        tracks.position = SampleVector(0, kLast, 150, [origin, i](float f) {
+            return Add(origin, Vec3{0, 0, 3 * std::sin(f * 2 * kPi / 900 + i)});
+        });
+        scene.AddObjectNode(name, origin, std::move(tracks));
+    }
+}
+
+void AddLights(SceneBuilder& scene) {
+    const Vec3 homes[] = {{14, 0, 6}, {-7, 12, -3}, {-7, -12, 9}};
+    const Vec3 colours[] = {{1, 0.8f, 0.6f}, {0.6f, 0.8f, 1}, {0.9f, 0.6f, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = Numbered("Light", i + 1);
+        scene.AddOmni(name, homes[i], colours[i]);
+        scene.AddLightNode(name, {{0, homes[i], {}}});
+    }
+}
+
+void AddEmitters(SceneBuilder& scene) {
+    for (int i = 0; i < 3; ++i) {
+        const float radius = 18 + 4 * i, height = -8 + 9 * i,
+                    speed = (i % 2 ? -1.0f : 1.0f) * (1 + i);
+        auto path = [=](float f) {
+            const float a = speed * f * 2 * kPi / kLast + i * 2.1f;
+            return Vec3{radius * std::cos(a), radius * std::sin(a),
+                        height + 4 * std::sin(f * 2 * kPi / 450 + i)};
+        };
+        const std::string name = Numbered("Emiter", i + 1);
+        scene.AddOmni(name, path(0), {1, 1, 1});
+        scene.AddLightNode(name, SampleVector(0, kLast, 50, path));
+    }
+}
+
+Vec3 CameraPath(float f) {
+    const float s = f / kLast;
+    const float angle = -kPi / 2 + 2.5f * kPi * s;
+    const float radius = 62 + 6 * std::sin(4 * kPi * s);
+    return {radius * std::cos(angle), radius * std::sin(angle), 22 + 14 * std::sin(3 * kPi * s)};
+}
+
+void AddCamera(SceneBuilder& scene) {
+    scene.AddCamera("Camera02", CameraPath(0), {}, 40);
+    scene.AddCameraNode(
+        "Camera02", SampleVector(0, kLast, 100, CameraPath),
+        SampleFloat(0, kLast, 300, [](float f) { return 60 + 8 * std::sin(f * 2 * kPi / 1200); }),
+        SampleFloat(0, kLast, 300, [](float f) { return 6 * std::sin(f * 2 * kPi / 900); }));
+    scene.AddTargetNode("Camera02", SampleVector(0, kLast, 150, [](float f) {
+                            const float a = f * 2 * kPi / kLast;
+                            return Vec3{5 * std::sin(2 * a), 5 * std::cos(a), 2 * std::sin(3 * a)};
+                        }));
+}
+
+}  // namespace
+
+writers::le::Bytes BuildPsychoScene() {
+    SceneBuilder scene;
+    scene.AddMaterial("MAR", {0.8f, 0.8f, 0.8f}, "mar.jpg");
+    scene.AddMaterial("FADDO", {1, 1, 1}, "faddo.jpg");
+    scene.AddMaterial("PLATE", {1, 1, 1}, "drumo.jpg");
+    AddReceivers(scene);
+    AddCasters(scene);
+    AddFaddo(scene);
+    AddPlates(scene);
+    AddLights(scene);
+    AddEmitters(scene);
+    AddCamera(scene);
+    return scene.Build(0, kLast);
+}
+
+}  // namespace content
