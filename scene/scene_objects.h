@@ -33,15 +33,16 @@ class Material {
     // SetTexture(0, the registry texture named exactly mapName); no texture when
     // there is no name or the registry holds no such texture.
     void Bind(IDirect3DDevice7* device) const;
-    // A new 80-byte buffer owned by the material, for the reader to fill.
-    char* NewMapNameBuffer();
+    // The material's own 80-byte buffer for map slot 0 (mapName) or 1 (map2Name),
+    // made empty on first use; the same buffer on every later call.
+    char* MapNameBuffer(int slot);
 
     char* mapName = nullptr;   // texture map file name, or null
     char* map2Name = nullptr;  // second texture map file name, or null
     Scene* scene;
 
   private:
-    char* ownedBuffers_[4] = {};
+    char* ownedBuffers_[2] = {};
 };
 
 // Triangles of one mesh drawn with one material; three indices per triangle.
