@@ -21,3 +21,16 @@ namespace platform {
 HWND CurrentWindow();
 
 }  // namespace platform
+
+namespace platform {
+
+// The SDL window's data slot that holds its HWND (SDL_SetWindowData), so that
+// the message queue can route an SDL event to its window. Without it, events go
+// to CurrentWindow().
+inline constexpr const char* kWindowDataHwnd = "lockstep.hwnd";
+
+// Drops the queued messages of a window, for DestroyWindow, so that nothing is
+// dispatched to a window that is gone.
+void DropWindowMessages(HWND window);
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+// The version-3 sound library calls over SDL2_mixer. The one stream is SDL2_mixer's
+// "music", which decodes the MP3 file piece by piece while it plays.
+//
+// FSOUND_OUTPUT_NOSOUND keeps the calls working without any audio device: Init
+// succeeds, a stream opens when its file can be read, and playing it is silent.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/fmod.h"
+
+struct FSOUND_STREAM {
+    std::string path;
+    Mix_Music* music = nullptr;  // null without sound output
+};
+
+namespace {
+
+int gOutput = FSOUND_OUTPUT_DSOUND;
+bool gInitialised = false;
+bool gMixerOpen = false;
+FSOUND_STREAM* gPlaying = nullptr;
+std::vector<FSOUND_STREAM*> gStreams;  // open streams, so that Close can silence them
+
+constexpr int kMixChunkBytes = 2048;  // about 46 ms at 44100 Hz stereo: a usual latency
+
+void CloseMixer() {
+    if (!gMixerOpen)
+        return;
+    Mix_HaltMusic();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gMixerOpen = false;
+}
+
+}  // namespace
+
+signed char FSOUND_SetOutput(int outputType) {
+    if (gInitialised)
+        return FALSE;  // the library only takes the output before Init
+    if (outputType < FSOUND_OUTPUT_NOSOUND || outputType > FSOUND_OUTPUT_DSOUND)
+        return FALSE;
+    gOutput = outputType;
+    return TRUE;
+}
+
+signed char FSOUND_SetDriver(int driver) {
+    // SDL chooses the output device itself; driver 0 is "the default device".
+    return (!gInitialised && driver == 0) ? TRUE : FALSE;
+}
+
+signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int flags) {
+    (void)flags;
+    if (gInitialised)
+        return FALSE;
+    if (mixRate <= 0 || maxChannels <= 0)
+        return FALSE;
+    if (gOutput == FSOUND_OUTPUT_NOSOUND) {
+        gInitialised = true;
+        return TRUE;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "sound: no audio device: %s\n", SDL_GetError());
+        return FALSE;
+    }
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(mixRate, AUDIO_S16SYS, 2, kMixChunkBytes) != 0) {
+        std::fprintf(stderr, "sound: cannot open audio at %d Hz: %s\n", mixRate, Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return FALSE;
+    }
+    Mix_AllocateChannels(maxChannels);
+    gMixerOpen = true;
+    gInitialised = true;
+    return TRUE;
+}
+
+void FSOUND_Close() {
+    // Streams still open stay valid objects for Stream_Close, but their decoders
+    // go with the mixer they belong to.
+    if (gMixerOpen)
+        Mix_HaltMusic();
+    for (FSOUND_STREAM* stream : gStreams) {
+        if (stream->music)
+            Mix_FreeMusic(stream->music);
+        stream->music = nullptr;
+    }
+    CloseMixer();
+    gPlaying = nullptr;
+    gInitialised = false;
+}
+
+FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
+    (void)mode;
+    if (!gInitialised || !path)
+        return nullptr;
+    std::string resolved = platform::ResolveDataPath(path);
+    if (resolved.empty()) {
+        std::fprintf(stderr, "sound: %s: no such file\n", path);
+        return nullptr;
+    }
+    auto* stream = new FSOUND_STREAM{resolved, nullptr};
+    if (gMixerOpen) {
+        stream->music = Mix_LoadMUS(resolved.c_str());
+        if (!stream->music) {
+            std::fprintf(stderr, "sound: %s: not playable music: %s\n", resolved.c_str(),
+                         Mix_GetError());
+            delete stream;
+            return nullptr;
+        }
+    } else if (std::FILE* f = std::fopen(resolved.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        std::fprintf(stderr, "sound: %s: cannot be read\n", resolved.c_str());
+        delete stream;
+        return nullptr;
+    }
+    gStreams.push_back(stream);
+    return stream;
+}
+
+int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
+    (void)channel;  // the music has a channel of its own
+    if (!gInitialised || !stream)
+        return -1;
+    if (stream->music && Mix_PlayMusic(stream->music, 0) != 0) {  // 0: play once
+        std::fprintf(stderr, "sound: %s: cannot play: %s\n", stream->path.c_str(), Mix_GetError());
+        return -1;
+    }
+    gPlaying = stream;
+    return 0;
+}
+
+signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {
+    // A handle that is not open (null, or closed before) is refused, not freed.
+    if (!stream || std::find(gStreams.begin(), gStreams.end(), stream) == gStreams.end())
+        return FALSE;
+    if (gPlaying == stream) {
+        if (gMixerOpen)
+            Mix_HaltMusic();
+        gPlaying = nullptr;
+    }
+    if (stream->music)
+        Mix_FreeMusic(stream->music);
+    std::erase(gStreams, stream);
+    delete stream;
+    return TRUE;
+}
