@@ -1,0 +1,31 @@
+// The generated music decoded with libmpg123, kept as loudness per block of
+// 147 frames (1/300 s): the plain energy and the energy of the first
+// difference, which follows the bright attacks of hits rather than the bass.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace lockstep_test {
+
+inline constexpr long kMusicRate = 44100;
+inline constexpr size_t kBlockFrames = 147;
+inline constexpr int kBlocksPerSecond = 300;
+
+struct DecodedMusic {
+    long rate = 0;
+    int channels = 0;
+    size_t frames = 0;
+    std::vector<double> squares;      // per block, both sides
+    std::vector<double> edgeSquares;  // per block, of the sample-to-sample steps
+};
+
+// data/muzik/turb.mp3 of LOCKSTEP_DATA (or ./data), decoded once per process.
+const DecodedMusic& GeneratedMusic();
+
+// Root mean square over [from, to) seconds.
+double MusicRms(double from, double to);
+// Mean squared step over blocks [first, last).
+double MusicEdgeEnergy(size_t first, size_t last);
+
+}  // namespace lockstep_test
