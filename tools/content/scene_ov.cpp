@@ -94,10 +94,13 @@ void AddMorph(SceneBuilder& scene) {
     scene.AddMesh("Morph01", round, home, "GLOW");
     scene.AddMesh("Morph02", MapPoints(round, Spiky), away, "GLOW");
     ObjectTracks tracks;
-    tracks.position = SampleVector(0, kLast, 50, [](float f) {
-        const float a = f * 2 * kPi / kLast;
-        return Vec3{22 * std::cos(a), 22 * std::sin(a), 10 + 4 * std::sin(2 * a)};
-    });
+    tracks.position =
+        SampleVector(0, kLast, 50,
+                     [](float f) {
+                         const float a = f * 2 * kPi / kLast;
+                         return Vec3{22 * std::cos(a), 22 * std::sin(a), 10 + 4 * std::sin(2 * a)};
+                     },
+                     {0.2f, 0, 0, 0, 0});
     const tds::Spline eased{0, 0, 0, 0.3f, 0.3f};
     for (int k = 0; k <= 4; ++k) {
         tracks.morph.push_back(
