@@ -41,7 +41,7 @@ BmpHeader ParseHeader(const uint8_t* p) {
 
 // The rules both bitmap readers share; an alpha map must have 8 bits per pixel.
 HRESULT CheckHeader(const uint8_t* data, size_t size, const char* name, bool alphaMap,
-                    BmpHeader* header) {
+                    int64_t maxPixels, BmpHeader* header) {
     if (size < kHeaderSize)
         return Refuse(name, "shorter than the 54-byte bitmap header (%zu bytes)", size);
     *header = ParseHeader(data);
@@ -57,7 +57,7 @@ HRESULT CheckHeader(const uint8_t* data, size_t size, const char* name, bool alp
     if (alphaMap ? h.bitCount != 8
                  : h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
         return Refuse(name, "%u bits per pixel not supported", h.bitCount);
-    if (!SizeAcceptable(h.width, h.height))
+    if (!SizeAcceptable(h.width, h.height, maxPixels))
         return Refuse(name, "size %d x %d refused", h.width, h.height);
     if (h.dataOffset >= size)
         return Refuse(name, "pixel data offset %u outside the file of %zu bytes", h.dataOffset,
@@ -105,9 +105,10 @@ void DecodeRow(const uint8_t* row, int bits, int32_t width, const std::vector<ui
 
 }  // namespace
 
-HRESULT DecodeBmp(const uint8_t* data, size_t size, const char* name, Image* image) {
+HRESULT DecodeBmp(const uint8_t* data, size_t size, const char* name, Image* image,
+                  int64_t maxPixels) {
     BmpHeader h;
-    if (FAILED(CheckHeader(data, size, name, false, &h)))
+    if (FAILED(CheckHeader(data, size, name, false, maxPixels, &h)))
         return E_FAIL;
     image->pixels = AllocatePixels(h.width, h.height);
     if (image->pixels == nullptr)
@@ -128,9 +129,10 @@ HRESULT DecodeBmp(const uint8_t* data, size_t size, const char* name, Image* ima
     return S_OK;
 }
 
-HRESULT DecodeBmpAlpha(const uint8_t* data, size_t size, const char* name, AlphaImage* image) {
+HRESULT DecodeBmpAlpha(const uint8_t* data, size_t size, const char* name, AlphaImage* image,
+                       int64_t maxPixels) {
     BmpHeader h;
-    if (FAILED(CheckHeader(data, size, name, true, &h)))
+    if (FAILED(CheckHeader(data, size, name, true, maxPixels, &h)))
         return E_FAIL;
     image->values = AllocateValues(h.width, h.height);
     if (image->values == nullptr)

@@ -42,9 +42,9 @@ HRESULT Refuse(const char* name, const char* format, ...) {
     return E_FAIL;
 }
 
-bool SizeAcceptable(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxImagePixels && height <= kMaxImagePixels &&
-           width * height <= kMaxImagePixels;
+bool SizeAcceptable(int64_t width, int64_t height, int64_t maxPixels) {
+    const int64_t cap = maxPixels < kMaxImagePixels ? maxPixels : kMaxImagePixels;
+    return width > 0 && height > 0 && width <= cap && height <= cap && width * height <= cap;
 }
 
 uint32_t* AllocatePixels(int64_t width, int64_t height) {

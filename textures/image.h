@@ -52,14 +52,17 @@ HRESULT ReadJpeg(const char* path, Image* image);
 // rows bottom row first right after the 18-byte header.
 HRESULT ReadTga(const char* path, Image* image);
 
-// The decoders behind the readers. name is only used in the messages.
-HRESULT DecodeBmp(const uint8_t* data, size_t size, const char* name, Image* image);
-HRESULT DecodeBmpAlpha(const uint8_t* data, size_t size, const char* name, AlphaImage* image);
-HRESULT DecodeJpeg(const uint8_t* data, size_t size, const char* name, Image* image);
-HRESULT DecodeTga(const uint8_t* data, size_t size, const char* name, Image* image);
-// DecodeJpeg with a lower size cap, so that a fuzzer's runs stay short.
-HRESULT DecodeJpegLimited(const uint8_t* data, size_t size, const char* name, Image* image,
-                          int64_t maxPixels);
+// The decoders behind the readers. name is only used in the messages. maxPixels
+// lowers the size cap (fuzzers use it so that a header claiming a huge picture
+// costs little time); it never raises it above kMaxImagePixels.
+HRESULT DecodeBmp(const uint8_t* data, size_t size, const char* name, Image* image,
+                  int64_t maxPixels = kMaxImagePixels);
+HRESULT DecodeBmpAlpha(const uint8_t* data, size_t size, const char* name, AlphaImage* image,
+                       int64_t maxPixels = kMaxImagePixels);
+HRESULT DecodeJpeg(const uint8_t* data, size_t size, const char* name, Image* image,
+                   int64_t maxPixels = kMaxImagePixels);
+HRESULT DecodeTga(const uint8_t* data, size_t size, const char* name, Image* image,
+                  int64_t maxPixels = kMaxImagePixels);
 
 // Frees the array (when there is one) and sets width and height to 0; the pointer
 // is set to null too, so a second FreeImage does nothing.

@@ -76,8 +76,7 @@ HRESULT RunDecoder(JpegJob* job, const uint8_t* data, size_t size) {
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
-    if (!SizeAcceptable(cinfo->image_width, cinfo->image_height) ||
-        static_cast<int64_t>(cinfo->image_width) * cinfo->image_height > job->maxPixels)
+    if (!SizeAcceptable(cinfo->image_width, cinfo->image_height, job->maxPixels))
         return Refuse(name, "size %u x %u refused", cinfo->image_width, cinfo->image_height);
     jpeg_calc_output_dimensions(cinfo);
     if (cinfo->output_components != 3)
@@ -102,8 +101,8 @@ HRESULT RunDecoder(JpegJob* job, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-HRESULT DecodeJpegLimited(const uint8_t* data, size_t size, const char* name, Image* image,
-                          int64_t maxPixels) {
+HRESULT DecodeJpeg(const uint8_t* data, size_t size, const char* name, Image* image,
+                   int64_t maxPixels) {
     JpegJob job;
     job.image = image;
     job.maxPixels = maxPixels;
@@ -116,10 +115,6 @@ HRESULT DecodeJpegLimited(const uint8_t* data, size_t size, const char* name, Im
     jpeg_destroy_decompress(&job.cinfo);
     std::free(job.row);
     return result;
-}
-
-HRESULT DecodeJpeg(const uint8_t* data, size_t size, const char* name, Image* image) {
-    return DecodeJpegLimited(data, size, name, image, kMaxImagePixels);
 }
 
 HRESULT ReadJpeg(const char* path, Image* image) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3dtypes.h"
+#include "textures/image.h"
 
 namespace textures_detail {
 
@@ -17,8 +18,8 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes);
 HRESULT Refuse(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // True when width and height are both positive and width x height is at most
-// kMaxImagePixels, so that every later size computed from them fits.
-bool SizeAcceptable(int64_t width, int64_t height);
+// kMaxImagePixels and maxPixels, so that every later size computed from them fits.
+bool SizeAcceptable(int64_t width, int64_t height, int64_t maxPixels = kMaxImagePixels);
 
 // Zeroed heap arrays for the records; null when the allocation fails.
 uint32_t* AllocatePixels(int64_t width, int64_t height);

@@ -21,7 +21,8 @@ uint32_t Expand555(uint16_t v) {
 
 }  // namespace
 
-HRESULT DecodeTga(const uint8_t* data, size_t size, const char* name, Image* image) {
+HRESULT DecodeTga(const uint8_t* data, size_t size, const char* name, Image* image,
+                  int64_t maxPixels) {
     if (size < kHeaderSize)
         return Refuse(name, "shorter than the 18-byte TGA header (%zu bytes)", size);
     if (data[2] != kTrueColour)
@@ -30,7 +31,7 @@ HRESULT DecodeTga(const uint8_t* data, size_t size, const char* name, Image* ima
     const int depth = data[16];
     if (depth != 16 && depth != 32)
         return Refuse(name, "TGA depth %d not supported (only 16 and 32)", depth);
-    if (!SizeAcceptable(width, height))
+    if (!SizeAcceptable(width, height, maxPixels))
         return Refuse(name, "size %d x %d refused", width, height);
     image->pixels = AllocatePixels(width, height);
     if (image->pixels == nullptr)

@@ -590,3 +590,26 @@ TEST(FreeImage, ClearsTheSizesAndIsSafeTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DecoderCap, ALowerCapRefusesPicturesAboveIt) {
+    const writers::Picture picture = Gradient(3, 2);
+    const Bytes bmp = writers::EncodeBmp24(picture);
+    const Bytes tga = writers::EncodeTga32(picture);
+    const Bytes jpg = writers::EncodeJpeg(picture);
+    const Bytes alpha = writers::EncodeBmpAlpha(writers::MakeAlphaMap(3, 2));
+    ImageHolder a, b, c, d, e;
+    AlphaHolder f, g;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DecodeBmp(bmp.data(), bmp.size(), "t", &a.image, 5), E_FAIL);
+    EXPECT_EQ(DecodeTga(tga.data(), tga.size(), "t", &b.image, 5), E_FAIL);
+    EXPECT_EQ(DecodeJpeg(jpg.data(), jpg.size(), "t", &c.image, 5), E_FAIL);
+    EXPECT_EQ(DecodeBmpAlpha(alpha.data(), alpha.size(), "t", &f.image, 5), E_FAIL);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(DecodeBmp(bmp.data(), bmp.size(), "t", &d.image, 6), S_OK);
+    EXPECT_EQ(DecodeTga(tga.data(), tga.size(), "t", &e.image, 6), S_OK);
+    EXPECT_EQ(DecodeBmpAlpha(alpha.data(), alpha.size(), "t", &g.image, 6), S_OK);
+}
+
+}  // namespace
