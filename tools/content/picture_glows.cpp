@@ -75,7 +75,8 @@ std::vector<uint8_t> LensDisc() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
         const float disc = Smooth(0.66f, 0.56f, r);
-        return Rgb{0.6f, 1.0f, 0.4f} * (disc * (0.35f + 0.4f * r));
+        const float edge = Falloff(std::fabs(r - 0.6f) * 14);
+        return Rgb{0.6f, 1.0f, 0.4f} * (disc * (0.35f + 0.4f * r) + 0.5f * edge);
     });
 }
 

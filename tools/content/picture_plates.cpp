@@ -36,7 +36,7 @@ std::vector<uint8_t> Rings() {
 std::vector<uint8_t> Cells() {
     return Plate([](float u, float v) {
         const float d = CellDistance(u, v, 5, 0x0CE1);
-        return Rgb{0.4f, 1.0f, 0.5f} * (Falloff(d * 3) * 0.3f + Smooth(0.35f, 0.5f, d) * 0.8f);
+        return Rgb{0.4f, 1.0f, 0.5f} * (Falloff(d * 3) * 0.3f + 1.5f * Smooth(0.2f, 0.45f, d));
     });
 }
 
@@ -54,9 +54,9 @@ std::vector<uint8_t> Dots() {
     return Plate([](float u, float v) {
         const float du = u * 10 - std::floor(u * 10) - 0.5f,
                     dv = v * 10 - std::floor(v * 10) - 0.5f;
-        const float dot = Falloff(Length(du, dv) * 2.2f);
+        const float dot = Falloff(Length(du, dv) * 1.6f);
         const float sweep = Falloff(std::fabs(u + v - 1) * 1.5f);
-        return Rgb{0.4f, 0.85f, 1.0f} * (dot * (0.3f + 0.9f * sweep));
+        return Rgb{0.4f, 0.85f, 1.0f} * (dot * (0.4f + 1.2f * sweep));
     });
 }
 

@@ -1,0 +1,475 @@
+// The generated pictures: every file the show loads exists, decodes the way the
+// show's readers need it (3-component JPEG, 24-bit or 8-bit grey-ramp bitmap), has
+// the size its use calls for, and is designed for how it is blended. The last
+// test runs the whole generator again and compares every file byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/writers/file_io.h"
+#include "tools/writers/jpeg_codec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+fs::path DataDir() {
+    const char* dir = std::getenv("LOCKSTEP_DATA");
+    return dir ? fs::path(dir) : fs::path("data");
+}
+
+// "data\textures\x.jpg" as the show names it, to the file under the data folder.
+fs::path OnDisk(const std::string& showPath) {
+    std::string rest = showPath.substr(std::string("data\\").size());
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return DataDir() / rest;
+}
+
+// A decoded picture: 1 channel (alpha map) or 3 (red, green, blue), top row first.
+struct Decoded {
+    int width = 0, height = 0, channels = 0;
+    std::vector<uint8_t> samples;
+    int At(int x, int y, int c = 0) const {
+        return samples[(static_cast<size_t>(y) * width + x) * channels + c];
+    }
+    int Brightest(int x, int y) const {
+        int m = 0;
+        for (int c = 0; c < channels; ++c)
+            m = std::max(m, At(x, y, c));
+        return m;
+    }
+};
+
+// A bitmap the way the show reads it: 54-byte header, 24 bits, or 8 bits with
+// the grey ramp (then the samples are the raw indices). Fails the test otherwise.
+Decoded DecodeBmp(const Bytes& b) {
+    Decoded d;
+    EXPECT_EQ(writers::GetLe16(b, 0), 0x4D42);
+    EXPECT_EQ(writers::GetLe32(b, 14), 40u) << "information header size";
+    EXPECT_EQ(writers::GetLe16(b, 26), 1u) << "planes";
+    EXPECT_EQ(writers::GetLe32(b, 30), 0u) << "compression";
+    const int bits = writers::GetLe16(b, 28);
+    d.width = static_cast<int>(writers::GetLe32(b, 18));
+    d.height = static_cast<int>(writers::GetLe32(b, 22));
+    if ((bits != 24 && bits != 8) || d.width <= 0 || d.height <= 0 || d.width > 4096 ||
+        d.height > 4096) {
+        ADD_FAILURE() << "unexpected bitmap: " << bits << " bits, " << d.width << " x " << d.height;
+        return {};
+    }
+    if (bits == 8) {
+        for (uint32_t i = 0; i < 256; ++i)
+            EXPECT_EQ(writers::GetLe32(b, 54 + 4 * i), i * 0x010101u) << "grey ramp entry " << i;
+    }
+    d.channels = bits == 24 ? 3 : 1;
+    const size_t row = (static_cast<size_t>(d.width) * bits + 31) / 32 * 4;
+    const size_t offset = writers::GetLe32(b, 10);
+    if (offset > b.size() || (b.size() - offset) / row < static_cast<size_t>(d.height)) {
+        ADD_FAILURE() << "rows run past the end of the file";
+        return {};
+    }
+    for (int y = 0; y < d.height; ++y) {
+        const uint8_t* stored = &b[offset + row * (d.height - 1 - y)];
+        for (int x = 0; x < d.width; ++x)
+            for (int c = 0; c < d.channels; ++c)  // blue, green, red on disk
+                d.samples.push_back(stored[x * d.channels + (d.channels - 1 - c)]);
+    }
+    return d;
+}
+
+Decoded DecodeJpeg(const Bytes& file) {
+    writers::DecodedJpeg j;
+    std::string message;
+    EXPECT_TRUE(writers::DecompressJpeg(file, &j, &message)) << message;
+    return {j.width, j.height, j.components, j.samples};
+}
+
+Decoded Load(const std::string& showPath) {
+    const fs::path path = OnDisk(showPath);
+    if (!fs::exists(path)) {
+        ADD_FAILURE() << "missing " << path;
+        return {};
+    }
+    const Bytes bytes = writers::ReadFileBytes(path);
+    return path.extension() == ".bmp" ? DecodeBmp(bytes) : DecodeJpeg(bytes);
+}
+
+enum class Kind { Colour, Alpha };
+enum class Size { Texture, FullScreen, Drawn };
+
+struct Expected {
+    const char* path;
+    Kind kind;
+    Size size;
+    int drawnWidth = 0, drawnHeight = 0;  // the size the part draws it at (Size::Drawn)
+};
+
+const std::vector<Expected>& AllPictures() {
+    using enum Kind;
+    using enum Size;
+    static const std::vector<Expected> all = {
+        {"data\\gfx\\loading.jpg", Colour, FullScreen},
+        {"data\\gfx\\theend.jpg", Colour, FullScreen},
+        {"data\\gfx\\vub.jpg", Colour, Texture},
+        {"data\\gfx\\drumo.jpg", Colour, Texture},
+        {"data\\gfx\\pelo.jpg", Colour, Texture},
+        {"data\\gfx\\oxel.jpg", Colour, Texture},
+        {"data\\lens\\lens01.jpg", Colour, Texture},
+        {"data\\lens\\lens02.jpg", Colour, Texture},
+        {"data\\lens\\lens03.jpg", Colour, Texture},
+        {"data\\lens\\lens04.jpg", Colour, Texture},
+        {"data\\lens\\lens05.jpg", Colour, Texture},
+        {"data\\texts\\napis_1.jpg", Colour, Drawn, 403, 140},
+        {"data\\texts\\napis_10.jpg", Colour, Drawn, 241, 137},
+        {"data\\texts\\napis_4.jpg", Colour, Drawn, 369, 95},
+        {"data\\texts\\napis_9.jpg", Colour, Drawn, 399, 200},
+        {"data\\texts\\napis_3.jpg", Colour, Drawn, 207, 96},
+        {"data\\texts\\napis_11.jpg", Colour, Drawn, 504, 114},
+        {"data\\texts\\napis_7.jpg", Colour, Drawn, 319, 141},
+        {"data\\texts\\napis_12.jpg", Colour, Drawn, 382, 132},
+        {"data\\texts\\napis_13.jpg", Colour, Drawn, 302, 122},
+        {"data\\textures\\quorvel.jpg", Colour, Drawn, 321, 125},
+        {"data\\textures\\3.jpg", Colour, Texture},
+        {"data\\textures\\alien2.jpg", Colour, Texture},
+        {"data\\textures\\alpha.bmp", Alpha, Texture},
+        {"data\\textures\\alpha3.bmp", Alpha, Texture},
+        {"data\\textures\\baran1.bmp", Alpha, Texture},
+        {"data\\textures\\blobo.jpg", Colour, Texture},
+        {"data\\textures\\board.jpg", Colour, Texture},
+        {"data\\textures\\boxback.jpg", Colour, Texture},
+        {"data\\textures\\circle.jpg", Colour, Texture},
+        {"data\\textures\\circle_a.bmp", Alpha, Texture},
+        {"data\\textures\\cubex.jpg", Colour, Texture},
+        {"data\\textures\\drumo.jpg", Colour, Texture},
+        {"data\\textures\\efxtex.jpg", Colour, Texture},
+        {"data\\textures\\efxx.jpg", Colour, Texture},
+        {"data\\textures\\env.jpg", Colour, Texture},
+        {"data\\textures\\envir.jpg", Colour, Texture},
+        {"data\\textures\\faddo.jpg", Colour, Texture},
+        {"data\\textures\\fg_Blobs.jpg", Colour, FullScreen},
+        {"data\\textures\\fg_Blobs_alpha.bmp", Alpha, FullScreen},
+        {"data\\textures\\fg_Cube.jpg", Colour, FullScreen},
+        {"data\\textures\\fg_Cube_alpha.bmp", Alpha, FullScreen},
+        {"data\\textures\\fg_Tentacle.jpg", Colour, FullScreen},
+        {"data\\textures\\fg_Tentacle_alpha.bmp", Alpha, FullScreen},
+        {"data\\textures\\fg_Tunnel.jpg", Colour, FullScreen},
+        {"data\\textures\\fg_Tunnel_alpha.bmp", Alpha, FullScreen},
+        {"data\\textures\\fg_nCubex.jpg", Colour, FullScreen},
+        {"data\\textures\\fg_nCubex_alpha.bmp", Alpha, FullScreen},
+        {"data\\textures\\innertun.jpg", Colour, Texture},
+        {"data\\textures\\letttex.jpg", Colour, Texture},
+        {"data\\textures\\light2.jpg", Colour, Texture},
+        {"data\\textures\\light3.jpg", Colour, Texture},
+        {"data\\textures\\line.jpg", Colour, Texture},
+        {"data\\textures\\mar.jpg", Colour, Texture},
+        {"data\\textures\\move.bmp", Alpha, Texture},
+        {"data\\textures\\move2.bmp", Alpha, Texture},
+        {"data\\textures\\n1.bmp", Alpha, Texture},
+        {"data\\textures\\n2.bmp", Alpha, Texture},
+        {"data\\textures\\n3.bmp", Alpha, Texture},
+        {"data\\textures\\n4.bmp", Alpha, Texture},
+        {"data\\textures\\nopee1.jpg", Colour, Texture},
+        {"data\\textures\\oxel.jpg", Colour, Texture},
+        {"data\\textures\\part.jpg", Colour, Texture},
+        {"data\\textures\\pelo.jpg", Colour, Texture},
+        {"data\\textures\\ramka.bmp", Colour, Texture},
+        {"data\\textures\\ramka.jpg", Colour, Texture},
+        {"data\\textures\\tarvin.jpg", Colour, Texture},
+        {"data\\textures\\tent.jpg", Colour, Texture},
+        {"data\\textures\\texturka.bmp", Colour, Texture},
+        {"data\\textures\\texturka.jpg", Colour, Texture},
+        {"data\\textures\\toonel.jpg", Colour, Texture},
+        {"data\\textures\\tyl.bmp", Colour, Texture},
+        {"data\\textures\\volume.jpg", Colour, Texture},
+    };
+    return all;
+}
+
+class PictureFileTest : public testing::TestWithParam<Expected> {};
+
+TEST_P(PictureFileTest, DecodesWithTheSizeAndChannelsItsUseNeeds) {
+    const Expected& e = GetParam();
+    const Decoded d = Load(e.path);
+    ASSERT_GT(d.width, 0);
+    EXPECT_EQ(d.channels, e.kind == Kind::Alpha ? 1 : 3);
+    switch (e.size) {
+        case Size::FullScreen:
+            EXPECT_EQ(d.width, 640);
+            EXPECT_EQ(d.height, 480);
+            break;
+        case Size::Texture:
+            EXPECT_TRUE(d.width == 256 || d.width == 512) << d.width;
+            EXPECT_TRUE(d.height == 256 || d.height == 512) << d.height;
+            break;
+        case Size::Drawn:
+            EXPECT_LE(std::max(d.width, d.height), 512);
+            EXPECT_NEAR(static_cast<double>(d.width) / d.height,
+                        static_cast<double>(e.drawnWidth) / e.drawnHeight, 0.02);
+            break;
+    }
+}
+
+std::string PictureName(const testing::TestParamInfo<Expected>& info) {
+    std::string name = fs::path(OnDisk(info.param.path)).parent_path().filename().string() + "_" +
+                       fs::path(OnDisk(info.param.path)).filename().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PictureFileTest, testing::ValuesIn(AllPictures()), PictureName);
+
+// Mean of the brightest channel over a size x size block at (x0, y0).
+double BlockMean(const Decoded& d, int x0, int y0, int size) {
+    double sum = 0;
+    for (int y = y0; y < y0 + size; ++y)
+        for (int x = x0; x < x0 + size; ++x)
+            sum += d.Brightest(x, y);
+    return sum / (size * size);
+}
+
+int Peak(const Decoded& d) {
+    int peak = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            peak = std::max(peak, d.Brightest(x, y));
+    return peak;
+}
+
+class AdditivePictureTest : public testing::TestWithParam<const char*> {};
+
+// Added to the screen: black must stay invisible at the edges, and there must be
+// something bright to add.
+TEST_P(AdditivePictureTest, BlackCornersAndABrightPeak) {
+    const Decoded d = Load(GetParam());
+    ASSERT_GT(d.width, 8);
+    const int w = d.width, h = d.height;
+    for (auto [x, y] : {std::pair{0, 0}, {w - 4, 0}, {0, h - 4}, {w - 4, h - 4}})
+        EXPECT_LT(BlockMean(d, x, y, 4), 8.0) << "corner at " << x << ", " << y;
+    EXPECT_GE(Peak(d), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sprites, AdditivePictureTest,
+                         testing::Values("data\\textures\\light2.jpg", "data\\textures\\part.jpg",
+                                         "data\\textures\\light3.jpg", "data\\lens\\lens01.jpg",
+                                         "data\\lens\\lens02.jpg", "data\\lens\\lens03.jpg",
+                                         "data\\lens\\lens04.jpg", "data\\lens\\lens05.jpg",
+                                         "data\\textures\\circle.jpg", "data\\textures\\line.jpg",
+                                         "data\\textures\\ramka.jpg", "data\\textures\\nopee1.jpg",
+                                         "data\\texts\\napis_1.jpg", "data\\texts\\napis_10.jpg",
+                                         "data\\texts\\napis_4.jpg", "data\\texts\\napis_9.jpg",
+                                         "data\\texts\\napis_3.jpg", "data\\texts\\napis_11.jpg",
+                                         "data\\texts\\napis_7.jpg", "data\\texts\\napis_12.jpg",
+                                         "data\\texts\\napis_13.jpg", "data\\textures\\quorvel.jpg",
+                                         "data\\textures\\3.jpg", "data\\gfx\\vub.jpg",
+                                         "data\\gfx\\drumo.jpg", "data\\gfx\\pelo.jpg",
+                                         "data\\gfx\\oxel.jpg", "data\\gfx\\theend.jpg",
+                                         "data\\textures\\drumo.jpg", "data\\textures\\oxel.jpg",
+                                         "data\\textures\\pelo.jpg", "data\\textures\\tarvin.jpg"));
+
+struct FrameCase {
+    const char* picture;
+    const char* alpha;
+};
+
+class ForegroundFrameTest : public testing::TestWithParam<FrameCase> {};
+
+// result = picture x (1 - a) + scene x a: the scene must show in the middle and
+// the picture must cover the border.
+TEST_P(ForegroundFrameTest, OpenMiddleCoveredBorder) {
+    const Decoded a = Load(GetParam().alpha);
+    const Decoded p = Load(GetParam().picture);
+    ASSERT_EQ(a.width, p.width);
+    ASSERT_EQ(a.height, p.height);
+    const int w = a.width, h = a.height;
+    EXPECT_GE(a.At(w / 2, h / 2), 250);
+    for (auto [x, y] : {std::pair{w / 2, 1}, {w / 2, h - 2}, {1, h / 2}, {w - 2, h / 2}})
+        EXPECT_LE(a.At(x, y), 5) << "border at " << x << ", " << y;
+    EXPECT_GT(BlockMean(p, 0, h / 2 - 4, 8), 10.0) << "the border picture is not black";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ForegroundFrameTest,
+    testing::Values(
+        FrameCase{"data\\textures\\fg_Blobs.jpg", "data\\textures\\fg_Blobs_alpha.bmp"},
+        FrameCase{"data\\textures\\fg_nCubex.jpg", "data\\textures\\fg_nCubex_alpha.bmp"},
+        FrameCase{"data\\textures\\fg_Tunnel.jpg", "data\\textures\\fg_Tunnel_alpha.bmp"},
+        FrameCase{"data\\textures\\fg_Tentacle.jpg", "data\\textures\\fg_Tentacle_alpha.bmp"},
+        FrameCase{"data\\textures\\fg_Cube.jpg", "data\\textures\\fg_Cube_alpha.bmp"}));
+
+// The value at unit position (u, v) of the map.
+int Sample(const Decoded& d, double u, double v) {
+    const int x = std::min(d.width - 1, static_cast<int>(u * d.width));
+    const int y = std::min(d.height - 1, static_cast<int>(v * d.height));
+    return d.At(x, y);
+}
+
+TEST(AlphaMaps, LatticeWipeOpaqueThenRampsOverItsRightFifth) {
+    const Decoded d = Load("data\\textures\\move.bmp");
+    ASSERT_GT(d.width, 0);
+    EXPECT_EQ(Sample(d, 0.05, 0.5), 255);
+    EXPECT_EQ(Sample(d, 0.75, 0.5), 255);
+    EXPECT_LE(Sample(d, 0.999, 0.5), 5);
+    for (int x = 1; x < d.width; ++x)
+        ASSERT_LE(d.At(x, d.height / 3), d.At(x - 1, d.height / 3));
+}
+
+TEST(AlphaMaps, TunnelWipeOpaqueFromItsLeadingEdge) {
+    const Decoded d = Load("data\\textures\\move2.bmp");
+    ASSERT_GT(d.width, 0);
+    EXPECT_LE(Sample(d, 0.25, 0.5), 5);
+    EXPECT_GE(Sample(d, 0.48, 0.5), 250);
+    EXPECT_EQ(Sample(d, 0.95, 0.5), 255);
+    for (int x = 1; x < d.width; ++x)
+        ASSERT_GE(d.At(x, d.height / 2), d.At(x - 1, d.height / 2));
+}
+
+TEST(AlphaMaps, IrisClearInsideOpaqueInCorners) {
+    const Decoded d = Load("data\\textures\\circle_a.bmp");
+    ASSERT_GT(d.width, 0);
+    EXPECT_EQ(Sample(d, 0.5, 0.5), 0);
+    EXPECT_EQ(Sample(d, 0.5 + 0.65 / 2, 0.5), 0) << "inside 0.7 of the half-size";
+    EXPECT_EQ(Sample(d, 0.5, 0.5 + 0.97 / 2), 255) << "beyond 0.95 of the half-size";
+    EXPECT_EQ(Sample(d, 0.0, 0.0), 255);
+    EXPECT_EQ(Sample(d, 0.999, 0.999), 255);
+}
+
+double Coverage(const Decoded& d) {
+    const auto lit = std::count_if(d.samples.begin(), d.samples.end(), [](uint8_t v) { return v; });
+    return static_cast<double>(lit) / static_cast<double>(d.samples.size());
+}
+
+TEST(AlphaMaps, GrainIsSparseAndDifferentInEachMap) {
+    std::vector<Decoded> maps;
+    for (const char* path : {"data\\textures\\n1.bmp", "data\\textures\\n2.bmp",
+                             "data\\textures\\n3.bmp", "data\\textures\\n4.bmp"}) {
+        maps.push_back(Load(path));
+        ASSERT_GT(maps.back().width, 0) << path;
+        EXPECT_GE(Coverage(maps.back()), 0.10) << path;
+        EXPECT_LE(Coverage(maps.back()), 0.30) << path;
+    }
+    for (size_t i = 0; i < maps.size(); ++i)
+        for (size_t j = i + 1; j < maps.size(); ++j)
+            EXPECT_NE(maps[i].samples, maps[j].samples) << "n" << i + 1 << " and n" << j + 1;
+}
+
+TEST(AlphaMaps, DriftPatternTilesInMidAlphas) {
+    const Decoded d = Load("data\\textures\\baran1.bmp");
+    ASSERT_GT(d.width, 0);
+    double sum = 0, seam = 0;
+    for (uint8_t v : d.samples)
+        sum += v;
+    for (int y = 0; y < d.height; ++y)
+        seam += std::abs(d.At(0, y) - d.At(d.width - 1, y));
+    for (int x = 0; x < d.width; ++x)
+        seam += std::abs(d.At(x, 0) - d.At(x, d.height - 1));
+    const double mean = sum / static_cast<double>(d.samples.size());
+    EXPECT_GT(mean, 50);
+    EXPECT_LT(mean, 200);
+    EXPECT_LT(seam / (d.width + d.height), 12) << "left/right or top/bottom edges do not meet";
+}
+
+TEST(ColourKey, FlareRimIsPureBlackAndCentreBright) {
+    const Decoded d = Load("data\\textures\\light3.jpg");
+    ASSERT_GT(d.width, 0);
+    for (int i = 0; i < d.width; ++i)
+        for (int edge = 0; edge < 4; ++edge) {
+            ASSERT_EQ(d.Brightest(i, edge), 0) << "top rim at " << i;
+            ASSERT_EQ(d.Brightest(i, d.height - 1 - edge), 0) << "bottom rim at " << i;
+            ASSERT_EQ(d.Brightest(edge, i), 0) << "left rim at " << i;
+            ASSERT_EQ(d.Brightest(d.width - 1 - edge, i), 0) << "right rim at " << i;
+        }
+    EXPECT_GE(d.Brightest(d.width / 2, d.height / 2), 240);
+}
+
+TEST(ColourKey, EdgeBarsAreDashesOnPureBlack) {
+    const Decoded d = Load("data\\textures\\texturka.bmp");
+    ASSERT_GT(d.width, 0);
+    size_t holes = 0, lit = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const int m = d.Brightest(x, y);
+            holes += m == 0;
+            lit += m >= 40;
+        }
+    const double total = static_cast<double>(d.width) * d.height;
+    EXPECT_GT(holes / total, 0.2);
+    EXPECT_GT(lit / total, 0.1);
+    EXPECT_EQ(holes + lit, static_cast<size_t>(total)) << "texels between hole and dash";
+}
+
+TEST(Beams, BrightAtTheEndFadingToBlackAtTheStart) {
+    const Decoded d = Load("data\\textures\\volume.jpg");
+    ASSERT_GT(d.width, 0);
+    EXPECT_LT(BlockMean(d, 0, 0, 8), 8.0);
+    EXPECT_GT(BlockMean(d, 0, d.height - 8, 8), 150.0);
+}
+
+class SphereMapTest : public testing::TestWithParam<const char*> {};
+
+// The highlight of the mirror ball sits in its upper left.
+TEST_P(SphereMapTest, HighlightUpperLeft) {
+    const Decoded d = Load(GetParam());
+    ASSERT_GT(d.width, 0);
+    int best = -1, bx = 0, by = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            int sum = d.At(x, y, 0) + d.At(x, y, 1) + d.At(x, y, 2);
+            const int dx = 2 * x - d.width, dy = 2 * y - d.height;
+            if (dx * dx + dy * dy > d.width * d.width * 81 / 100)
+                continue;  // inside the ball
+            if (sum > best)
+                best = sum, bx = x, by = y;
+        }
+    EXPECT_LT(bx, d.width / 2);
+    EXPECT_LT(by, d.height / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Balls, SphereMapTest,
+                         testing::Values("data\\textures\\env.jpg", "data\\textures\\blobo.jpg",
+                                         "data\\textures\\envir.jpg",
+                                         "data\\textures\\efxtex.jpg"));
+
+// Every file under dir by its path relative to dir, except the build's stamp.
+std::map<std::string, fs::path> Files(const fs::path& dir) {
+    std::map<std::string, fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().filename() != ".generated")
+            files[fs::relative(entry.path(), dir).generic_string()] = entry.path();
+    return files;
+}
+
+// The generator lies beside the data folder: <build>/tools/lockstep-content.
+TEST(Generator, SecondRunWritesIdenticalBytes) {
+    const fs::path generator = DataDir().parent_path() / "tools" / "lockstep-content";
+    ASSERT_TRUE(fs::exists(generator)) << generator;
+    const fs::path out =
+        fs::path(testing::TempDir()) / ("lockstep_data_" + std::to_string(getpid()));
+    fs::remove_all(out);
+    const std::string command =
+        "\"" + generator.string() + "\" --out \"" + out.string() + "\" > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto expected = Files(DataDir()), produced = Files(out);
+    ASSERT_FALSE(produced.empty());
+    for (const auto& [name, path] : expected) {
+        const auto it = produced.find(name);
+        if (it == produced.end()) {
+            ADD_FAILURE() << name << " is not written again";
+            continue;
+        }
+        EXPECT_TRUE(writers::ReadFileBytes(path) == writers::ReadFileBytes(it->second)) << name;
+    }
+    for (const auto& entry : produced)
+        EXPECT_TRUE(expected.count(entry.first)) << entry.first << " is new in the second run";
+    fs::remove_all(out);
+}
+
+}  // namespace
