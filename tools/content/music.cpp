@@ -17,6 +17,10 @@ namespace {
 
 std::vector<uint8_t> SynthesiseMp3(const music::Score& score) {
     music::Mix mix(static_cast<size_t>(music::kMusicSeconds * music::kSampleRate));
+    for (const music::Note& note : score.notes) {
+        if (note.voice == music::Voice::Kick)
+            mix.kickTimes.push_back(note.start);
+    }
     for (const music::Note& note : score.notes)
         music::RenderNote(note, mix);
     music::ApplyReverb(mix);

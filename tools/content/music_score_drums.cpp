@@ -2,6 +2,7 @@
 // on phrase starts, a fill in the last bar of each section and a small one every
 // eight bars.
 #include <algorithm>
+#include <cstdint>
 
 #include "tools/content/music_arrangement.h"
 #include "tools/content/music_score_bars.h"
@@ -59,6 +60,16 @@ void AddFills(Score& s, int section, int bar, const BarShape& shape) {
     }
 }
 
+// A fixed pseudo-random loudness between 0.85 and 1.15 for each quiet hat, so
+// the sixteenths do not sound like a machine.
+float Humanise(int section, int bar, int step) {
+    uint32_t h = static_cast<uint32_t>((section * 64 + bar) * 16 + step) * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return 0.85f + 0.3f * static_cast<float>(h & 0xFFFF) / 65535.0f;
+}
+
 void AddHats(Score& s, int section, int bar, uint32_t layers, const BarShape& shape) {
     for (int step = 0; step < 16; ++step) {
         if (shape.bigFill && step >= 8)
@@ -69,7 +80,7 @@ void AddHats(Score& s, int section, int bar, uint32_t layers, const BarShape& sh
         } else if (offBeat && (layers & (kHats8 | kHats16))) {
             s.notes.push_back(NoteAt(Voice::ClosedHat, section, bar, step, 0.55f, 0.3f));
         } else if (layers & kHats16) {
-            const float v = step % 2 == 0 ? 0.32f : 0.22f;
+            const float v = (step % 2 == 0 ? 0.32f : 0.22f) * Humanise(section, bar, step);
             s.notes.push_back(NoteAt(Voice::ClosedHat, section, bar, step, v, 0.3f));
         }
     }

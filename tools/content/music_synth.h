@@ -20,6 +20,22 @@ struct Mix {
     std::vector<float> right;
     std::vector<float> send;  // mono input of the reverb
     size_t frames;
+    std::vector<double> kickTimes;  // seconds, ascending: the pads duck under them
+};
+
+// The side-chain "pump": a gain that dips when a kick strikes and recovers in
+// about a tenth of a second, so held chords breathe with the beat.
+class Ducker {
+  public:
+    Ducker(const std::vector<double>& kicks, double start);
+    float Next();  // the gain of the next frame
+
+  private:
+    const std::vector<double>& kicks_;
+    size_t next_;
+    double time_;
+    float gain_ = 1.0f;
+    float recover_;
 };
 
 // Where one note writes: its first frame, its pan gains and its reverb share.

@@ -57,7 +57,7 @@ void RenderBass(const Note& n, Mix& mix) {
 }
 
 void RenderSubBass(const Note& n, Mix& mix) {
-    NoteOutput out(mix, n, 0.4f * n.velocity, 0.05f);
+    NoteOutput out(mix, n, 0.3f * n.velocity, 0.05f);
     Gate gate(0.08, n.length, 0.25);
     const size_t count = out.Room(gate.Length());
     const float dt = PhaseStep(n.pitches[0], 0.0);
@@ -77,18 +77,22 @@ void RenderPad(const Note& n, Mix& mix) {
     NoteOutput out(mix, n, 0.075f * n.velocity, 0.45f);
     Gate gate(0.45, n.length, 0.55);
     const size_t count = out.Room(gate.Length());
+    static constexpr float kRightPhase[4] = {0.21f, 0.58f, 0.95f, 0.32f};
     Saw sl[4], sr[4];
     float dl[4], dr[4];
     for (int k = 0; k < n.pitchCount; ++k) {
         dl[k] = PhaseStep(n.pitches[k], 7.0);
         dr[k] = PhaseStep(n.pitches[k], -7.0);
-        sr[k].phase = 0.37f * k + 0.21f;
+        sr[k].phase = kRightPhase[k];  // the sides start apart, for width
     }
     Svf ll, lr;
+    Ducker duck(mix.kickTimes, n.start);
     float f = 0.0f;
     for (size_t i = 0; i < count; ++i) {
-        if (i % 64 == 0)
-            f = SvfCoefficient(1100.0 + 600.0 * SineTurns(0.07 * (n.start + i / 44100.0)));
+        if (i % 64 == 0) {
+            f = SvfCoefficient(1100.0 +
+                               600.0 * SineTurns(0.07 * (n.start + double(i) / kSampleRate)));
+        }
         float l = 0.0f, r = 0.0f;
         for (int k = 0; k < n.pitchCount; ++k) {
             l += sl[k].Next(dl[k]);
@@ -96,7 +100,7 @@ void RenderPad(const Note& n, Mix& mix) {
         }
         ll.Step(l, f, 0.9f);
         lr.Step(r, f, 0.9f);
-        const float g = gate.Next(i);
+        const float g = gate.Next(i) * duck.Next();
         out.Stereo(i, ll.low * g, lr.low * g);
     }
 }
