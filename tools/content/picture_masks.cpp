@@ -27,14 +27,14 @@ float CentreDistance(float u, float v) {
 // loose clumps, at a random strength.
 std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
     writers::AlphaMap map = writers::MakeAlphaMap(kSide, kSide);
+    PictureRng rng(seed);
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
             const float u = (x + 0.5f) / kSide, v = (y + 0.5f) / kSide;
             const float chance = coverage * (0.4f + 1.2f * TileFbm(u, v, 8, 2, seed));
-            if (HashUnit(x, y, seed + 1) >= chance)
-                continue;
-            map.values[static_cast<size_t>(y) * kSide + x] =
-                ToByte(0.35f + 0.65f * HashUnit(x, y, seed + 2));
+            const float draw = rng.Unit(), strength = rng.Unit();
+            if (draw < chance)
+                map.values[static_cast<size_t>(y) * kSide + x] = ToByte(0.35f + 0.65f * strength);
         }
     }
     return writers::EncodeBmpAlpha(map);
