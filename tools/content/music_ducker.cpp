@@ -10,16 +10,19 @@ Ducker::Ducker(const std::vector<double>& kicks, double start)
       next_(
           static_cast<size_t>(std::lower_bound(kicks.begin(), kicks.end(), start) - kicks.begin())),
       time_(start),
-      recover_(1.0f - static_cast<float>(Exp(-1.0 / (0.09 * kSampleRate)))) {}
+      release_(DecayFactor(0.09)) {}
 
+// The dip follows its target through a 1.5 ms smoother: a sudden gain step on
+// a held chord would click.
 float Ducker::Next() {
     if (next_ < kicks_.size() && time_ >= kicks_[next_]) {
-        gain_ = 0.55f;
+        target_ = 1.0f;
         ++next_;
     }
     time_ += 1.0 / kSampleRate;
-    gain_ += recover_ * (1.0f - gain_);
-    return gain_;
+    dip_ += 0.015f * (target_ - dip_);
+    target_ *= release_;
+    return 1.0f - 0.45f * dip_;
 }
 
 }  // namespace content::music

@@ -34,8 +34,9 @@ class Ducker {
     const std::vector<double>& kicks_;
     size_t next_;
     double time_;
-    float gain_ = 1.0f;
-    float recover_;
+    float release_;
+    float target_ = 0.0f;
+    float dip_ = 0.0f;
 };
 
 // Where one note writes: its first frame, its pan gains and its reverb share.
