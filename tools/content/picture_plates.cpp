@@ -20,8 +20,8 @@ float Vignette(float u, float v) {
 
 template <typename Painter>
 std::vector<uint8_t> Plate(Painter painter) {
-    return writers::EncodeJpeg(
-        Paint(kSide, kSide, [&](float u, float v) { return painter(u, v) * Vignette(u, v); }));
+    return writers::EncodeJpeg(Paint(
+        kSide, kSide, [&](float u, float v) { return painter(u, v) * (1.3f * Vignette(u, v)); }));
 }
 
 // Concentric gold rings.
