@@ -6,6 +6,7 @@
 
 #include "tools/content/mesh_o3d.h"
 #include "tools/content/mesh_shape.h"
+#include "tools/content/mesh_trig.h"
 
 namespace content {
 
@@ -31,11 +32,10 @@ void AddFlatFacet(O3dMesh& mesh, const Shape& sphere, const Tri& face) {
 // Radius of blob variant at unit direction d: 5 plus bumps, between 4 and 6.
 float BlobRadius(int variant, Vec3 d) {
     if (variant == 0) {
-        return 5.0f + 0.6f * std::sin(3 * d.x + 1) * std::sin(2 * d.y + 0.5f) +
-               0.4f * std::cos(4 * d.z + 0.3f * d.x);
+        return 5.0f + 0.6f * Sin(3 * d.x + 1) * Sin(2 * d.y + 0.5f) +
+               0.4f * Cos(4 * d.z + 0.3f * d.x);
     }
-    return 5.0f + 0.6f * std::sin(2 * d.z + 2) * std::cos(3 * d.x - 0.4f) +
-           0.4f * std::sin(5 * d.y + 1.5f);
+    return 5.0f + 0.6f * Sin(2 * d.z + 2) * Cos(3 * d.x - 0.4f) + 0.4f * Sin(5 * d.y + 1.5f);
 }
 
 }  // namespace
@@ -58,8 +58,9 @@ O3dMesh BuildBlob(int variant) {
     O3dMesh mesh;
     for (std::size_t i = 0; i < blob.points.size(); ++i) {
         const Vec3 d = Normalize(blob.points[i]);
-        const float tu = 0.5f + std::atan2(d.y, d.x) / (2 * kPi);
-        const float tv = 0.5f - std::asin(d.z) / kPi;
+        // The tunnel part sphere-maps the blobs, so a plain projection will do.
+        const float tu = 0.5f + 0.5f * d.x;
+        const float tv = 0.5f - 0.5f * d.z;
         mesh.vertices.push_back(Vertex(blob.points[i], normals[i], tu, tv));
     }
     for (const Tri& face : blob.faces) {

@@ -6,6 +6,7 @@
 
 #include "tools/content/mesh_o3d.h"
 #include "tools/content/mesh_shape.h"
+#include "tools/content/mesh_trig.h"
 
 namespace content {
 
@@ -17,15 +18,15 @@ constexpr int kRingPoints = 48;
 float Radius(int profile, float theta) {
     switch (profile) {
         case 2: {  // rounded square: a superellipse of exponent 4
-            const float c = std::abs(std::cos(theta)), s = std::abs(std::sin(theta));
-            return 9.5f / std::pow(std::pow(c, 4.0f) + std::pow(s, 4.0f), 0.25f);
+            const float c = std::abs(Cos(theta)), s = std::abs(Sin(theta));
+            return 9.5f / std::sqrt(std::sqrt(c * c * c * c + s * s * s * s));
         }
         case 3:  // flower of six petals
-            return 9.5f + 2.0f * std::cos(6 * theta);
+            return 9.5f + 2.0f * Cos(6 * theta);
         case 4: {  // triangle with its corners at 12 units
             const float sector = 2 * kPi / 3;
             const float local = std::fmod(theta + kPi / 2, sector) - sector / 2;
-            return 6.0f / std::cos(local);
+            return 6.0f / Cos(local);
         }
         default:  // round
             return 10.0f;
@@ -40,11 +41,11 @@ O3dMesh BuildProfile(int n) {
         const float theta = 2 * kPi * i / kRingPoints;
         const float r = Radius(n, theta);
         D3DVERTEX v{};
-        v.y = r * std::sin(theta);
-        v.z = r * std::cos(theta);
+        v.y = r * Sin(theta);
+        v.z = r * Cos(theta);
         // Inward, towards the camera flying along the tunnel's axis.
-        v.ny = -std::sin(theta);
-        v.nz = -std::cos(theta);
+        v.ny = -Sin(theta);
+        v.nz = -Cos(theta);
         v.tv = static_cast<float>(i) / kRingPoints;
         mesh.vertices.push_back(v);
     }

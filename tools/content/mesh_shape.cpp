@@ -1,4 +1,5 @@
 #include "tools/content/mesh_shape.h"
+#include "tools/content/mesh_trig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,17 +53,15 @@ void WrappedGridFaces(Shape& shape, int columns, int rows) {
 void AddTubeRing(Shape& shape, Vec3 centre, Vec3 n1, Vec3 n2, float radius, int around, float u) {
     for (int j = 0; j < around; ++j) {
         const float phi = 2 * kPi * j / around;
-        const Vec3 offset =
-            Add(Scale(n1, std::cos(phi) * radius), Scale(n2, std::sin(phi) * radius));
+        const Vec3 offset = Add(Scale(n1, Cos(phi) * radius), Scale(n2, Sin(phi) * radius));
         shape.points.push_back(Add(centre, offset));
         shape.uvs.push_back({u, static_cast<float>(j) / around});
     }
 }
 
 Vec3 KnotPoint(int p, int q, float scale, float s) {
-    const float r = 2 + std::cos(q * s);
-    return {scale * r * std::cos(p * s) / 3, scale * r * std::sin(p * s) / 3,
-            -scale * std::sin(q * s) / 3};
+    const float r = 2 + Cos(q * s);
+    return {scale * r * Cos(p * s) / 3, scale * r * Sin(p * s) / 3, -scale * Sin(q * s) / 3};
 }
 
 }  // namespace
@@ -71,7 +70,7 @@ Shape Torus(float majorRadius, float tubeRadius, int around, int along) {
     Shape shape;
     for (int i = 0; i < along; ++i) {
         const float theta = 2 * kPi * i / along;
-        const Vec3 radial{std::cos(theta), std::sin(theta), 0};
+        const Vec3 radial{Cos(theta), Sin(theta), 0};
         AddTubeRing(shape, Scale(radial, majorRadius), radial, {0, 0, 1}, tubeRadius, around,
                     static_cast<float>(i) / along);
     }
@@ -101,9 +100,8 @@ Shape Sphere(float radius, int slices, int stacks) {
         const float theta = kPi * st / stacks;
         for (int sl = 0; sl < slices; ++sl) {
             const float phi = 2 * kPi * sl / slices;
-            shape.points.push_back({radius * std::sin(theta) * std::cos(phi),
-                                    radius * std::sin(theta) * std::sin(phi),
-                                    radius * std::cos(theta)});
+            shape.points.push_back({radius * Sin(theta) * Cos(phi), radius * Sin(theta) * Sin(phi),
+                                    radius * Cos(theta)});
             shape.uvs.push_back({static_cast<float>(sl) / slices, static_cast<float>(st) / stacks});
         }
     }

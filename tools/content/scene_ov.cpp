@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "tools/content/mesh_trig.h"
 #include "tools/content/scene_builder.h"
 #include "tools/content/scene_files.h"
 #include "tools/content/scene_keys.h"
@@ -46,7 +47,7 @@ void AddKnot(SceneBuilder& scene) {
     ObjectTracks tracks;
     tracks.rotation = SpinKeys({0, 0, 1}, 2 * kPi, kLast, 50, {0, 0.3f, 0, 0, 0});
     tracks.scale = SampleVector(0, kLast, 100, [](float f) {
-        const float s = 1.0f + 0.15f * std::sin(f * 0.02f);
+        const float s = 1.0f + 0.15f * Sin(f * 0.02f);
         return Vec3{s, s, s};
     });
     scene.AddObjectNode("Knot01", {}, std::move(tracks));
@@ -55,7 +56,7 @@ void AddKnot(SceneBuilder& scene) {
 Vec3 HelixPoint(int i) {
     const float angle = i * 2 * kPi * 1.5f / kBoxes;
     const float radius = 12.0f + i;
-    return {radius * std::cos(angle), radius * std::sin(angle), -15.0f + 2.5f * i};
+    return {radius * Cos(angle), radius * Sin(angle), -15.0f + 2.5f * i};
 }
 
 void AddBoxSpiral(SceneBuilder& scene) {
@@ -81,10 +82,25 @@ void AddBoxSpiral(SceneBuilder& scene) {
     }
 }
 
+// sin(5 phi) of the angle phi of (x, y), from the fifth power of x + iy.
+float SinFiveTimes(float x, float y) {
+    const float r = std::sqrt(x * x + y * y);
+    if (r == 0) {
+        return 0;
+    }
+    float re = 1, im = 0;
+    for (int k = 0; k < 5; ++k) {
+        const float nextRe = re * x - im * y;
+        im = re * y + im * x;
+        re = nextRe;
+    }
+    return im / (r * r * r * r * r);
+}
+
 // A star-like bulge of the sphere direction, same vertices and order.
 Vec3 Spiky(Vec3 p) {
     const Vec3 d = Normalize(p);
-    const float bump = 1.0f + 0.45f * std::sin(5 * std::atan2(d.y, d.x)) * std::cos(3 * d.z);
+    const float bump = 1.0f + 0.45f * SinFiveTimes(d.x, d.y) * Cos(3 * d.z);
     return Scale(p, bump);
 }
 
@@ -94,13 +110,12 @@ void AddMorph(SceneBuilder& scene) {
     scene.AddMesh("Morph01", round, home, "GLOW");
     scene.AddMesh("Morph02", MapPoints(round, Spiky), away, "GLOW");
     ObjectTracks tracks;
-    tracks.position =
-        SampleVector(0, kLast, 50,
-                     [](float f) {
-                         const float a = f * 2 * kPi / kLast;
-                         return Vec3{22 * std::cos(a), 22 * std::sin(a), 10 + 4 * std::sin(2 * a)};
-                     },
-                     {0.2f, 0, 0, 0, 0});
+    tracks.position = SampleVector(0, kLast, 50,
+                                   [](float f) {
+                                       const float a = f * 2 * kPi / kLast;
+                                       return Vec3{22 * Cos(a), 22 * Sin(a), 10 + 4 * Sin(2 * a)};
+                                   },
+                                   {0.2f, 0, 0, 0, 0});
     const tds::Spline eased{0, 0, 0, 0.3f, 0.3f};
     for (int k = 0; k <= 4; ++k) {
         tracks.morph.push_back(
@@ -115,8 +130,7 @@ void AddMorph(SceneBuilder& scene) {
 Vec3 CameraPath(float f) {
     const float s = f / kLast;
     const float angle = 0.3f + 2.2f * kPi * s, radius = 110 - 70 * s;
-    return {radius * std::cos(angle), radius * std::sin(angle),
-            50 * (1 - s) + 8 * std::sin(3 * kPi * s)};
+    return {radius * Cos(angle), radius * Sin(angle), 50 * (1 - s) + 8 * Sin(3 * kPi * s)};
 }
 
 void AddCamera(SceneBuilder& scene) {
@@ -126,7 +140,7 @@ void AddCamera(SceneBuilder& scene) {
                         {{0, 0, {}}, {350, 15, {}}, {700, 0, {}}});
     scene.AddTargetNode("Camera01", SampleVector(0, kLast, 100, [](float f) {
                             const float a = f * 2 * kPi / kLast;
-                            return Vec3{4 * std::sin(a), 0, 3 * std::cos(a) - 3};
+                            return Vec3{4 * Sin(a), 0, 3 * Cos(a) - 3};
                         }));
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "tools/content/mesh_trig.h"
 #include "tools/content/scene_builder.h"
 #include "tools/content/scene_files.h"
 #include "tools/content/scene_keys.h"
@@ -60,7 +61,7 @@ void AddCasters(SceneBuilder& scene) {
         const Vec3 origin = c.origin;
         const float bob = c.bob;
         tracks.position = SampleVector(0, kLast, 150, [origin, bob](float f) {
-            return Add(origin, Vec3{0, 0, bob * std::sin(f * 2 * kPi / 600)});
+            return Add(origin, Vec3{0, 0, bob * Sin(f * 2 * kPi / 600)});
         });
         scene.AddObjectNode(name, c.origin, std::move(tracks));
     }
@@ -76,10 +77,10 @@ void AddFaddo(SceneBuilder& scene) {
 void AddPlates(SceneBuilder& scene) {
     for (int i = 0; i < 4; ++i) {
         const float a = kPi / 4 + i * kPi / 2;
-        const Vec3 origin{22 * std::cos(a), 22 * std::sin(a), 6};
+        const Vec3 origin{22 * Cos(a), 22 * Sin(a), 6};
         // A picture standing upright, facing the centre, tv 0 at its top.
         Shape plate = MapPoints(Grid(14, 14, 1, 1, 1), [a](Vec3 p) {
-            return Vec3{-p.x * std::sin(a), p.x * std::cos(a), p.y};
+            return Vec3{-p.x * Sin(a), p.x * Cos(a), p.y};
         });
         for (Uv& uv : plate.uvs) {
             uv.v = 1 - uv.v;
@@ -89,7 +90,7 @@ void AddPlates(SceneBuilder& scene) {
         ObjectTracks tracks;
         tracks.rotation = SpinKeys({0, 0, 1}, (i % 2 ? -1.0f : 1.0f) * kPi, kLast, 150);
         tracks.position = SampleVector(0, kLast, 150, [origin, i](float f) {
-            return Add(origin, Vec3{0, 0, 3 * std::sin(f * 2 * kPi / 900 + i)});
+            return Add(origin, Vec3{0, 0, 3 * Sin(f * 2 * kPi / 900 + i)});
         });
         scene.AddObjectNode(name, origin, std::move(tracks));
     }
@@ -111,8 +112,7 @@ void AddEmitters(SceneBuilder& scene) {
                     speed = (i % 2 ? -1.0f : 1.0f) * (1 + i);
         auto path = [=](float f) {
             const float a = speed * f * 2 * kPi / kLast + i * 2.1f;
-            return Vec3{radius * std::cos(a), radius * std::sin(a),
-                        height + 4 * std::sin(f * 2 * kPi / 450 + i)};
+            return Vec3{radius * Cos(a), radius * Sin(a), height + 4 * Sin(f * 2 * kPi / 450 + i)};
         };
         const std::string name = Numbered("Emiter", i + 1);
         scene.AddOmni(name, path(0), {1, 1, 1});
@@ -123,19 +123,19 @@ void AddEmitters(SceneBuilder& scene) {
 Vec3 CameraPath(float f) {
     const float s = f / kLast;
     const float angle = -kPi / 2 + 2.5f * kPi * s;
-    const float radius = 62 + 6 * std::sin(4 * kPi * s);
-    return {radius * std::cos(angle), radius * std::sin(angle), 22 + 14 * std::sin(3 * kPi * s)};
+    const float radius = 62 + 6 * Sin(4 * kPi * s);
+    return {radius * Cos(angle), radius * Sin(angle), 22 + 14 * Sin(3 * kPi * s)};
 }
 
 void AddCamera(SceneBuilder& scene) {
     scene.AddCamera("Camera02", CameraPath(0), {}, 40);
     scene.AddCameraNode(
         "Camera02", SampleVector(0, kLast, 100, CameraPath),
-        SampleFloat(0, kLast, 300, [](float f) { return 60 + 8 * std::sin(f * 2 * kPi / 1200); }),
-        SampleFloat(0, kLast, 300, [](float f) { return 6 * std::sin(f * 2 * kPi / 900); }));
+        SampleFloat(0, kLast, 300, [](float f) { return 60 + 8 * Sin(f * 2 * kPi / 1200); }),
+        SampleFloat(0, kLast, 300, [](float f) { return 6 * Sin(f * 2 * kPi / 900); }));
     scene.AddTargetNode("Camera02", SampleVector(0, kLast, 150, [](float f) {
                             const float a = f * 2 * kPi / kLast;
-                            return Vec3{5 * std::sin(2 * a), 5 * std::cos(a), 2 * std::sin(3 * a)};
+                            return Vec3{5 * Sin(2 * a), 5 * Cos(a), 2 * Sin(3 * a)};
                         }));
 }
 
