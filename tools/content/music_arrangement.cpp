@@ -46,14 +46,14 @@ constexpr std::array<LayerSpan, 25> kSpans = {{
 }};
 
 constexpr std::array<SectionPlan, 8> kPlans = {{
-    {Progression::Main, 2, 2, 0, 16, {Phrase::A1, Phrase::A2}},
-    {Progression::Main, 1, 1, 0, 4, {Phrase::A1, Phrase::A2}},
-    {Progression::Main, 1, 0, 0, 8, {Phrase::A1, Phrase::A2}},
-    {Progression::Dark, 1, 0, 0, 2, {Phrase::B1, Phrase::B2}},
-    {Progression::Main, 2, 2, 0, 8, {Phrase::Slow, Phrase::Slow}},
-    {Progression::Main, 1, 0, 0, 2, {Phrase::A1, Phrase::A2}},
-    {Progression::Lift, 1, 0, 0, 4, {Phrase::C1, Phrase::C2}},
-    {Progression::Main, 1, 0, 4, 4, {Phrase::A2, Phrase::A1}},
+    {Progression::Main, 2, 2, 0, 16, {Phrase::A1, Phrase::A2}, false},
+    {Progression::Main, 1, 1, 0, 4, {Phrase::A1, Phrase::A2}, false},
+    {Progression::Main, 1, 0, 0, 8, {Phrase::A1, Phrase::A2}, false},
+    {Progression::Dark, 1, 0, 0, 2, {Phrase::B1, Phrase::B2}, false},
+    {Progression::Main, 2, 2, 0, 8, {Phrase::Slow, Phrase::Slow}, false},
+    {Progression::Main, 1, 0, 0, 2, {Phrase::A1, Phrase::A2}, true},
+    {Progression::Lift, 1, 0, 0, 4, {Phrase::C1, Phrase::C2}, false},
+    {Progression::Main, 1, 0, 4, 4, {Phrase::A2, Phrase::A1}, true},
 }};
 
 }  // namespace

@@ -36,6 +36,7 @@ struct SectionPlan {
     int tonicTailBars;   // last bars held on the tonic (the ending)
     int crashEvery;      // bars between crashes while kCrash plays
     Phrase phrases[2];   // lead phrases, alternating
+    bool leadOctave;     // the lead doubled an octave up, for the peaks
 };
 
 const SectionPlan& PlanOf(int section);

@@ -125,6 +125,12 @@ void AddLeadBar(Score& score, int section, int bar) {
         Note n = Pitched(Voice::Lead, section, bar, m.step, 0.8f, 0.0f, m.pitch);
         n.length = m.steps * stepSec * 0.92;
         score.notes.push_back(n);
+        if (plan.leadOctave) {
+            Note high = n;
+            high.pitches[0] += 12;
+            high.velocity = 0.4f;
+            score.notes.push_back(high);
+        }
         for (int e = 1; e <= 2; ++e) {
             Note echo = n;
             echo.start += 3 * e * stepSec;
