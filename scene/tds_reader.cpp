@@ -150,10 +150,21 @@ int ReadMaterial(std::FILE* file, Scene* scene) {
     return 0;
 }
 
-int ReadMData(std::FILE* file, Scene* scene) {
+// The two sections are read up to the end of the file even when their lengths
+// claim more (a truncated file), so that the objects before the cut are kept; the
+// load still fails. Everything inside is held to the shortened span.
+bool ClampToFile(ChunkSpan* span, long fileEnd) {
+    if (span->end <= fileEnd)
+        return false;
+    span->end = fileEnd;
+    return true;
+}
+
+int ReadMData(std::FILE* file, Scene* scene, long fileEnd) {
     ChunkSpan span;
     if (BeginChunk(file, &span))
         return 1;
+    const bool cut = ClampToFile(&span, fileEnd);
     while (MoreInChunk(file, span)) {
         const std::uint16_t id = ReadU16(file);
         if (CheckSubChunk(file, span))
@@ -169,7 +180,7 @@ int ReadMData(std::FILE* file, Scene* scene) {
         if (failed)
             return 1;
     }
-    return EndChunk(file, span);
+    return cut ? 1 : EndChunk(file, span);
 }
 
 int ReadKfSeg(std::FILE* file, Scene* scene) {
@@ -181,10 +192,11 @@ int ReadKfSeg(std::FILE* file, Scene* scene) {
     return EndChunk(file, span);
 }
 
-int ReadKfData(std::FILE* file, Scene* scene) {
+int ReadKfData(std::FILE* file, Scene* scene, long fileEnd) {
     ChunkSpan span;
     if (BeginChunk(file, &span))
         return 1;
+    const bool cut = ClampToFile(&span, fileEnd);
     while (MoreInChunk(file, span)) {
         const std::uint16_t id = ReadU16(file);
         if (CheckSubChunk(file, span))
@@ -218,7 +230,7 @@ int ReadKfData(std::FILE* file, Scene* scene) {
             return 1;
         }
     }
-    return EndChunk(file, span);
+    return cut ? 1 : EndChunk(file, span);
 }
 
 }  // namespace
@@ -256,7 +268,8 @@ int Scene::Load(std::FILE* file) {
         const std::uint16_t id = ReadU16(file);
         if (std::feof(file))
             break;
-        if (CheckSubChunk(file, top)) {
+        // The sections check their own lengths against the file (see ClampToFile).
+        if (id != kMData && id != kKfData && CheckSubChunk(file, top)) {
             result = 1;
             break;
         }
@@ -266,10 +279,10 @@ int Scene::Load(std::FILE* file) {
                 failed = ReadVersion(file, this);
                 break;
             case kMData:
-                failed = ReadMData(file, this);
+                failed = ReadMData(file, this, whole.end);
                 break;
             case kKfData:
-                failed = ReadKfData(file, this);
+                failed = ReadKfData(file, this, whole.end);
                 break;
             default:
                 failed = Skip(file);
