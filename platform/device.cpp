@@ -1,0 +1,1266 @@
+// IDirect3D7 and IDirect3DDevice7 over OpenGL 3.3 core.
+//
+// Conventions kept here:
+// - The render target stores rows top first and the device draws with y
+//   flipped, so a GL window coordinate is the Direct3D screen coordinate.
+// - Culling is judged on screen: Direct3D's clockwise is OpenGL's
+//   counter-clockwise (front) in these coordinates.
+// - Pixel centres: Direct3D puts them on integer coordinates, OpenGL on
+//   half-integers. Every position moves by just under half a pixel (63/128),
+//   which gives Direct3D's coverage and texel alignment and keeps the edges
+//   of pixel-aligned quads off the pixel centres, so no fill-rule tie arises.
+// - Vertices stream through one ring buffer (orphaned when full) that every
+//   draw maps unsynchronised; one vertex array per vertex format reads it at
+//   offset 0, and each draw starts at its own first vertex.
+#include "platform/device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr float kPixelCentreShift = 63.0f / 128.0f;
+constexpr size_t kInitialVertexRing = size_t{4} << 20;
+constexpr size_t kInitialIndexRing = size_t{1} << 20;
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+const float* Floats(const D3DMATRIX& m) {
+    return &m._11;
+}
+
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX out{};
+    const float* x = Floats(a);
+    const float* y = Floats(b);
+    float* o = &out._11;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += x[r * 4 + k] * y[k * 4 + c];
+            o[r * 4 + c] = sum;
+        }
+    return out;
+}
+
+// General 4 x 4 inverse by cofactors; a singular matrix gives the identity.
+void Invert4(const float* m, double* out) {
+    double inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] +
+             m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] -
+             m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] +
+             m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] -
+              m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] -
+             m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] +
+             m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] -
+             m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] +
+              m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] -
+             m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] +
+              m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] -
+              m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] -
+             m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (std::fabs(det) < 1e-30) {
+        for (int i = 0; i < 16; ++i)
+            out[i] = (i % 5 == 0) ? 1.0 : 0.0;
+        return;
+    }
+    for (int i = 0; i < 16; ++i)
+        out[i] = inv[i] / det;
+}
+
+GLenum CompareFunc(DWORD f) {
+    switch (f) {
+        case D3DCMP_NEVER:
+            return GL_NEVER;
+        case D3DCMP_LESS:
+            return GL_LESS;
+        case D3DCMP_EQUAL:
+            return GL_EQUAL;
+        case D3DCMP_LESSEQUAL:
+            return GL_LEQUAL;
+        case D3DCMP_GREATER:
+            return GL_GREATER;
+        case D3DCMP_NOTEQUAL:
+            return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL:
+            return GL_GEQUAL;
+        default:
+            return GL_ALWAYS;
+    }
+}
+
+GLenum StencilOpOf(DWORD op) {
+    switch (op) {
+        case D3DSTENCILOP_ZERO:
+            return GL_ZERO;
+        case D3DSTENCILOP_REPLACE:
+            return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT:
+            return GL_INCR;
+        case D3DSTENCILOP_DECRSAT:
+            return GL_DECR;
+        case D3DSTENCILOP_INVERT:
+            return GL_INVERT;
+        case D3DSTENCILOP_INCR:
+            return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR:
+            return GL_DECR_WRAP;
+        default:
+            return GL_KEEP;
+    }
+}
+
+GLenum BlendOf(DWORD b) {
+    switch (b) {
+        case D3DBLEND_ZERO:
+            return GL_ZERO;
+        case D3DBLEND_ONE:
+            return GL_ONE;
+        case D3DBLEND_SRCCOLOR:
+            return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA:
+            return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA:
+            return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR:
+            return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR:
+            return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT:
+            return GL_SRC_ALPHA_SATURATE;
+        default:
+            return GL_ONE;
+    }
+}
+
+GLenum PrimitiveOf(D3DPRIMITIVETYPE type) {
+    switch (type) {
+        case D3DPT_POINTLIST:
+            return GL_POINTS;
+        case D3DPT_LINELIST:
+            return GL_LINES;
+        case D3DPT_LINESTRIP:
+            return GL_LINE_STRIP;
+        case D3DPT_TRIANGLELIST:
+            return GL_TRIANGLES;
+        case D3DPT_TRIANGLESTRIP:
+            return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN:
+            return GL_TRIANGLE_FAN;
+    }
+    return GL_NONE;
+}
+
+GLint AddressOf(DWORD a) {
+    switch (a) {
+        case D3DTADDRESS_MIRROR:
+            return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP:
+            return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        default:
+            return GL_REPEAT;
+    }
+}
+
+void ColorOf(D3DCOLOR c, float* out) {
+    out[0] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>(c & 0xFF) / 255.0f;
+    out[3] = static_cast<float>(c >> 24) / 255.0f;
+}
+
+const char* PrimitiveName(D3DPRIMITIVETYPE type) {
+    switch (type) {
+        case D3DPT_POINTLIST:
+            return "POINTLIST";
+        case D3DPT_LINELIST:
+            return "LINELIST";
+        case D3DPT_LINESTRIP:
+            return "LINESTRIP";
+        case D3DPT_TRIANGLELIST:
+            return "TRIANGLELIST";
+        case D3DPT_TRIANGLESTRIP:
+            return "TRIANGLESTRIP";
+        case D3DPT_TRIANGLEFAN:
+            return "TRIANGLEFAN";
+    }
+    return "?";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Direct3D
+
+Direct3D::Direct3D(DirectDraw* ddraw) : owner(ddraw) {
+    owner->AddRef();
+}
+
+Direct3D::~Direct3D() {
+    owner->Release();
+}
+
+HRESULT Direct3D::QueryInterface(REFIID riid, LPVOID* object) {
+    if (object == nullptr)
+        return E_INVALIDARG;
+    if (riid == IID_IDirect3D7) {
+        AddRef();
+        *object = static_cast<IDirect3D7*>(this);
+        return S_OK;
+    }
+    if (riid == IID_IDirectDraw7)
+        return owner->QueryInterface(riid, object);
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT Direct3D::EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSCALLBACK callback,
+                                     LPVOID context) {
+    LOCKSTEP_TRACE("Direct3D::EnumZBufferFormats");
+    if (callback == nullptr)
+        return DDERR_INVALIDPARAMS;
+    // A depth-only format first, then 24-bit depth with 8-bit stencil: the first
+    // format with a stencil channel is the one the show must get.
+    for (Format f : {Format::Depth16, Format::Depth24Stencil8}) {
+        DDPIXELFORMAT pf = DescribeFormat(f);
+        if (callback(&pf, context) == D3DENUMRET_CANCEL)
+            break;
+    }
+    return D3D_OK;
+}
+
+HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderTarget,
+                               LPDIRECT3DDEVICE7* device) {
+    LOCKSTEP_TRACE("Direct3D::CreateDevice(%p)", static_cast<void*>(renderTarget));
+    if (device == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *device = nullptr;
+    auto* target = static_cast<Surface*>(renderTarget);
+    if (target == nullptr || !target->IsRenderTarget())
+        return DDERR_INVALIDPARAMS;
+    if (!(deviceGuid == IID_IDirect3DHALDevice) && !(deviceGuid == IID_IDirect3DTnLHalDevice) &&
+        !(deviceGuid == IID_IDirect3DRGBDevice))
+        return DDERR_INVALIDPARAMS;
+    auto* created = new Device(target);
+    if (!created->Ready()) {
+        created->Release();
+        return DDERR_GENERIC;
+    }
+    *device = created;
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------- device
+
+Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
+    target_->AddRef();
+    gl::MakeCurrent();
+    if (!BuildShaderProgram(&program_))
+        return;
+    gl::Cache().UseProgram(program_.program);
+    glUniform1i(program_.texture, 0);
+    glGenBuffers(1, &vertexBuffer_);
+    glGenBuffers(1, &indexBuffer_);
+    vertexCapacity_ = kInitialVertexRing;
+    indexCapacity_ = kInitialIndexRing;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, vertexBuffer_);
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_), nullptr,
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, indexBuffer_);
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(indexCapacity_), nullptr,
+                 GL_STREAM_DRAW);
+    glGenSamplers(1, &sampler_);
+    world_ = view_ = projection_ = Identity();
+    viewport_ = D3DVIEWPORT7{0, 0, target_->width, target_->height, 0.0f, 1.0f};
+    SetDefaultStates();
+}
+
+Device::~Device() {
+    gl::MakeCurrent();
+    gl::StateCache& c = gl::Cache();
+    c.UseProgram(0);
+    c.BindVertexArray(0);
+    c.BindArrayBuffer(0);
+    c.BindSampler(0, 0);
+    for (VertexLayout& layout : layouts_)
+        glDeleteVertexArrays(1, &layout.vertexArray);
+    if (vertexBuffer_ != 0)
+        glDeleteBuffers(1, &vertexBuffer_);
+    if (indexBuffer_ != 0)
+        glDeleteBuffers(1, &indexBuffer_);
+    if (sampler_ != 0)
+        glDeleteSamplers(1, &sampler_);
+    if (polygonMode_ != GL_FILL)
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    DeleteShaderProgram(&program_);
+    for (Surface*& t : textures_)
+        if (t != nullptr) {
+            t->Release();
+            t = nullptr;
+        }
+    target_->Release();
+}
+
+void Device::SetDefaultStates() {
+    DWORD* rs = renderStates_;
+    rs[D3DRENDERSTATE_ANTIALIAS] = D3DANTIALIAS_NONE;
+    rs[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = TRUE;
+    rs[D3DRENDERSTATE_ZENABLE] = target_->AttachedZ() != nullptr ? D3DZB_TRUE : D3DZB_FALSE;
+    rs[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
+    rs[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+    rs[D3DRENDERSTATE_ZWRITEENABLE] = TRUE;
+    rs[D3DRENDERSTATE_ALPHATESTENABLE] = FALSE;
+    rs[D3DRENDERSTATE_LASTPIXEL] = TRUE;
+    rs[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+    rs[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+    rs[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs[D3DRENDERSTATE_ALPHAREF] = 0;
+    rs[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRENDERSTATE_DITHERENABLE] = FALSE;
+    rs[D3DRENDERSTATE_ALPHABLENDENABLE] = FALSE;
+    rs[D3DRENDERSTATE_FOGENABLE] = FALSE;
+    rs[D3DRENDERSTATE_SPECULARENABLE] = FALSE;
+    rs[D3DRENDERSTATE_COLORKEYENABLE] = FALSE;
+    rs[D3DRENDERSTATE_STENCILENABLE] = FALSE;
+    rs[D3DRENDERSTATE_STENCILFAIL] = D3DSTENCILOP_KEEP;
+    rs[D3DRENDERSTATE_STENCILZFAIL] = D3DSTENCILOP_KEEP;
+    rs[D3DRENDERSTATE_STENCILPASS] = D3DSTENCILOP_KEEP;
+    rs[D3DRENDERSTATE_STENCILFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRENDERSTATE_STENCILREF] = 0;
+    rs[D3DRENDERSTATE_STENCILMASK] = 0xFFFFFFFFu;
+    rs[D3DRENDERSTATE_STENCILWRITEMASK] = 0xFFFFFFFFu;
+    rs[D3DRENDERSTATE_TEXTUREFACTOR] = 0xFFFFFFFFu;
+    rs[D3DRENDERSTATE_WRAP0] = 0;
+    rs[D3DRENDERSTATE_CLIPPING] = TRUE;
+    rs[D3DRENDERSTATE_LIGHTING] = TRUE;
+    rs[D3DRENDERSTATE_AMBIENT] = 0;
+    rs[D3DRENDERSTATE_COLORVERTEX] = TRUE;
+    rs[D3DRENDERSTATE_LOCALVIEWER] = TRUE;
+    rs[D3DRENDERSTATE_NORMALIZENORMALS] = FALSE;
+    rs[D3DRENDERSTATE_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+    rs[D3DRENDERSTATE_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
+    rs[D3DRENDERSTATE_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
+    rs[D3DRENDERSTATE_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
+    rs[D3DRENDERSTATE_CLIPPLANEENABLE] = 0;
+    for (DWORD stage = 0; stage < D3DMAXTEXTURESTAGES; ++stage) {
+        DWORD* ts = stageStates_[stage];
+        ts[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_TEXCOORDINDEX] = stage;
+        ts[D3DTSS_ADDRESS] = D3DTADDRESS_WRAP;
+        ts[D3DTSS_ADDRESSU] = D3DTADDRESS_WRAP;
+        ts[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+        ts[D3DTSS_BORDERCOLOR] = 0;
+        ts[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+        ts[D3DTSS_MINFILTER] = D3DTFN_POINT;
+        ts[D3DTSS_MIPFILTER] = D3DTFP_NONE;
+        ts[D3DTSS_MIPMAPLODBIAS] = 0;
+        ts[D3DTSS_MAXMIPLEVEL] = 0;
+        ts[D3DTSS_MAXANISOTROPY] = 1;
+    }
+}
+
+HRESULT Device::QueryInterface(REFIID riid, LPVOID* object) {
+    if (object != nullptr)
+        *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT Device::BeginScene() {
+    LOCKSTEP_TRACE("BeginScene");
+    inScene_ = true;
+    return D3D_OK;
+}
+
+HRESULT Device::EndScene() {
+    LOCKSTEP_TRACE("EndScene");
+    inScene_ = false;
+    return D3D_OK;
+}
+
+HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR color, D3DVALUE z,
+                      DWORD stencil) {
+    LOCKSTEP_TRACE("Clear(%u, %p, 0x%x, 0x%08x, %g, %u)", rectCount, static_cast<void*>(rects),
+                   flags, color, static_cast<double>(z), stencil);
+    gl::MakeCurrent();
+    gl::StateCache& c = gl::Cache();
+    GLuint framebuffer = target_->Framebuffer();
+    c.BindDrawFramebuffer(framebuffer);
+    lastFramebuffer_ = framebuffer;
+    Surface* zbuffer = target_->AttachedZ();
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        bits |= GL_COLOR_BUFFER_BIT;
+        c.ColorMask(true, true, true, true);
+        float rgba[4];
+        ColorOf(color, rgba);
+        // A target without alpha reads as opaque wherever it is cleared.
+        glClearColor(rgba[0], rgba[1], rgba[2], HasAlpha(target_->format) ? rgba[3] : 1.0f);
+    }
+    if ((flags & D3DCLEAR_ZBUFFER) && zbuffer != nullptr) {
+        bits |= GL_DEPTH_BUFFER_BIT;
+        c.DepthMask(true);
+        glClearDepth(std::clamp(static_cast<double>(z), 0.0, 1.0));
+    }
+    if ((flags & D3DCLEAR_STENCIL) && zbuffer != nullptr &&
+        zbuffer->format == Format::Depth24Stencil8) {
+        bits |= GL_STENCIL_BUFFER_BIT;
+        c.StencilWriteMask(0xFFFFFFFFu);
+        glClearStencil(static_cast<GLint>(stencil));
+    }
+    if (bits != 0) {
+        c.Enable(GL_SCISSOR_TEST, true);
+        const LONG vx0 = static_cast<LONG>(viewport_.dwX), vy0 = static_cast<LONG>(viewport_.dwY);
+        const LONG vx1 = vx0 + static_cast<LONG>(viewport_.dwWidth);
+        const LONG vy1 = vy0 + static_cast<LONG>(viewport_.dwHeight);
+        auto clearRect = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
+            x0 = std::max(x0, vx0);
+            y0 = std::max(y0, vy0);
+            x1 = std::min(x1, vx1);
+            y1 = std::min(y1, vy1);
+            if (x1 <= x0 || y1 <= y0)
+                return;
+            c.Scissor(x0, y0, x1 - x0, y1 - y0);
+            glClear(bits);
+        };
+        if (rects == nullptr || rectCount == 0)
+            clearRect(vx0, vy0, vx1, vy1);
+        else
+            for (DWORD i = 0; i < rectCount; ++i)
+                clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+        target_->MarkDrawn();
+    }
+    // The masks and the scissor now differ from what the states say.
+    dirty_ |= kDirtyRenderStates | kDirtyViewport;
+    return D3D_OK;
+}
+
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+    LOCKSTEP_TRACE("SetRenderState(%u, %u)", static_cast<unsigned>(state), value);
+    if (state >= D3DRENDERSTATE_COUNT)
+        return DDERR_INVALIDPARAMS;
+    if (renderStates_[state] == value)
+        return D3D_OK;
+    renderStates_[state] = value;
+    switch (state) {
+        case D3DRENDERSTATE_LIGHTING:
+        case D3DRENDERSTATE_AMBIENT:
+        case D3DRENDERSTATE_COLORVERTEX:
+        case D3DRENDERSTATE_LOCALVIEWER:
+        case D3DRENDERSTATE_NORMALIZENORMALS:
+        case D3DRENDERSTATE_DIFFUSEMATERIALSOURCE:
+        case D3DRENDERSTATE_SPECULARMATERIALSOURCE:
+        case D3DRENDERSTATE_AMBIENTMATERIALSOURCE:
+        case D3DRENDERSTATE_EMISSIVEMATERIALSOURCE:
+            dirty_ |= kDirtyLighting;
+            break;
+        case D3DRENDERSTATE_SPECULARENABLE:
+            dirty_ |= kDirtyLighting | kDirtyStage;
+            break;
+        case D3DRENDERSTATE_SHADEMODE:
+        case D3DRENDERSTATE_COLORKEYENABLE:
+        case D3DRENDERSTATE_TEXTUREFACTOR:
+        case D3DRENDERSTATE_ALPHATESTENABLE:
+        case D3DRENDERSTATE_ALPHAFUNC:
+        case D3DRENDERSTATE_ALPHAREF:
+            dirty_ |= kDirtyStage;
+            break;
+        case D3DRENDERSTATE_CLIPPLANEENABLE:
+            dirty_ |= kDirtyRenderStates;
+            break;
+        case D3DRENDERSTATE_WRAP0:
+            break;  // read at submission
+        default:
+            dirty_ |= kDirtyRenderStates;
+            break;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value) {
+    if (state >= D3DRENDERSTATE_COUNT || value == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *value = renderStates_[state];
+    return D3D_OK;
+}
+
+HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) {
+    LOCKSTEP_TRACE("SetTextureStageState(%u, %u, %u)", stage, static_cast<unsigned>(state), value);
+    if (stage >= D3DMAXTEXTURESTAGES || state >= D3DTSS_COUNT)
+        return DDERR_INVALIDPARAMS;
+    stageStates_[stage][state] = value;
+    if (state == D3DTSS_ADDRESS) {
+        stageStates_[stage][D3DTSS_ADDRESSU] = value;
+        stageStates_[stage][D3DTSS_ADDRESSV] = value;
+    }
+    if (stage == 0)
+        dirty_ |= kDirtyStage | kDirtySampler;
+    return D3D_OK;
+}
+
+HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value) {
+    if (stage >= D3DMAXTEXTURESTAGES || state >= D3DTSS_COUNT || value == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *value = stageStates_[stage][state];
+    return D3D_OK;
+}
+
+HRESULT Device::SetTexture(DWORD stage, LPDIRECTDRAWSURFACE7 texture) {
+    LOCKSTEP_TRACE("SetTexture(%u, %p)", stage, static_cast<void*>(texture));
+    if (stage >= D3DMAXTEXTURESTAGES)
+        return DDERR_INVALIDPARAMS;
+    auto* surface = static_cast<Surface*>(texture);
+    if (surface != nullptr && surface->Texture() == 0)
+        return DDERR_INVALIDPARAMS;
+    if (surface == textures_[stage])
+        return D3D_OK;
+    if (surface != nullptr)
+        surface->AddRef();
+    if (textures_[stage] != nullptr)
+        textures_[stage]->Release();
+    textures_[stage] = surface;
+    if (stage == 0)
+        dirty_ |= kDirtyStage;
+    return D3D_OK;
+}
+
+HRESULT Device::GetTexture(DWORD stage, LPDIRECTDRAWSURFACE7* texture) {
+    if (stage >= D3DMAXTEXTURESTAGES || texture == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *texture = textures_[stage];
+    if (textures_[stage] != nullptr)
+        textures_[stage]->AddRef();
+    return D3D_OK;
+}
+
+HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
+    LOCKSTEP_TRACE("SetTransform(%u)", static_cast<unsigned>(state));
+    if (matrix == nullptr)
+        return DDERR_INVALIDPARAMS;
+    switch (state) {
+        case D3DTRANSFORMSTATE_WORLD:
+            world_ = *matrix;
+            dirty_ |= kDirtyWorldView;
+            return D3D_OK;
+        case D3DTRANSFORMSTATE_VIEW:
+            view_ = *matrix;
+            dirty_ |= kDirtyWorldView | kDirtyLights | kDirtyClipPlanes;
+            return D3D_OK;
+        case D3DTRANSFORMSTATE_PROJECTION:
+            projection_ = *matrix;
+            dirty_ |= kDirtyProjection;
+            return D3D_OK;
+    }
+    return DDERR_INVALIDPARAMS;
+}
+
+HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
+    if (matrix == nullptr)
+        return DDERR_INVALIDPARAMS;
+    switch (state) {
+        case D3DTRANSFORMSTATE_WORLD:
+            *matrix = world_;
+            return D3D_OK;
+        case D3DTRANSFORMSTATE_VIEW:
+            *matrix = view_;
+            return D3D_OK;
+        case D3DTRANSFORMSTATE_PROJECTION:
+            *matrix = projection_;
+            return D3D_OK;
+    }
+    return DDERR_INVALIDPARAMS;
+}
+
+HRESULT Device::SetMaterial(LPD3DMATERIAL7 material) {
+    LOCKSTEP_TRACE("SetMaterial");
+    if (material == nullptr)
+        return DDERR_INVALIDPARAMS;
+    material_ = *material;
+    dirty_ |= kDirtyLighting;
+    return D3D_OK;
+}
+
+HRESULT Device::GetMaterial(LPD3DMATERIAL7 material) {
+    if (material == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *material = material_;
+    return D3D_OK;
+}
+
+HRESULT Device::SetLight(DWORD index, LPD3DLIGHT7 light) {
+    LOCKSTEP_TRACE("SetLight(%u)", index);
+    if (light == nullptr || index >= 64)
+        return DDERR_INVALIDPARAMS;
+    if (index >= lights_.size())
+        lights_.resize(index + 1);
+    lights_[index].light = *light;
+    lights_[index].set = true;
+    dirty_ |= kDirtyLights;
+    return D3D_OK;
+}
+
+HRESULT Device::GetLight(DWORD index, LPD3DLIGHT7 light) {
+    if (light == nullptr || index >= lights_.size() || !lights_[index].set)
+        return DDERR_INVALIDPARAMS;
+    *light = lights_[index].light;
+    return D3D_OK;
+}
+
+HRESULT Device::LightEnable(DWORD index, BOOL enable) {
+    LOCKSTEP_TRACE("LightEnable(%u, %d)", index, enable);
+    if (index >= 64)
+        return DDERR_INVALIDPARAMS;
+    if (index >= lights_.size())
+        lights_.resize(index + 1);
+    Light& l = lights_[index];
+    if (!l.set) {
+        // Enabling a light never set gives Direct3D's default: a white
+        // directional light shining along +z.
+        l.light = D3DLIGHT7{};
+        l.light.dltType = D3DLIGHT_DIRECTIONAL;
+        l.light.dcvDiffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+        l.light.dvDirection = {0.0f, 0.0f, 1.0f};
+        l.set = true;
+    }
+    l.enabled = enable != FALSE;
+    dirty_ |= kDirtyLights;
+    return D3D_OK;
+}
+
+HRESULT Device::SetViewport(LPD3DVIEWPORT7 viewport) {
+    if (viewport == nullptr)
+        return DDERR_INVALIDPARAMS;
+    LOCKSTEP_TRACE("SetViewport(%u, %u, %u, %u, %g, %g)", viewport->dwX, viewport->dwY,
+                   viewport->dwWidth, viewport->dwHeight, static_cast<double>(viewport->dvMinZ),
+                   static_cast<double>(viewport->dvMaxZ));
+    if (viewport->dwWidth == 0 || viewport->dwHeight == 0 ||
+        viewport->dwX + viewport->dwWidth > target_->width ||
+        viewport->dwY + viewport->dwHeight > target_->height)
+        return DDERR_INVALIDPARAMS;
+    viewport_ = *viewport;
+    dirty_ |= kDirtyViewport;
+    return D3D_OK;
+}
+
+HRESULT Device::GetViewport(LPD3DVIEWPORT7 viewport) {
+    if (viewport == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *viewport = viewport_;
+    return D3D_OK;
+}
+
+HRESULT Device::SetClipPlane(DWORD index, D3DVALUE* plane) {
+    LOCKSTEP_TRACE("SetClipPlane(%u)", index);
+    if (index >= D3DMAXUSERCLIPPLANES || plane == nullptr)
+        return DDERR_INVALIDPARAMS;
+    std::memcpy(clipPlanes_[index], plane, sizeof(clipPlanes_[index]));
+    dirty_ |= kDirtyClipPlanes;
+    return D3D_OK;
+}
+
+HRESULT Device::GetClipPlane(DWORD index, D3DVALUE* plane) {
+    if (index >= D3DMAXUSERCLIPPLANES || plane == nullptr)
+        return DDERR_INVALIDPARAMS;
+    std::memcpy(plane, clipPlanes_[index], sizeof(clipPlanes_[index]));
+    return D3D_OK;
+}
+
+HRESULT Device::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) {
+    LOCKSTEP_TRACE("EnumTextureFormats");
+    if (callback == nullptr)
+        return DDERR_INVALIDPARAMS;
+    for (Format f :
+         {Format::ARGB8888, Format::XRGB8888, Format::RGB565, Format::ARGB1555, Format::XRGB1555}) {
+        DDPIXELFORMAT pf = DescribeFormat(f);
+        if (callback(&pf, context) == D3DENUMRET_CANCEL)
+            break;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderTarget(LPDIRECTDRAWSURFACE7* target) {
+    if (target == nullptr)
+        return DDERR_INVALIDPARAMS;
+    target_->AddRef();
+    *target = target_;
+    return D3D_OK;
+}
+
+HRESULT Device::SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD flags) {
+    LOCKSTEP_TRACE("SetRenderTarget(%p)", static_cast<void*>(target));
+    auto* surface = static_cast<Surface*>(target);
+    if (surface == nullptr || !surface->IsRenderTarget())
+        return DDERR_INVALIDPARAMS;
+    if (surface == target_)
+        return D3D_OK;
+    surface->AddRef();
+    target_->Release();
+    target_ = surface;
+    lastFramebuffer_ = 0xFFFFFFFFu;
+    dirty_ |= kDirtyRenderStates | kDirtyViewport;
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------- drawing
+
+const Device::VertexLayout* Device::LayoutFor(DWORD fvf) {
+    for (const VertexLayout& layout : layouts_)
+        if (layout.fvf == fvf)
+            return &layout;
+    const DWORD position = fvf & 0x00E;
+    if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW)
+        return nullptr;
+    VertexLayout layout;
+    layout.fvf = fvf;
+    int offset = 0;
+    int positionSize = position == D3DFVF_XYZ ? 3 : 4;
+    int normalOffset = -1, diffuseOffset = -1, specularOffset = -1;
+    offset += positionSize * 4;
+    if (fvf & D3DFVF_NORMAL) {
+        normalOffset = offset;
+        offset += 12;
+    }
+    if (fvf & D3DFVF_RESERVED1)
+        offset += 4;
+    if (fvf & D3DFVF_DIFFUSE) {
+        diffuseOffset = offset;
+        offset += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        specularOffset = offset;
+        offset += 4;
+    }
+    const int texCount = static_cast<int>((fvf >> 8) & 0xF);
+    if (texCount > 0)
+        layout.texCoordOffset = offset;
+    offset += texCount * 8;
+    layout.stride = offset;
+    glGenVertexArrays(1, &layout.vertexArray);
+    gl::StateCache& c = gl::Cache();
+    c.BindVertexArray(layout.vertexArray);
+    c.BindArrayBuffer(vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    auto at = [](int o) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(o)); };
+    glEnableVertexAttribArray(kAttributePosition);
+    glVertexAttribPointer(kAttributePosition, positionSize, GL_FLOAT, GL_FALSE, layout.stride,
+                          at(0));
+    if (normalOffset >= 0) {
+        glEnableVertexAttribArray(kAttributeNormal);
+        glVertexAttribPointer(kAttributeNormal, 3, GL_FLOAT, GL_FALSE, layout.stride,
+                              at(normalOffset));
+    }
+    // Direct3D colours are 0xAARRGGBB words: B, G, R, A in memory.
+    if (diffuseOffset >= 0) {
+        glEnableVertexAttribArray(kAttributeDiffuse);
+        glVertexAttribPointer(kAttributeDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, layout.stride,
+                              at(diffuseOffset));
+    }
+    if (specularOffset >= 0) {
+        glEnableVertexAttribArray(kAttributeSpecular);
+        glVertexAttribPointer(kAttributeSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, layout.stride,
+                              at(specularOffset));
+    }
+    if (layout.texCoordOffset >= 0) {
+        glEnableVertexAttribArray(kAttributeTexCoord);
+        glVertexAttribPointer(kAttributeTexCoord, 2, GL_FLOAT, GL_FALSE, layout.stride,
+                              at(layout.texCoordOffset));
+    }
+    layouts_.push_back(layout);
+    return &layouts_.back();
+}
+
+GLuint Device::StreamVertices(const void* data, size_t bytes, GLsizei stride, GLint* first) {
+    size_t start = (vertexOffset_ + static_cast<size_t>(stride) - 1) / static_cast<size_t>(stride) *
+                   static_cast<size_t>(stride);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, vertexBuffer_);
+    if (start + bytes > vertexCapacity_) {
+        // Full: hand the old storage to GL and start a fresh one.
+        while (bytes > vertexCapacity_)
+            vertexCapacity_ *= 2;
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_), nullptr,
+                     GL_STREAM_DRAW);
+        start = 0;
+    }
+    void* p = glMapBufferRange(
+        GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(start), static_cast<GLsizeiptr>(bytes),
+        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p == nullptr)
+        return 0;
+    std::memcpy(p, data, bytes);
+    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    vertexOffset_ = start + bytes;
+    *first = static_cast<GLint>(start / static_cast<size_t>(stride));
+    return 1;
+}
+
+GLintptr Device::StreamIndices(const WORD* indices, size_t count) {
+    const size_t bytes = count * sizeof(WORD);
+    size_t start = (indexOffset_ + 3) & ~size_t{3};
+    glBindBuffer(GL_COPY_WRITE_BUFFER, indexBuffer_);
+    if (start + bytes > indexCapacity_) {
+        while (bytes > indexCapacity_)
+            indexCapacity_ *= 2;
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(indexCapacity_), nullptr,
+                     GL_STREAM_DRAW);
+        start = 0;
+    }
+    void* p = glMapBufferRange(
+        GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(start), static_cast<GLsizeiptr>(bytes),
+        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p == nullptr)
+        return -1;
+    std::memcpy(p, indices, bytes);
+    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    indexOffset_ = start + bytes;
+    return static_cast<GLintptr>(start);
+}
+
+void Device::ApplyRenderStates() {
+    gl::StateCache& c = gl::Cache();
+    const DWORD* rs = renderStates_;
+    Surface* zbuffer = target_->AttachedZ();
+    const bool depth = zbuffer != nullptr && rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE;
+    c.Enable(GL_DEPTH_TEST, depth);
+    if (depth) {
+        c.DepthFunc(CompareFunc(rs[D3DRENDERSTATE_ZFUNC]));
+        c.DepthMask(rs[D3DRENDERSTATE_ZWRITEENABLE] != FALSE);
+    }
+    const bool stencil = zbuffer != nullptr && zbuffer->format == Format::Depth24Stencil8 &&
+                         rs[D3DRENDERSTATE_STENCILENABLE] != FALSE;
+    c.Enable(GL_STENCIL_TEST, stencil);
+    if (stencil) {
+        c.StencilFunc(CompareFunc(rs[D3DRENDERSTATE_STENCILFUNC]),
+                      static_cast<GLint>(rs[D3DRENDERSTATE_STENCILREF] & 0xFF),
+                      rs[D3DRENDERSTATE_STENCILMASK]);
+        c.StencilWriteMask(rs[D3DRENDERSTATE_STENCILWRITEMASK]);
+        c.StencilOp(StencilOpOf(rs[D3DRENDERSTATE_STENCILFAIL]),
+                    StencilOpOf(rs[D3DRENDERSTATE_STENCILZFAIL]),
+                    StencilOpOf(rs[D3DRENDERSTATE_STENCILPASS]));
+    }
+    const bool blend = rs[D3DRENDERSTATE_ALPHABLENDENABLE] != FALSE;
+    c.Enable(GL_BLEND, blend);
+    if (blend) {
+        DWORD source = rs[D3DRENDERSTATE_SRCBLEND];
+        GLenum s = BlendOf(source), d = BlendOf(rs[D3DRENDERSTATE_DESTBLEND]);
+        // The two BOTH factors set source and destination together.
+        if (source == D3DBLEND_BOTHSRCALPHA) {
+            s = GL_SRC_ALPHA;
+            d = GL_ONE_MINUS_SRC_ALPHA;
+        } else if (source == D3DBLEND_BOTHINVSRCALPHA) {
+            s = GL_ONE_MINUS_SRC_ALPHA;
+            d = GL_SRC_ALPHA;
+        }
+        c.BlendFunc(s, d);
+    }
+    const DWORD cull = rs[D3DRENDERSTATE_CULLMODE];
+    c.Enable(GL_CULL_FACE, cull == D3DCULL_CW || cull == D3DCULL_CCW);
+    if (cull == D3DCULL_CW)
+        c.CullFace(GL_FRONT);
+    else if (cull == D3DCULL_CCW)
+        c.CullFace(GL_BACK);
+    // A target without alpha keeps reading as opaque.
+    c.ColorMask(true, true, true, HasAlpha(target_->format));
+    GLenum mode = rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                  : rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_POINT   ? GL_POINT
+                                                                   : GL_FILL;
+    if (mode != polygonMode_) {
+        glPolygonMode(GL_FRONT_AND_BACK, mode);
+        polygonMode_ = mode;
+    }
+    c.ClipDistances(rs[D3DRENDERSTATE_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1));
+}
+
+void Device::ApplyViewport() {
+    gl::StateCache& c = gl::Cache();
+    const GLint x = static_cast<GLint>(viewport_.dwX), y = static_cast<GLint>(viewport_.dwY);
+    const GLint w = static_cast<GLint>(viewport_.dwWidth),
+                h = static_cast<GLint>(viewport_.dwHeight);
+    c.Viewport(x, y, w, h);
+    // Drawing is kept inside the viewport, as Direct3D's clipping does.
+    c.Enable(GL_SCISSOR_TEST, true);
+    c.Scissor(x, y, w, h);
+    c.DepthRange(viewport_.dvMinZ, viewport_.dvMaxZ);
+    glUniform4f(program_.screen, 2.0f / static_cast<float>(w), 2.0f / static_cast<float>(h),
+                static_cast<float>(x), static_cast<float>(y));
+    glUniform2f(program_.pixelOffset, 2.0f * kPixelCentreShift / static_cast<float>(w),
+                2.0f * kPixelCentreShift / static_cast<float>(h));
+}
+
+void Device::ApplyTransforms() {
+    if (dirty_ & kDirtyWorldView) {
+        D3DMATRIX wv = Multiply(world_, view_);
+        glUniformMatrix4fv(program_.worldView, 1, GL_FALSE, Floats(wv));
+        // Normals move through the inverse transpose of world x view.
+        const float* m = Floats(wv);
+        double a = m[0], b = m[1], cc = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9],
+               i = m[10];
+        double det = a * (e * i - f * h) - b * (d * i - f * g) + cc * (d * h - e * g);
+        float n[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        if (std::fabs(det) > 1e-30) {
+            // Cofactor matrix / det is the inverse transpose.
+            double cof[9] = {e * i - f * h,     -(d * i - f * g),  d * h - e * g,
+                             -(b * i - cc * h), a * i - cc * g,    -(a * h - b * g),
+                             b * f - cc * e,    -(a * f - cc * d), a * e - b * d};
+            for (int k = 0; k < 9; ++k)
+                n[k] = static_cast<float>(cof[k] / det);
+        }
+        glUniformMatrix3fv(program_.normalMatrix, 1, GL_FALSE, n);
+    }
+    if (dirty_ & kDirtyProjection)
+        glUniformMatrix4fv(program_.projection, 1, GL_FALSE, Floats(projection_));
+    if (dirty_ & kDirtyClipPlanes) {
+        // World-space planes into camera space: P' = inverse(view) * P.
+        double inv[16];
+        Invert4(Floats(view_), inv);
+        float planes[kMaxClipPlanes][4];
+        for (int p = 0; p < kMaxClipPlanes; ++p)
+            for (int r = 0; r < 4; ++r) {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k)
+                    sum += inv[r * 4 + k] * clipPlanes_[p][k];
+                planes[p][r] = static_cast<float>(sum);
+            }
+        glUniform4fv(program_.clipPlanes, kMaxClipPlanes, &planes[0][0]);
+    }
+}
+
+void Device::ApplyLights() {
+    float position[kMaxLights][4] = {}, direction[kMaxLights][4] = {};
+    float diffuse[kMaxLights][4] = {}, specular[kMaxLights][4] = {}, ambient[kMaxLights][4] = {};
+    float attenuation[kMaxLights][4] = {}, spot[kMaxLights][2] = {};
+    const float* v = Floats(view_);
+    int count = 0;
+    for (const Light& entry : lights_) {
+        if (!entry.enabled || count == kMaxLights)
+            continue;
+        const D3DLIGHT7& l = entry.light;
+        const D3DVECTOR& p = l.dvPosition;
+        const D3DVECTOR& d = l.dvDirection;
+        for (int c = 0; c < 3; ++c) {
+            position[count][c] = p.x * v[c] + p.y * v[4 + c] + p.z * v[8 + c] + v[12 + c];
+            direction[count][c] = d.x * v[c] + d.y * v[4 + c] + d.z * v[8 + c];
+        }
+        float length = std::sqrt(direction[count][0] * direction[count][0] +
+                                 direction[count][1] * direction[count][1] +
+                                 direction[count][2] * direction[count][2]);
+        if (length > 0.0f)
+            for (int c = 0; c < 3; ++c)
+                direction[count][c] /= length;
+        position[count][3] = static_cast<float>(l.dltType);
+        direction[count][3] = l.dltType == D3DLIGHT_DIRECTIONAL ? D3DLIGHT_RANGE_MAX : l.dvRange;
+        const D3DCOLORVALUE* colours[3] = {&l.dcvDiffuse, &l.dcvSpecular, &l.dcvAmbient};
+        float(*targets[3])[4] = {diffuse, specular, ambient};
+        for (int k = 0; k < 3; ++k) {
+            targets[k][count][0] = colours[k]->r;
+            targets[k][count][1] = colours[k]->g;
+            targets[k][count][2] = colours[k]->b;
+            targets[k][count][3] = colours[k]->a;
+        }
+        attenuation[count][0] = l.dvAttenuation0;
+        attenuation[count][1] = l.dvAttenuation1;
+        attenuation[count][2] = l.dvAttenuation2;
+        attenuation[count][3] = l.dvFalloff;
+        spot[count][0] = std::cos(l.dvTheta * 0.5f);
+        spot[count][1] = std::cos(l.dvPhi * 0.5f);
+        ++count;
+    }
+    glUniform1i(program_.lightCount, count);
+    if (count == 0)
+        return;
+    glUniform4fv(program_.lightPosition, count, &position[0][0]);
+    glUniform4fv(program_.lightDirection, count, &direction[0][0]);
+    glUniform4fv(program_.lightDiffuse, count, &diffuse[0][0]);
+    glUniform4fv(program_.lightSpecular, count, &specular[0][0]);
+    glUniform4fv(program_.lightAmbient, count, &ambient[0][0]);
+    glUniform4fv(program_.lightAttenuation, count, &attenuation[0][0]);
+    glUniform2fv(program_.lightSpot, count, &spot[0][0]);
+}
+
+void Device::ApplyLighting() {
+    const DWORD* rs = renderStates_;
+    glUniform1i(program_.lighting, rs[D3DRENDERSTATE_LIGHTING] != FALSE);
+    glUniform1i(program_.specularEnable, rs[D3DRENDERSTATE_SPECULARENABLE] != FALSE);
+    glUniform1i(program_.localViewer, rs[D3DRENDERSTATE_LOCALVIEWER] != FALSE);
+    glUniform1i(program_.normalizeNormals, rs[D3DRENDERSTATE_NORMALIZENORMALS] != FALSE);
+    // With COLORVERTEX off every colour comes from the material.
+    const bool vertexColour = rs[D3DRENDERSTATE_COLORVERTEX] != FALSE;
+    auto source = [&](D3DRENDERSTATETYPE s) {
+        return vertexColour ? static_cast<GLint>(rs[s]) : static_cast<GLint>(D3DMCS_MATERIAL);
+    };
+    glUniform4i(program_.materialSource, source(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE),
+                source(D3DRENDERSTATE_SPECULARMATERIALSOURCE),
+                source(D3DRENDERSTATE_AMBIENTMATERIALSOURCE),
+                source(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE));
+    const D3DMATERIAL7& m = material_;
+    glUniform4f(program_.materialDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
+    glUniform4f(program_.materialAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
+    glUniform4f(program_.materialSpecular, m.specular.r, m.specular.g, m.specular.b, m.specular.a);
+    glUniform4f(program_.materialEmissive, m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
+    glUniform1f(program_.materialPower, m.power);
+    float ambient[4];
+    ColorOf(rs[D3DRENDERSTATE_AMBIENT], ambient);
+    glUniform4fv(program_.globalAmbient, 1, ambient);
+}
+
+void Device::ApplyStage() {
+    const DWORD* ts = stageStates_[0];
+    const DWORD* rs = renderStates_;
+    Surface* texture = textures_[0];
+    gl::Cache().BindTexture(0, texture != nullptr ? texture->Texture() : 0);
+    glUniform1i(program_.hasTexture, texture != nullptr);
+    glUniform1i(program_.colorOp, static_cast<GLint>(ts[D3DTSS_COLOROP]));
+    glUniform1i(program_.colorArg1, static_cast<GLint>(ts[D3DTSS_COLORARG1]));
+    glUniform1i(program_.colorArg2, static_cast<GLint>(ts[D3DTSS_COLORARG2]));
+    glUniform1i(program_.alphaOp, static_cast<GLint>(ts[D3DTSS_ALPHAOP]));
+    glUniform1i(program_.alphaArg1, static_cast<GLint>(ts[D3DTSS_ALPHAARG1]));
+    glUniform1i(program_.alphaArg2, static_cast<GLint>(ts[D3DTSS_ALPHAARG2]));
+    float factor[4];
+    ColorOf(rs[D3DRENDERSTATE_TEXTUREFACTOR], factor);
+    glUniform4fv(program_.textureFactor, 1, factor);
+    glUniform1i(program_.flat, rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT);
+    const bool key =
+        texture != nullptr && texture->hasSourceKey && rs[D3DRENDERSTATE_COLORKEYENABLE] != FALSE;
+    glUniform1i(program_.colorKey, key);
+    if (key) {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &texture->sourceKey.dwColorSpaceLowValue, 4);
+        uint32_t argb = DecodeTexel(texture->format, bytes);
+        glUniform3f(program_.keyColor, static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+                    static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                    static_cast<float>(argb & 0xFF) / 255.0f);
+        glUniform2i(program_.address, static_cast<GLint>(ts[D3DTSS_ADDRESSU]),
+                    static_cast<GLint>(ts[D3DTSS_ADDRESSV]));
+    }
+    glUniform1i(program_.alphaFunc, rs[D3DRENDERSTATE_ALPHATESTENABLE] != FALSE
+                                        ? static_cast<GLint>(rs[D3DRENDERSTATE_ALPHAFUNC])
+                                        : static_cast<GLint>(D3DCMP_ALWAYS));
+    glUniform1f(program_.alphaRef, static_cast<float>(rs[D3DRENDERSTATE_ALPHAREF] & 0xFF));
+    glUniform1i(program_.addSpecular, rs[D3DRENDERSTATE_SPECULARENABLE] != FALSE);
+}
+
+void Device::ApplySampler() {
+    const DWORD* ts = stageStates_[0];
+    auto filter = [](DWORD f) { return f == D3DTFG_POINT ? GL_NEAREST : GL_LINEAR; };
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter(ts[D3DTSS_MAGFILTER]));
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter(ts[D3DTSS_MINFILTER]));
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, AddressOf(ts[D3DTSS_ADDRESSU]));
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, AddressOf(ts[D3DTSS_ADDRESSV]));
+    float border[4];
+    ColorOf(ts[D3DTSS_BORDERCOLOR], border);
+    glSamplerParameterfv(sampler_, GL_TEXTURE_BORDER_COLOR, border);
+    if (gl::HaveAnisotropy()) {
+        const bool anisotropic = ts[D3DTSS_MAGFILTER] == D3DTFG_ANISOTROPIC ||
+                                 ts[D3DTSS_MINFILTER] == D3DTFN_ANISOTROPIC;
+        float amount =
+            anisotropic ? static_cast<float>(std::max<DWORD>(1, ts[D3DTSS_MAXANISOTROPY])) : 1.0f;
+        glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY, amount);
+    }
+    gl::Cache().BindSampler(0, sampler_);
+}
+
+void Device::Prepare(const VertexLayout& layout) {
+    gl::StateCache& c = gl::Cache();
+    GLuint framebuffer = target_->Framebuffer();
+    c.BindDrawFramebuffer(framebuffer);
+    if (framebuffer != lastFramebuffer_) {
+        lastFramebuffer_ = framebuffer;
+        dirty_ |= kDirtyRenderStates | kDirtyViewport;
+    }
+    c.UseProgram(program_.program);
+    if (dirty_ & kDirtyRenderStates)
+        ApplyRenderStates();
+    if (dirty_ & kDirtyViewport)
+        ApplyViewport();
+    if (dirty_ & (kDirtyWorldView | kDirtyProjection | kDirtyClipPlanes))
+        ApplyTransforms();
+    if (dirty_ & kDirtyLights)
+        ApplyLights();
+    if (dirty_ & kDirtyLighting)
+        ApplyLighting();
+    if (dirty_ & kDirtySampler)
+        ApplySampler();
+    if (dirty_ & kDirtyStage)
+        ApplyStage();
+    else
+        c.BindTexture(0, textures_[0] != nullptr ? textures_[0]->Texture() : 0);
+    dirty_ = 0;
+    if (layout.fvf != lastFvf_) {
+        lastFvf_ = layout.fvf;
+        glUniform1i(program_.transformed, (layout.fvf & 0x00E) == D3DFVF_XYZ);
+        glUniform1i(program_.hasNormal, (layout.fvf & D3DFVF_NORMAL) != 0);
+        glUniform1i(program_.hasDiffuse, (layout.fvf & D3DFVF_DIFFUSE) != 0);
+        glUniform1i(program_.hasSpecular, (layout.fvf & D3DFVF_SPECULAR) != 0);
+    }
+    c.BindVertexArray(layout.vertexArray);
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount,
+                              DWORD flags) {
+    LOCKSTEP_TRACE("DrawPrimitive(%s, 0x%x, %u)", PrimitiveName(type), fvf, vertexCount);
+    return Submit(type, fvf, static_cast<const uint8_t*>(vertices), vertexCount, nullptr, 0);
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices,
+                                     DWORD vertexCount, LPWORD indices, DWORD indexCount,
+                                     DWORD flags) {
+    LOCKSTEP_TRACE("DrawIndexedPrimitive(%s, 0x%x, %u, %u)", PrimitiveName(type), fvf, vertexCount,
+                   indexCount);
+    if (indices == nullptr)
+        return DDERR_INVALIDPARAMS;
+    return Submit(type, fvf, static_cast<const uint8_t*>(vertices), vertexCount, indices,
+                  indexCount);
+}
+
+HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices, DWORD vertexCount,
+                       const WORD* indices, DWORD indexCount) {
+    const GLenum mode = PrimitiveOf(type);
+    if (vertices == nullptr || mode == GL_NONE)
+        return DDERR_INVALIDPARAMS;
+    if (vertexCount == 0 || (indices != nullptr && indexCount == 0))
+        return D3D_OK;
+    gl::MakeCurrent();
+    const VertexLayout* layout = LayoutFor(fvf);
+    if (layout == nullptr)
+        return DDERR_INVALIDPARAMS;
+    const bool triangles =
+        type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN;
+    if (triangles && (renderStates_[D3DRENDERSTATE_WRAP0] & (D3DWRAP_U | D3DWRAP_V)) &&
+        layout->texCoordOffset >= 0)
+        return SubmitWrapped(type, *layout, vertices, vertexCount, indices, indexCount);
+    Prepare(*layout);
+    GLint first = 0;
+    if (!StreamVertices(vertices, static_cast<size_t>(vertexCount) * layout->stride, layout->stride,
+                        &first))
+        return DDERR_GENERIC;
+    if (indices != nullptr) {
+        GLintptr offset = StreamIndices(indices, indexCount);
+        if (offset < 0)
+            return DDERR_GENERIC;
+        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+                                 reinterpret_cast<const void*>(offset), first);
+    } else {
+        glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
+    }
+    target_->MarkDrawn();
+    return D3D_OK;
+}
+
+HRESULT Device::SubmitWrapped(D3DPRIMITIVETYPE type, const VertexLayout& layout,
+                              const uint8_t* vertices, DWORD vertexCount, const WORD* indices,
+                              DWORD indexCount) {
+    const DWORD count = indices != nullptr ? indexCount : vertexCount;
+    DWORD triangles = 0;
+    if (type == D3DPT_TRIANGLELIST)
+        triangles = count / 3;
+    else if (count >= 3)
+        triangles = count - 2;
+    if (triangles == 0)
+        return D3D_OK;
+    const size_t stride = static_cast<size_t>(layout.stride);
+    scratch_.resize(static_cast<size_t>(triangles) * 3 * stride);
+    auto vertexAt = [&](DWORD i) -> const uint8_t* {
+        DWORD v = indices != nullptr ? indices[i] : i;
+        return v < vertexCount ? vertices + static_cast<size_t>(v) * stride : nullptr;
+    };
+    const DWORD wrap = renderStates_[D3DRENDERSTATE_WRAP0];
+    DWORD written = 0;
+    for (DWORD t = 0; t < triangles; ++t) {
+        DWORD corner[3];
+        if (type == D3DPT_TRIANGLELIST) {
+            corner[0] = 3 * t;
+            corner[1] = 3 * t + 1;
+            corner[2] = 3 * t + 2;
+        } else if (type == D3DPT_TRIANGLESTRIP) {
+            // Odd triangles of a strip run the other way; swapping the last two
+            // keeps their first vertex (the flat-shading one) and their facing.
+            corner[0] = t;
+            corner[1] = (t & 1) ? t + 2 : t + 1;
+            corner[2] = (t & 1) ? t + 1 : t + 2;
+        } else {
+            corner[0] = t + 1;
+            corner[1] = t + 2;
+            corner[2] = 0;
+        }
+        uint8_t* out = &scratch_[static_cast<size_t>(written) * 3 * stride];
+        bool valid = true;
+        for (int k = 0; k < 3; ++k) {
+            const uint8_t* v = vertexAt(corner[k]);
+            if (v == nullptr) {
+                valid = false;
+                break;
+            }
+            std::memcpy(out + k * stride, v, stride);
+        }
+        if (!valid)
+            continue;
+        // Where corners lie more than half the texture apart, the smaller
+        // coordinates are taken one further round, so the triangle spans the
+        // short way across the seam.
+        for (int axis = 0; axis < 2; ++axis) {
+            if (!(wrap & (axis == 0 ? D3DWRAP_U : D3DWRAP_V)))
+                continue;
+            float c[3];
+            for (int k = 0; k < 3; ++k)
+                std::memcpy(&c[k], out + k * stride + layout.texCoordOffset + axis * 4, 4);
+            float top = std::max({c[0], c[1], c[2]});
+            for (int k = 0; k < 3; ++k)
+                if (top - c[k] > 0.5f) {
+                    c[k] += 1.0f;
+                    std::memcpy(out + k * stride + layout.texCoordOffset + axis * 4, &c[k], 4);
+                }
+        }
+        ++written;
+    }
+    if (written == 0)
+        return D3D_OK;
+    Prepare(layout);
+    GLint first = 0;
+    if (!StreamVertices(scratch_.data(), static_cast<size_t>(written) * 3 * stride, layout.stride,
+                        &first))
+        return DDERR_GENERIC;
+    glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(written * 3));
+    target_->MarkDrawn();
+    return D3D_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+// Inside the Direct3D objects: IDirect3D7 and IDirect3DDevice7 over the shared
+// OpenGL context. The device keeps Direct3D's state tables (what Get* returns)
+// and turns them into GL state and shader uniforms lazily, at the next draw,
+// for the groups that changed.
+#pragma once
+
+#include <vector>
+
+#include "platform/d3d7.h"
+#include "platform/shaders.h"
+#include "platform/surface.h"
+
+namespace platform {
+
+class Direct3D final : public Counted<IDirect3D7> {
+  public:
+    explicit Direct3D(DirectDraw* owner);
+    ~Direct3D() override;
+    HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
+    HRESULT EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSCALLBACK callback,
+                               LPVOID context) override;
+    HRESULT CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderTarget,
+                         LPDIRECT3DDEVICE7* device) override;
+
+    DirectDraw* const owner;
+};
+
+class Device final : public Counted<IDirect3DDevice7> {
+  public:
+    explicit Device(Surface* renderTarget);
+    ~Device() override;
+    bool Ready() const { return program_.program != 0; }
+
+    HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR color, D3DVALUE z,
+                  DWORD stencil) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state,
+                                 LPDWORD value) override;
+    HRESULT SetTexture(DWORD stage, LPDIRECTDRAWSURFACE7 texture) override;
+    HRESULT GetTexture(DWORD stage, LPDIRECTDRAWSURFACE7* texture) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) override;
+    HRESULT SetMaterial(LPD3DMATERIAL7 material) override;
+    HRESULT GetMaterial(LPD3DMATERIAL7 material) override;
+    HRESULT SetLight(DWORD index, LPD3DLIGHT7 light) override;
+    HRESULT GetLight(DWORD index, LPD3DLIGHT7 light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT SetViewport(LPD3DVIEWPORT7 viewport) override;
+    HRESULT GetViewport(LPD3DVIEWPORT7 viewport) override;
+    HRESULT SetClipPlane(DWORD index, D3DVALUE* plane) override;
+    HRESULT GetClipPlane(DWORD index, D3DVALUE* plane) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount,
+                          DWORD flags) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices,
+                                 DWORD vertexCount, LPWORD indices, DWORD indexCount,
+                                 DWORD flags) override;
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) override;
+    HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE7* target) override;
+    HRESULT SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD flags) override;
+
+  private:
+    struct VertexLayout {
+        DWORD fvf = 0;
+        GLuint vertexArray = 0;
+        GLsizei stride = 0;
+        int texCoordOffset = -1;
+    };
+    struct Light {
+        D3DLIGHT7 light{};
+        bool set = false;
+        bool enabled = false;
+    };
+
+    void SetDefaultStates();
+    const VertexLayout* LayoutFor(DWORD fvf);
+    GLuint StreamVertices(const void* data, size_t bytes, GLsizei stride, GLint* first);
+    GLintptr StreamIndices(const WORD* indices, size_t count);
+    void Prepare(const VertexLayout& layout);
+    void ApplyRenderStates();
+    void ApplyViewport();
+    void ApplyTransforms();
+    void ApplyLights();
+    void ApplyLighting();
+    void ApplyStage();
+    void ApplySampler();
+    HRESULT Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices, DWORD vertexCount,
+                   const WORD* indices, DWORD indexCount);
+    // With WRAP0 the triangles are written out one by one with their texture
+    // coordinates moved the short way round.
+    HRESULT SubmitWrapped(D3DPRIMITIVETYPE type, const VertexLayout& layout,
+                          const uint8_t* vertices, DWORD vertexCount, const WORD* indices,
+                          DWORD indexCount);
+
+    Surface* target_;
+    Surface* textures_[D3DMAXTEXTURESTAGES] = {};
+    DWORD renderStates_[D3DRENDERSTATE_COUNT] = {};
+    DWORD stageStates_[D3DMAXTEXTURESTAGES][D3DTSS_COUNT] = {};
+    D3DMATRIX world_{}, view_{}, projection_{};
+    D3DMATERIAL7 material_{};
+    D3DVIEWPORT7 viewport_{};
+    std::vector<Light> lights_;
+    D3DVALUE clipPlanes_[D3DMAXUSERCLIPPLANES][4] = {};
+    bool inScene_ = false;
+
+    // Which groups must reach GL before the next draw.
+    enum Dirty : unsigned {
+        kDirtyRenderStates = 1u << 0,
+        kDirtyViewport = 1u << 1,
+        kDirtyWorldView = 1u << 2,
+        kDirtyProjection = 1u << 3,
+        kDirtyLights = 1u << 4,
+        kDirtyLighting = 1u << 5,
+        kDirtyStage = 1u << 6,
+        kDirtySampler = 1u << 7,
+        kDirtyClipPlanes = 1u << 8,
+        kDirtyAll = 0xFFFFFFFFu,
+    };
+    unsigned dirty_ = kDirtyAll;
+    DWORD lastFvf_ = 0xFFFFFFFFu;
+    GLuint lastTexture_ = 0xFFFFFFFFu;
+    int lastColorKey_ = -1;
+    GLuint lastFramebuffer_ = 0xFFFFFFFFu;
+
+    ShaderProgram program_;
+    std::vector<VertexLayout> layouts_;
+    GLuint vertexBuffer_ = 0, indexBuffer_ = 0, sampler_ = 0;
+    size_t vertexCapacity_ = 0, vertexOffset_ = 0;
+    size_t indexCapacity_ = 0, indexOffset_ = 0;
+    GLenum polygonMode_ = GL_FILL;
+    std::vector<uint8_t> scratch_;  // WRAP0 expansion, kept between draws
+};
+
+}  // namespace platform

@@ -1,0 +1,305 @@
+// The shared OpenGL context: created on a hidden helper window, current on the
+// show's window while there is one. See gl_context.h for the lifetime rules.
+#include "platform/gl_context.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/options.h"
+
+namespace platform::gl {
+namespace {
+
+struct ContextState {
+    SDL_GLContext context = nullptr;
+    SDL_Window* helper = nullptr;
+    SDL_Window* window = nullptr;
+    int references = 0;
+    bool anisotropy = false;
+};
+
+ContextState& State() {
+    static ContextState state;
+    return state;
+}
+
+}  // namespace
+
+bool TraceEnabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("LOCKSTEP_TRACE_D3D");
+        return value != nullptr && std::strcmp(value, "0") != 0 && value[0] != '\0';
+    }();
+    return enabled;
+}
+
+void SetWindowAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // The device draws into framebuffers of its own; the window only receives
+    // the finished picture, so it needs neither depth nor stencil.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+bool AcquireContext(SDL_Window* window) {
+    ContextState& s = State();
+    if (s.context == nullptr) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "platform: no video: %s\n", SDL_GetError());
+            return false;
+        }
+        SetWindowAttributes();
+        s.helper =
+            SDL_CreateWindow("lockstep-gl", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (s.helper == nullptr) {
+            std::fprintf(stderr, "platform: no GL window: %s\n", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        s.context = SDL_GL_CreateContext(s.helper);
+        if (s.context == nullptr) {
+            std::fprintf(stderr, "platform: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+            SDL_DestroyWindow(s.helper);
+            s.helper = nullptr;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        s.anisotropy = epoxy_gl_version() >= 46 ||
+                       epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                       epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        Cache() = StateCache{};
+        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        LOCKSTEP_TRACE("context: %s, %s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                       reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    }
+    ++s.references;
+    if (window != nullptr)
+        s.window = window;
+    MakeCurrent();
+    return true;
+}
+
+bool HaveContext() {
+    return State().context != nullptr;
+}
+
+void ReleaseContext() {
+    ContextState& s = State();
+    if (s.references <= 0)
+        return;
+    if (--s.references > 0)
+        return;
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(s.context);
+    SDL_DestroyWindow(s.helper);
+    s = ContextState{};
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void MakeCurrent() {
+    ContextState& s = State();
+    if (s.context == nullptr)
+        return;
+    SDL_Window* target = s.window != nullptr ? s.window : s.helper;
+    if (SDL_GL_GetCurrentContext() == s.context && SDL_GL_GetCurrentWindow() == target)
+        return;
+    if (SDL_GL_MakeCurrent(target, s.context) != 0 && target != s.helper) {
+        // A window whose configuration does not fit: draw on the helper and
+        // present nothing rather than lose the context.
+        s.window = nullptr;
+        SDL_GL_MakeCurrent(s.helper, s.context);
+    }
+}
+
+void ForgetWindow(SDL_Window* window) {
+    ContextState& s = State();
+    if (s.context != nullptr && s.window == window) {
+        s.window = nullptr;
+        SDL_GL_MakeCurrent(s.helper, s.context);
+    }
+}
+
+SDL_Window* PresentWindow() {
+    const ContextState& s = State();
+    if (GetDisplayOptions().hidden)
+        return nullptr;
+    return s.window;
+}
+
+bool HaveAnisotropy() {
+    return State().anisotropy;
+}
+
+StateCache& Cache() {
+    static StateCache cache;
+    return cache;
+}
+
+void ForgetTexture(GLuint name) {
+    for (GLuint& bound : Cache().textures)
+        if (bound == name)
+            bound = 0;
+}
+
+void ForgetFramebuffer(GLuint name) {
+    StateCache& c = Cache();
+    if (c.drawFramebuffer == name)
+        c.drawFramebuffer = 0;
+    if (c.readFramebuffer == name)
+        c.readFramebuffer = 0;
+}
+
+// Each setter compares with what GL was last told and calls only on a change.
+#define LOCKSTEP_CACHED(condition, call) \
+    do {                                 \
+        if (condition) {                 \
+            ++skipped;                   \
+            return;                      \
+        }                                \
+        ++made;                          \
+        call;                            \
+    } while (0)
+
+void StateCache::BindDrawFramebuffer(GLuint framebuffer) {
+    LOCKSTEP_CACHED(
+        drawFramebuffer == framebuffer,
+        (glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer), drawFramebuffer = framebuffer));
+}
+void StateCache::BindReadFramebuffer(GLuint framebuffer) {
+    LOCKSTEP_CACHED(
+        readFramebuffer == framebuffer,
+        (glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer), readFramebuffer = framebuffer));
+}
+void StateCache::UseProgram(GLuint name) {
+    LOCKSTEP_CACHED(program == name, (glUseProgram(name), program = name));
+}
+void StateCache::BindVertexArray(GLuint name) {
+    LOCKSTEP_CACHED(vertexArray == name, (glBindVertexArray(name), vertexArray = name));
+}
+void StateCache::BindArrayBuffer(GLuint name) {
+    LOCKSTEP_CACHED(arrayBuffer == name, (glBindBuffer(GL_ARRAY_BUFFER, name), arrayBuffer = name));
+}
+void StateCache::BindTexture(unsigned unit, GLuint name) {
+    if (textures[unit] == name) {
+        ++skipped;
+        return;
+    }
+    if (activeUnit != unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        activeUnit = unit;
+    }
+    ++made;
+    glBindTexture(GL_TEXTURE_2D, name);
+    textures[unit] = name;
+}
+void StateCache::BindSampler(unsigned unit, GLuint name) {
+    LOCKSTEP_CACHED(samplers[unit] == name, (glBindSampler(unit, name), samplers[unit] = name));
+}
+void StateCache::Enable(GLenum capability, bool on) {
+    bool* flag = nullptr;
+    switch (capability) {
+        case GL_SCISSOR_TEST:
+            flag = &scissor;
+            break;
+        case GL_BLEND:
+            flag = &blend;
+            break;
+        case GL_DEPTH_TEST:
+            flag = &depthTest;
+            break;
+        case GL_STENCIL_TEST:
+            flag = &stencilTest;
+            break;
+        case GL_CULL_FACE:
+            flag = &cullFace;
+            break;
+        default:
+            break;
+    }
+    if (flag != nullptr && *flag == on) {
+        ++skipped;
+        return;
+    }
+    ++made;
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+    if (flag != nullptr)
+        *flag = on;
+}
+void StateCache::ColorMask(bool r, bool g, bool b, bool a) {
+    LOCKSTEP_CACHED(
+        colorMask[0] == r && colorMask[1] == g && colorMask[2] == b && colorMask[3] == a,
+        (glColorMask(r, g, b, a), colorMask[0] = r, colorMask[1] = g, colorMask[2] = b,
+         colorMask[3] = a));
+}
+void StateCache::DepthMask(bool on) {
+    LOCKSTEP_CACHED(depthMask == on, (glDepthMask(on ? GL_TRUE : GL_FALSE), depthMask = on));
+}
+void StateCache::StencilWriteMask(GLuint mask) {
+    LOCKSTEP_CACHED(stencilWriteMask == mask, (glStencilMask(mask), stencilWriteMask = mask));
+}
+void StateCache::Scissor(GLint x, GLint y, GLint width, GLint height) {
+    LOCKSTEP_CACHED(scissorBox[0] == x && scissorBox[1] == y && scissorBox[2] == width &&
+                        scissorBox[3] == height,
+                    (glScissor(x, y, width, height), scissorBox[0] = x, scissorBox[1] = y,
+                     scissorBox[2] = width, scissorBox[3] = height));
+}
+void StateCache::Viewport(GLint x, GLint y, GLint width, GLint height) {
+    LOCKSTEP_CACHED(
+        viewport[0] == x && viewport[1] == y && viewport[2] == width && viewport[3] == height,
+        (glViewport(x, y, width, height), viewport[0] = x, viewport[1] = y, viewport[2] = width,
+         viewport[3] = height));
+}
+void StateCache::DepthRange(double nearZ, double farZ) {
+    LOCKSTEP_CACHED(depthRange[0] == nearZ && depthRange[1] == farZ,
+                    (glDepthRange(nearZ, farZ), depthRange[0] = nearZ, depthRange[1] = farZ));
+}
+void StateCache::BlendFunc(GLenum source, GLenum dest) {
+    LOCKSTEP_CACHED(blendSource == source && blendDest == dest,
+                    (glBlendFunc(source, dest), blendSource = source, blendDest = dest));
+}
+void StateCache::DepthFunc(GLenum func) {
+    LOCKSTEP_CACHED(depthFunc == func, (glDepthFunc(func), depthFunc = func));
+}
+void StateCache::CullFace(GLenum mode) {
+    LOCKSTEP_CACHED(cullFaceMode == mode, (glCullFace(mode), cullFaceMode = mode));
+}
+void StateCache::StencilFunc(GLenum func, GLint ref, GLuint mask) {
+    LOCKSTEP_CACHED(
+        stencilFunc == func && stencilRef == ref && stencilMask == mask,
+        (glStencilFunc(func, ref, mask), stencilFunc = func, stencilRef = ref, stencilMask = mask));
+}
+void StateCache::StencilOp(GLenum fail, GLenum depthFail, GLenum pass) {
+    LOCKSTEP_CACHED(stencilOps[0] == fail && stencilOps[1] == depthFail && stencilOps[2] == pass,
+                    (glStencilOp(fail, depthFail, pass), stencilOps[0] = fail,
+                     stencilOps[1] = depthFail, stencilOps[2] = pass));
+}
+void StateCache::ClipDistances(unsigned mask) {
+    if (clipDistances == mask) {
+        ++skipped;
+        return;
+    }
+    ++made;
+    for (unsigned i = 0; i < 8; ++i) {
+        bool want = (mask >> i) & 1u;
+        if (want != (((clipDistances >> i) & 1u) != 0)) {
+            if (want)
+                glEnable(GL_CLIP_DISTANCE0 + i);
+            else
+                glDisable(GL_CLIP_DISTANCE0 + i);
+        }
+    }
+    clipDistances = mask;
+}
+
+}  // namespace platform::gl

@@ -1,0 +1,115 @@
+// The one OpenGL 3.3 core context behind every DirectDraw and Direct3D object,
+// and the small helpers the device side shares. Only platform/ includes this.
+//
+// Lifetime: the context is created by the first SetCooperativeLevel and lives
+// while anything holds a reference (every IDirectDraw7 holds one; surfaces hold
+// their IDirectDraw7). Registry textures outlive a display reset, so a new
+// IDirectDraw7 finds the same context and the old textures stay valid.
+//
+// The context is made on a hidden helper window of its own and then made
+// current on the show's window, so destroying the show's window before the
+// last texture is released leaves a drawable to delete GL objects on.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace platform::gl {
+
+// True when LOCKSTEP_TRACE_D3D=1: every device, surface and DirectDraw call is
+// logged to stderr.
+bool TraceEnabled();
+
+#define LOCKSTEP_TRACE(...)                    \
+    do {                                       \
+        if (::platform::gl::TraceEnabled()) {  \
+            std::fprintf(stderr, "d3d: ");     \
+            std::fprintf(stderr, __VA_ARGS__); \
+            std::fputc('\n', stderr);          \
+        }                                      \
+    } while (0)
+
+// Sets the SDL_GL_* attributes every GL window must be created with.
+void SetWindowAttributes();
+
+// Adds a reference to the context, creating it when there is none; window is
+// the show's SDL window (may be null). False when no context can be made.
+bool AcquireContext(SDL_Window* window);
+void ReleaseContext();
+bool HaveContext();
+// Makes the context current on the show's window (or the helper when none).
+void MakeCurrent();
+// The show's window is about to go: move the context to the helper window.
+void ForgetWindow(SDL_Window* window);
+// The window frames are presented into, or null (hidden, or gone).
+SDL_Window* PresentWindow();
+
+// Whether GL_EXT_texture_filter_anisotropic (or GL 4.6) is there.
+bool HaveAnisotropy();
+
+// The GL state both the surfaces and the device change, cached so that a call
+// that would change nothing is skipped. Everything that binds or enables goes
+// through here; after a new context the cache starts from GL's defaults.
+struct StateCache {
+    GLuint drawFramebuffer = 0;
+    GLuint readFramebuffer = 0;
+    GLuint program = 0;
+    GLuint vertexArray = 0;
+    GLuint arrayBuffer = 0;
+    GLenum activeUnit = 0;
+    GLuint textures[8] = {};
+    GLuint samplers[8] = {};
+    bool scissor = false;
+    bool blend = false;
+    bool depthTest = false;
+    bool stencilTest = false;
+    bool cullFace = false;
+    bool colorMask[4] = {true, true, true, true};
+    bool depthMask = true;
+    GLuint stencilWriteMask = 0xFFFFFFFFu;
+    GLint scissorBox[4] = {-1, -1, -1, -1};
+    GLint viewport[4] = {-1, -1, -1, -1};
+    double depthRange[2] = {0.0, 1.0};
+    GLenum blendSource = GL_ONE, blendDest = GL_ZERO;
+    GLenum depthFunc = GL_LESS;
+    GLenum cullFaceMode = GL_BACK;
+    GLenum stencilFunc = GL_ALWAYS;
+    GLint stencilRef = 0;
+    GLuint stencilMask = 0xFFFFFFFFu;
+    GLenum stencilOps[3] = {GL_KEEP, GL_KEEP, GL_KEEP};
+    unsigned clipDistances = 0;
+    // How many GL calls the cache skipped and made (for the trace and tests).
+    unsigned long skipped = 0;
+    unsigned long made = 0;
+
+    void BindDrawFramebuffer(GLuint framebuffer);
+    void BindReadFramebuffer(GLuint framebuffer);
+    void UseProgram(GLuint name);
+    void BindVertexArray(GLuint name);
+    void BindArrayBuffer(GLuint name);
+    void BindTexture(unsigned unit, GLuint name);
+    void BindSampler(unsigned unit, GLuint name);
+    void Enable(GLenum capability, bool on);
+    void ColorMask(bool r, bool g, bool b, bool a);
+    void DepthMask(bool on);
+    void StencilWriteMask(GLuint mask);
+    void Scissor(GLint x, GLint y, GLint width, GLint height);
+    void Viewport(GLint x, GLint y, GLint width, GLint height);
+    void DepthRange(double nearZ, double farZ);
+    void BlendFunc(GLenum source, GLenum dest);
+    void DepthFunc(GLenum func);
+    void CullFace(GLenum mode);
+    void StencilFunc(GLenum func, GLint ref, GLuint mask);
+    void StencilOp(GLenum fail, GLenum depthFail, GLenum pass);
+    void ClipDistances(unsigned mask);
+};
+
+StateCache& Cache();
+// A texture or framebuffer is being deleted: forget it wherever it is bound.
+void ForgetTexture(GLuint name);
+void ForgetFramebuffer(GLuint name);
+
+}  // namespace platform::gl

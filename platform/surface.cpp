@@ -1,0 +1,563 @@
+// DirectDraw surfaces: pixel formats, Lock/Unlock over a CPU copy, Blt as a
+// processor-side stretch, the GL objects behind textures, render targets and
+// Z-buffers, and presentation of the back buffer on Flip.
+#include "platform/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+// DDBLT_COLORFILL: Blt fills the destination with DDBLTFX::dwFillColor.
+constexpr DWORD kBltColorFill = 0x400;
+
+DDPIXELFORMAT RgbFormat(DWORD flags, DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a) {
+    DDPIXELFORMAT f{};
+    f.dwSize = sizeof(DDPIXELFORMAT);
+    f.dwFlags = flags;
+    f.dwRGBBitCount = bits;
+    f.dwRBitMask = r;
+    f.dwGBitMask = g;
+    f.dwBBitMask = b;
+    f.dwRGBAlphaBitMask = a;
+    return f;
+}
+
+uint32_t Expand5(uint32_t v) {
+    return (v << 3) | (v >> 2);
+}
+uint32_t Expand6(uint32_t v) {
+    return (v << 2) | (v >> 4);
+}
+}  // namespace
+
+DDPIXELFORMAT DescribeFormat(Format format) {
+    switch (format) {
+        case Format::ARGB8888:
+            return RgbFormat(DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u);
+        case Format::XRGB8888:
+            return RgbFormat(DDPF_RGB, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        case Format::RGB565:
+            return RgbFormat(DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0);
+        case Format::ARGB1555:
+            return RgbFormat(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x03E0, 0x001F, 0x8000);
+        case Format::XRGB1555:
+            return RgbFormat(DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F, 0);
+        case Format::Depth16: {
+            DDPIXELFORMAT f{};
+            f.dwSize = sizeof(DDPIXELFORMAT);
+            f.dwFlags = DDPF_ZBUFFER;
+            f.dwZBufferBitDepth = 16;
+            f.dwZBitMask = 0xFFFF;
+            return f;
+        }
+        case Format::Depth24Stencil8: {
+            DDPIXELFORMAT f{};
+            f.dwSize = sizeof(DDPIXELFORMAT);
+            f.dwFlags = DDPF_ZBUFFER | DDPF_STENCILBUFFER;
+            f.dwZBufferBitDepth = 32;
+            f.dwStencilBitDepth = 8;
+            f.dwZBitMask = 0x00FFFFFF;
+            f.dwStencilBitMask = 0xFF000000u;
+            return f;
+        }
+    }
+    return DDPIXELFORMAT{};
+}
+
+bool IdentifyFormat(const DDPIXELFORMAT& f, Format* format) {
+    if (f.dwFlags & DDPF_ZBUFFER) {
+        *format = f.dwStencilBitMask != 0     ? Format::Depth24Stencil8
+                  : f.dwZBufferBitDepth <= 16 ? Format::Depth16
+                                              : Format::Depth24Stencil8;
+        return true;
+    }
+    if (!(f.dwFlags & DDPF_RGB))
+        return false;
+    bool alpha = (f.dwFlags & DDPF_ALPHAPIXELS) != 0;
+    if (f.dwRGBBitCount == 32) {
+        *format = alpha ? Format::ARGB8888 : Format::XRGB8888;
+        return true;
+    }
+    if (f.dwRGBBitCount == 16) {
+        if (f.dwGBitMask == 0x07E0)
+            *format = Format::RGB565;
+        else
+            *format = alpha ? Format::ARGB1555 : Format::XRGB1555;
+        return true;
+    }
+    return false;
+}
+
+int BytesPerPixel(Format format) {
+    switch (format) {
+        case Format::RGB565:
+        case Format::ARGB1555:
+        case Format::XRGB1555:
+        case Format::Depth16:
+            return 2;
+        default:
+            return 4;
+    }
+}
+
+bool HasAlpha(Format format) {
+    return format == Format::ARGB8888 || format == Format::ARGB1555;
+}
+
+uint32_t DecodeTexel(Format format, const uint8_t* texel) {
+    if (BytesPerPixel(format) == 4) {
+        uint32_t v;
+        std::memcpy(&v, texel, 4);
+        return format == Format::XRGB8888 ? (v | 0xFF000000u) : v;
+    }
+    uint16_t v;
+    std::memcpy(&v, texel, 2);
+    uint32_t r, g, b, a = 0xFF;
+    if (format == Format::RGB565) {
+        r = Expand5((v >> 11) & 31);
+        g = Expand6((v >> 5) & 63);
+        b = Expand5(v & 31);
+    } else {
+        r = Expand5((v >> 10) & 31);
+        g = Expand5((v >> 5) & 31);
+        b = Expand5(v & 31);
+        if (format == Format::ARGB1555)
+            a = (v & 0x8000) ? 0xFF : 0;
+    }
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+void EncodeTexel(Format format, uint32_t argb, uint8_t* texel) {
+    if (BytesPerPixel(format) == 4) {
+        std::memcpy(texel, &argb, 4);
+        return;
+    }
+    uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    uint16_t v;
+    if (format == Format::RGB565)
+        v = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    else
+        v = static_cast<uint16_t>((a >= 0x80 ? 0x8000 : 0) | ((r >> 3) << 10) | ((g >> 3) << 5) |
+                                  (b >> 3));
+    std::memcpy(texel, &v, 2);
+}
+
+GlFormat GlFormatOf(Format format) {
+    switch (format) {
+        case Format::ARGB8888:
+            return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+        case Format::XRGB8888:
+            return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+        case Format::RGB565:
+            return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+        case Format::ARGB1555:
+            return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        case Format::XRGB1555:
+            return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        default:
+            return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+    }
+}
+
+// ---------------------------------------------------------------- clipper
+
+HRESULT Clipper::QueryInterface(REFIID riid, LPVOID* object) {
+    if (object != nullptr)
+        *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT Clipper::SetHWnd(DWORD flags, HWND w) {
+    LOCKSTEP_TRACE("Clipper::SetHWnd(%u, %p)", flags, static_cast<void*>(w));
+    window = w;
+    return DD_OK;
+}
+
+// ---------------------------------------------------------------- surface
+
+Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, DWORD c, DWORD c2)
+    : owner(ddraw), kind(k), format(f), width(w), height(h), caps(c), caps2(c2) {
+    owner->AddRef();
+    gl::MakeCurrent();
+    if (kind == SurfaceKind::ZBuffer) {
+        glGenRenderbuffers(1, &depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(
+            GL_RENDERBUFFER, format == Format::Depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8,
+            static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        return;
+    }
+    if (kind == SurfaceKind::Primary)
+        return;  // its pixels are its back buffer's
+    pitch = static_cast<int>(width) * BytesPerPixel(format);
+    pixels.assign(static_cast<size_t>(pitch) * height, 0);
+    if (kind == SurfaceKind::Plain)
+        return;
+    glGenTextures(1, &texture_);
+    gl::Cache().BindTexture(0, texture_);
+    GlFormat g = GlFormatOf(format);
+    // Render targets are drawn into, so they get a format GL can render to.
+    GLint internal = IsRenderTarget() ? GL_RGBA8 : g.internalFormat;
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, g.format, g.type, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (!HasAlpha(format))
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    if (IsRenderTarget()) {
+        // A new render target starts black, like the CPU copy.
+        GLuint fb = Framebuffer();
+        gl::Cache().BindDrawFramebuffer(fb);
+        gl::Cache().Enable(GL_SCISSOR_TEST, false);
+        gl::Cache().ColorMask(true, true, true, true);
+        glClearColor(0, 0, 0, HasAlpha(format) ? 0.0f : 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+Surface::~Surface() {
+    gl::MakeCurrent();
+    if (attachedZ_ != nullptr)
+        attachedZ_->Release();
+    if (backBuffer != nullptr)
+        backBuffer->Release();
+    if (clipper_ != nullptr)
+        clipper_->Release();
+    if (framebuffer_ != 0) {
+        gl::ForgetFramebuffer(framebuffer_);
+        glDeleteFramebuffers(1, &framebuffer_);
+    }
+    if (texture_ != 0) {
+        gl::ForgetTexture(texture_);
+        glDeleteTextures(1, &texture_);
+    }
+    if (depthBuffer != 0)
+        glDeleteRenderbuffers(1, &depthBuffer);
+    owner->Release();
+}
+
+HRESULT Surface::QueryInterface(REFIID riid, LPVOID* object) {
+    if (object == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+GLuint Surface::Framebuffer() {
+    if (!IsRenderTarget())
+        return 0;
+    GLuint wantDepth = attachedZ_ != nullptr ? attachedZ_->depthBuffer : 0;
+    if (framebuffer_ != 0 && framebufferDepth_ == wantDepth)
+        return framebuffer_;
+    if (framebuffer_ == 0)
+        glGenFramebuffers(1, &framebuffer_);
+    gl::Cache().BindDrawFramebuffer(framebuffer_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (attachedZ_ != nullptr) {
+        GLenum point = attachedZ_->format == Format::Depth16 ? GL_DEPTH_ATTACHMENT
+                                                             : GL_DEPTH_STENCIL_ATTACHMENT;
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, point, GL_RENDERBUFFER, wantDepth);
+    }
+    framebufferDepth_ = wantDepth;
+    GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        std::fprintf(stderr, "platform: render target %ux%u incomplete (0x%x)\n", width, height,
+                     status);
+    return framebuffer_;
+}
+
+void Surface::ReadBack() {
+    if (!gpuNewer_ || !IsRenderTarget())
+        return;
+    gl::MakeCurrent();
+    gl::Cache().BindReadFramebuffer(Framebuffer());
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    gpuNewer_ = false;
+}
+
+void Surface::Upload(const RECT& area) {
+    if (texture_ == 0 || area.right <= area.left || area.bottom <= area.top)
+        return;
+    gl::MakeCurrent();
+    gl::Cache().BindTexture(0, texture_);
+    GlFormat g = GlFormatOf(format);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(width));
+    const uint8_t* start = pixels.data() + static_cast<size_t>(area.top) * pitch +
+                           static_cast<size_t>(area.left) * BytesPerPixel(format);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left,
+                    area.bottom - area.top, g.format, g.type, start);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 wanted, LPDIRECTDRAWSURFACE7* attached) {
+    LOCKSTEP_TRACE("Surface::GetAttachedSurface(%p, caps 0x%x)", static_cast<void*>(this),
+                   wanted != nullptr ? wanted->dwCaps : 0);
+    if (wanted == nullptr || attached == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *attached = nullptr;
+    Surface* found = nullptr;
+    if ((wanted->dwCaps & DDSCAPS_BACKBUFFER) && backBuffer != nullptr)
+        found = backBuffer;
+    else if ((wanted->dwCaps & DDSCAPS_ZBUFFER) && attachedZ_ != nullptr)
+        found = attachedZ_;
+    if (found == nullptr)
+        return DDERR_NOTFOUND;
+    found->AddRef();
+    *attached = found;
+    return DD_OK;
+}
+
+HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE7 attached) {
+    LOCKSTEP_TRACE("Surface::AddAttachedSurface(%p, %p)", static_cast<void*>(this),
+                   static_cast<void*>(attached));
+    auto* z = static_cast<Surface*>(attached);
+    if (z == nullptr || z->kind != SurfaceKind::ZBuffer || !IsRenderTarget())
+        return DDERR_INVALIDPARAMS;
+    z->AddRef();
+    if (attachedZ_ != nullptr)
+        attachedZ_->Release();
+    attachedZ_ = z;
+    return DD_OK;
+}
+
+HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
+    LOCKSTEP_TRACE("Surface::SetClipper(%p, %p)", static_cast<void*>(this),
+                   static_cast<void*>(clipper));
+    auto* c = static_cast<Clipper*>(clipper);
+    if (c != nullptr)
+        c->AddRef();
+    if (clipper_ != nullptr)
+        clipper_->Release();
+    clipper_ = c;
+    return DD_OK;
+}
+
+HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC2 desc) {
+    if (desc == nullptr)
+        return DDERR_INVALIDPARAMS;
+    std::memset(desc, 0, sizeof(*desc));
+    desc->dwSize = sizeof(DDSURFACEDESC2);
+    desc->dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+    desc->dwWidth = width;
+    desc->dwHeight = height;
+    if (pitch != 0) {
+        desc->dwFlags |= DDSD_PITCH;
+        desc->lPitch = pitch;
+    }
+    if (kind == SurfaceKind::Primary) {
+        desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
+        desc->dwBackBufferCount = backBufferCount;
+    }
+    if (hasSourceKey) {
+        desc->dwFlags |= DDSD_CKSRCBLT;
+        desc->ddckCKSrcBlt = sourceKey;
+    }
+    desc->ddpfPixelFormat = DescribeFormat(format);
+    desc->ddsCaps.dwCaps = caps;
+    desc->ddsCaps.dwCaps2 = caps2;
+    return DD_OK;
+}
+
+HRESULT Surface::GetPixelFormat(LPDDPIXELFORMAT pf) {
+    if (pf == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *pf = DescribeFormat(format);
+    return DD_OK;
+}
+
+HRESULT Surface::GetDDInterface(LPVOID* directDraw) {
+    if (directDraw == nullptr)
+        return DDERR_INVALIDPARAMS;
+    owner->AddRef();
+    *directDraw = static_cast<IDirectDraw7*>(owner);
+    return DD_OK;
+}
+
+HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE event) {
+    LOCKSTEP_TRACE("Surface::Lock(%p, flags 0x%x)", static_cast<void*>(this), flags);
+    if (kind == SurfaceKind::Primary)
+        return backBuffer != nullptr ? backBuffer->Lock(rect, desc, flags, event) : DDERR_GENERIC;
+    if (desc == nullptr || pixels.empty())
+        return DDERR_INVALIDPARAMS;
+    if (locked_)
+        return DDERR_SURFACEBUSY;
+    RECT area = rect != nullptr ? *rect : WholeRect(*this);
+    if (area.left < 0 || area.top < 0 || area.right > static_cast<LONG>(width) ||
+        area.bottom > static_cast<LONG>(height) || area.left >= area.right ||
+        area.top >= area.bottom)
+        return DDERR_INVALIDPARAMS;
+    ReadBack();
+    GetSurfaceDesc(desc);
+    desc->dwFlags |= DDSD_LPSURFACE | DDSD_PITCH;
+    desc->lPitch = pitch;
+    desc->lpSurface = pixels.data() + static_cast<size_t>(area.top) * pitch +
+                      static_cast<size_t>(area.left) * BytesPerPixel(format);
+    locked_ = true;
+    lockReadOnly_ = (flags & DDLOCK_READONLY) != 0;
+    lockedRect_ = area;
+    return DD_OK;
+}
+
+HRESULT Surface::Unlock(LPRECT rect) {
+    LOCKSTEP_TRACE("Surface::Unlock(%p)", static_cast<void*>(this));
+    if (kind == SurfaceKind::Primary)
+        return backBuffer != nullptr ? backBuffer->Unlock(rect) : DDERR_GENERIC;
+    if (!locked_)
+        return DDERR_NOTLOCKED;
+    locked_ = false;
+    if (!lockReadOnly_)
+        Upload(lockedRect_);
+    return DD_OK;
+}
+
+namespace {
+
+// One colour of a bilinear sample between four texels, weights fx, fy.
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t c, uint32_t d, float fx, float fy) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        float ca = static_cast<float>((a >> shift) & 0xFF),
+              cb = static_cast<float>((b >> shift) & 0xFF);
+        float cc = static_cast<float>((c >> shift) & 0xFF),
+              cd = static_cast<float>((d >> shift) & 0xFF);
+        float top = ca + (cb - ca) * fx, bottom = cc + (cd - cc) * fx;
+        float v = top + (bottom - top) * fy;
+        out |= static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 255.0f))) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceSurface, LPRECT sourceRect,
+                     DWORD flags, LPDDBLTFX effects) {
+    LOCKSTEP_TRACE("Surface::Blt(%p <- %p, flags 0x%x)", static_cast<void*>(this),
+                   static_cast<void*>(sourceSurface), flags);
+    Surface* dest = kind == SurfaceKind::Primary ? backBuffer : this;
+    if (dest == nullptr || dest->pixels.empty())
+        return DDERR_INVALIDPARAMS;
+    RECT d = destRect != nullptr ? *destRect : WholeRect(*dest);
+    if (d.left < 0 || d.top < 0 || d.right > static_cast<LONG>(dest->width) ||
+        d.bottom > static_cast<LONG>(dest->height) || d.left >= d.right || d.top >= d.bottom)
+        return DDERR_INVALIDPARAMS;
+    dest->ReadBack();
+    const int dbpp = BytesPerPixel(dest->format);
+    if (sourceSurface == nullptr) {
+        if (!(flags & kBltColorFill) || effects == nullptr)
+            return DDERR_INVALIDPARAMS;
+        // The fill colour is already in the destination's pixel format.
+        for (LONG y = d.top; y < d.bottom; ++y)
+            for (LONG x = d.left; x < d.right; ++x)
+                std::memcpy(&dest->pixels[static_cast<size_t>(y) * dest->pitch +
+                                          static_cast<size_t>(x) * dbpp],
+                            &effects->dwFillColor, static_cast<size_t>(dbpp));
+        dest->Upload(d);
+        return DD_OK;
+    }
+    auto* source = static_cast<Surface*>(sourceSurface);
+    if (source->kind == SurfaceKind::Primary)
+        source = source->backBuffer;
+    if (source == nullptr || source->pixels.empty())
+        return DDERR_INVALIDPARAMS;
+    RECT s = sourceRect != nullptr ? *sourceRect : WholeRect(*source);
+    if (s.left < 0 || s.top < 0 || s.right > static_cast<LONG>(source->width) ||
+        s.bottom > static_cast<LONG>(source->height) || s.left >= s.right || s.top >= s.bottom)
+        return DDERR_INVALIDPARAMS;
+    source->ReadBack();
+    const int sbpp = BytesPerPixel(source->format);
+    const LONG sw = s.right - s.left, sh = s.bottom - s.top;
+    const LONG dw = d.right - d.left, dh = d.bottom - d.top;
+    auto texel = [&](LONG x, LONG y) {
+        return DecodeTexel(source->format, &source->pixels[static_cast<size_t>(y) * source->pitch +
+                                                           static_cast<size_t>(x) * sbpp]);
+    };
+    for (LONG y = 0; y < dh; ++y) {
+        uint8_t* row = &dest->pixels[static_cast<size_t>(d.top + y) * dest->pitch +
+                                     static_cast<size_t>(d.left) * dbpp];
+        if (sw == dw && sh == dh) {
+            for (LONG x = 0; x < dw; ++x)
+                EncodeTexel(dest->format, texel(s.left + x, s.top + y), row + x * dbpp);
+            continue;
+        }
+        // A stretch samples bilinearly at the destination pixel's centre, as
+        // display hardware filters a stretched blit.
+        float fy =
+            (static_cast<float>(y) + 0.5f) * static_cast<float>(sh) / static_cast<float>(dh) - 0.5f;
+        fy = std::clamp(fy, 0.0f, static_cast<float>(sh - 1));
+        LONG y0 = static_cast<LONG>(fy), y1 = std::min(y0 + 1, sh - 1);
+        float wy = fy - static_cast<float>(y0);
+        for (LONG x = 0; x < dw; ++x) {
+            float fx =
+                (static_cast<float>(x) + 0.5f) * static_cast<float>(sw) / static_cast<float>(dw) -
+                0.5f;
+            fx = std::clamp(fx, 0.0f, static_cast<float>(sw - 1));
+            LONG x0 = static_cast<LONG>(fx), x1 = std::min(x0 + 1, sw - 1);
+            float wx = fx - static_cast<float>(x0);
+            uint32_t v =
+                Mix(texel(s.left + x0, s.top + y0), texel(s.left + x1, s.top + y0),
+                    texel(s.left + x0, s.top + y1), texel(s.left + x1, s.top + y1), wx, wy);
+            EncodeTexel(dest->format, v, row + x * dbpp);
+        }
+    }
+    dest->Upload(d);
+    return DD_OK;
+}
+
+HRESULT Surface::Flip(LPDIRECTDRAWSURFACE7 target, DWORD flags) {
+    LOCKSTEP_TRACE("Surface::Flip(%p, 0x%x)", static_cast<void*>(this), flags);
+    if (kind != SurfaceKind::Primary || backBuffer == nullptr)
+        return DDERR_INVALIDPARAMS;
+    PresentBackBuffer(backBuffer);
+    return DD_OK;
+}
+
+HRESULT Surface::IsLost() {
+    return DD_OK;
+}
+
+HRESULT Surface::Restore() {
+    LOCKSTEP_TRACE("Surface::Restore(%p)", static_cast<void*>(this));
+    return DD_OK;
+}
+
+void PresentBackBuffer(Surface* backBuffer) {
+    gl::MakeCurrent();
+    SDL_Window* window = gl::PresentWindow();
+    if (window == nullptr) {
+        // Nothing to show: still hand the frame to GL so its timing is real.
+        glFlush();
+        return;
+    }
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window, &ww, &wh);
+    gl::StateCache& c = gl::Cache();
+    c.BindDrawFramebuffer(0);
+    c.BindReadFramebuffer(backBuffer->Framebuffer());
+    c.Enable(GL_SCISSOR_TEST, false);
+    c.ColorMask(true, true, true, true);
+    c.Viewport(0, 0, ww, wh);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Keep the picture's aspect: as large as fits, centred, black bars around.
+    const long bw = backBuffer->width, bh = backBuffer->height;
+    long w = ww, h = ww * bh / bw;
+    if (h > wh) {
+        h = wh;
+        w = wh * bw / bh;
+    }
+    const long x = (ww - w) / 2, y = (wh - h) / 2;
+    // Rows are stored top first, so the blit turns the picture upright.
+    glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), static_cast<GLint>(x),
+                      static_cast<GLint>(y + h), static_cast<GLint>(x + w), static_cast<GLint>(y),
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(window);
+}
+
+}  // namespace platform

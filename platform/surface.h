@@ -1,0 +1,166 @@
+// Inside the DirectDraw objects: the IDirectDraw7, surface and clipper classes
+// that directdraw.cpp, surface.cpp and device.cpp share.
+//
+// A surface is a CPU copy (the bytes Lock hands out, top row first, rows
+// `pitch` bytes apart, in the surface's own pixel format) plus, for the kinds
+// the device uses, an OpenGL object:
+// - texture: a GL texture; Unlock and Blt upload into it;
+// - back buffer and render-target texture: a GL texture with a framebuffer
+//   whose depth-stencil attachment is the attached Z-buffer; what the device
+//   draws is newer than the CPU copy until Lock or Blt reads it back;
+// - Z-buffer: a GL depth 24 / stencil 8 renderbuffer;
+// - off-screen plain: the CPU copy only.
+// Rows are stored top row first in every GL object too, so the GL picture is
+// upside down compared to OpenGL's own habit; the device draws with y flipped
+// to match and the presentation flips it back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d7.h"
+#include "platform/gl_context.h"
+
+namespace platform {
+
+class DirectDraw;
+class Surface;
+
+// Reference counting shared by every object of the layer.
+template <typename Interface>
+class Counted : public Interface {
+  public:
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+  protected:
+    ULONG references_ = 1;
+};
+
+// The pixel formats the layer knows, in EnumTextureFormats order.
+enum class Format { ARGB8888, XRGB8888, RGB565, ARGB1555, XRGB1555, Depth16, Depth24Stencil8 };
+
+DDPIXELFORMAT DescribeFormat(Format format);
+// The format a DDPIXELFORMAT names, or false when the layer has none like it.
+bool IdentifyFormat(const DDPIXELFORMAT& pixelFormat, Format* format);
+int BytesPerPixel(Format format);
+bool HasAlpha(Format format);
+// Texel word <-> 0xAARRGGBB (formats without alpha read as opaque).
+uint32_t DecodeTexel(Format format, const uint8_t* texel);
+void EncodeTexel(Format format, uint32_t argb, uint8_t* texel);
+
+class Clipper final : public Counted<IDirectDrawClipper> {
+  public:
+    HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
+    HRESULT SetHWnd(DWORD flags, HWND window) override;
+    HWND window = nullptr;
+};
+
+class DirectDraw final : public Counted<IDirectDraw7> {
+  public:
+    DirectDraw();
+    ~DirectDraw() override;
+    HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
+    HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
+                           DWORD flags) override;
+    HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) override;
+    HRESULT CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* surface,
+                          IUnknown* outer) override;
+    HRESULT CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) override;
+
+    bool hasContext = false;
+    HWND window = nullptr;
+    DWORD width = 640;
+    DWORD height = 480;
+    DWORD bitsPerPixel = 32;
+};
+
+enum class SurfaceKind { Primary, BackBuffer, ZBuffer, Texture, RenderTexture, Plain };
+
+class Surface final : public Counted<IDirectDrawSurface7> {
+  public:
+    Surface(DirectDraw* owner, SurfaceKind kind, Format format, DWORD width, DWORD height,
+            DWORD caps, DWORD caps2);
+    ~Surface() override;
+
+    HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
+    HRESULT GetAttachedSurface(LPDDSCAPS2 caps, LPDIRECTDRAWSURFACE7* attached) override;
+    HRESULT AddAttachedSurface(LPDIRECTDRAWSURFACE7 attached) override;
+    HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper) override;
+    HRESULT GetSurfaceDesc(LPDDSURFACEDESC2 desc) override;
+    HRESULT GetPixelFormat(LPDDPIXELFORMAT format) override;
+    HRESULT GetDDInterface(LPVOID* directDraw) override;
+    HRESULT Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE event) override;
+    HRESULT Unlock(LPRECT rect) override;
+    HRESULT Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 source, LPRECT sourceRect, DWORD flags,
+                LPDDBLTFX effects) override;
+    HRESULT Flip(LPDIRECTDRAWSURFACE7 target, DWORD flags) override;
+    HRESULT IsLost() override;
+    HRESULT Restore() override;
+
+    // True for the kinds the device can draw into.
+    bool IsRenderTarget() const {
+        return kind == SurfaceKind::BackBuffer || kind == SurfaceKind::RenderTexture;
+    }
+    // The framebuffer to draw into, rebuilt when the attached Z-buffer changed.
+    GLuint Framebuffer();
+    // The device drew into this surface: the CPU copy is stale.
+    void MarkDrawn() { gpuNewer_ = true; }
+    // Brings the CPU copy up to date with what was drawn.
+    void ReadBack();
+    // Uploads a rectangle of the CPU copy to the GL object.
+    void Upload(const RECT& area);
+    // The GL texture to sample, or 0.
+    GLuint Texture() const { return texture_; }
+    Surface* AttachedZ() const { return attachedZ_; }
+
+    DirectDraw* const owner;
+    const SurfaceKind kind;
+    const Format format;
+    const DWORD width;
+    const DWORD height;
+    const DWORD caps;
+    const DWORD caps2;
+    bool hasSourceKey = false;
+    DDCOLORKEY sourceKey{0, 0};
+    DWORD backBufferCount = 0;
+    int pitch = 0;
+    std::vector<uint8_t> pixels;
+    Surface* backBuffer = nullptr;  // held by a primary surface
+    GLuint depthBuffer = 0;         // renderbuffer of a Z-buffer
+
+  private:
+    GLuint texture_ = 0;
+    GLuint framebuffer_ = 0;
+    GLuint framebufferDepth_ = 0;  // which renderbuffer the framebuffer has attached
+    Surface* attachedZ_ = nullptr;
+    Clipper* clipper_ = nullptr;
+    bool gpuNewer_ = false;
+    bool locked_ = false;
+    bool lockReadOnly_ = false;
+    RECT lockedRect_{};
+};
+
+// Whole-surface rectangle.
+inline RECT WholeRect(const Surface& s) {
+    return RECT{0, 0, static_cast<LONG>(s.width), static_cast<LONG>(s.height)};
+}
+
+// The GL formats a surface format uploads with.
+struct GlFormat {
+    GLint internalFormat;
+    GLenum format;
+    GLenum type;
+};
+GlFormat GlFormatOf(Format format);
+
+// Presents a back buffer to the window: letterboxed, upright, then swapped.
+void PresentBackBuffer(Surface* backBuffer);
+
+}  // namespace platform
