@@ -79,8 +79,9 @@ TEST_P(ChooseTextureFormatKinds, TakesTheFirstAcceptableFormatInOrder) {
     std::memset(&chosen, 0xCD, sizeof chosen);
     const int index = Choose(kOffered, GetParam().kind, &chosen);
     EXPECT_EQ(index, GetParam().expected);
-    if (index >= 0)
+    if (index >= 0) {
         EXPECT_EQ(std::memcmp(&chosen, &kOffered[index], sizeof chosen), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
