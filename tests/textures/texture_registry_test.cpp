@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -302,6 +303,38 @@ TEST_F(Registry, ReleaseTexturesDropsEveryReferenceAndEmptiesTheRegistry) {
     for (IDirectDrawSurface7* surface : held)
         EXPECT_EQ(surface->Release(), 0u);
     ReleaseTextures();  // a second call finds nothing
+}
+
+// Runs at exit after the registry's own handler (handlers run last registered
+// first, and this one is registered before the first texture): the registry must
+// be empty by then.
+void CheckRegistryEmptiedAtExit() {
+    if (textureRegistry.head != nullptr)
+        std::_Exit(5);
+}
+
+TEST(RegistryAtExit, TexturesOutliveTheDeviceAndAreReleasedAtProgramExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lockstep-exit-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "textures");
+    writers::WriteFileBytes(folder / "textures" / "kept.bmp",
+                            writers::EncodeBmp24(Quadrants(8, 8)));
+    EXPECT_EXIT(
+        {
+            platform::SetDataFolder(folder.string());
+            std::atexit(CheckRegistryEmptiedAtExit);
+            {
+                RealDevice d;
+                if (!d.ok())
+                    std::_Exit(3);
+                if (LoadTexture("data\\textures\\kept.bmp", d.device, 0x38) != S_OK)
+                    std::_Exit(4);
+            }  // the display objects go first, as when the show closes
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
