@@ -234,12 +234,20 @@ TEST(SceneObjects, SetMaterialReplacesEveryGroupsMaterial) {
     EXPECT_STREQ(shared.mapName, "data\\textures\\mar.jpg");
 }
 
+// A part may point mapName at a name buffer of its own (a static array): the
+// material must free only the buffers it made, or this test dies in free().
 TEST(SceneObjects, MaterialNeverFreesABufferItDidNotMake) {
     Scene scene;
     static char partBuffer[kNameSize] = "data\\textures\\faddo.jpg";
-    Material material(&scene);
-    material.mapName = partBuffer;  // a part pointing the map at its own name
-    EXPECT_STREQ(material.mapName, "data\\textures\\faddo.jpg");
-}  // the destructor must leave partBuffer alone
+    char* own = nullptr;
+    {
+        Material material("data\\textures\\envir.jpg", &scene);
+        own = material.mapName;
+        EXPECT_EQ(material.MapNameBuffer(0), own);  // the same buffer every time
+        material.mapName = partBuffer;
+    }
+    EXPECT_NE(own, partBuffer);
+    EXPECT_STREQ(partBuffer, "data\\textures\\faddo.jpg");
+}
 
 }  // namespace
