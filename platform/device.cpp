@@ -907,7 +907,9 @@ void Device::ApplyRenderStates() {
         glPolygonMode(GL_FRONT_AND_BACK, mode);
         polygonMode_ = mode;
     }
-    c.ClipDistances(rs[D3DRENDERSTATE_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1));
+    const unsigned planes = rs[D3DRENDERSTATE_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1);
+    c.ClipDistances(planes);
+    glUniform1i(program_.clipMask, static_cast<GLint>(planes));
 }
 
 void Device::ApplyViewport() {

@@ -45,6 +45,7 @@ uniform vec4 uLightAmbient[8];
 uniform vec4 uLightAttenuation[8];  // a0, a1, a2, falloff
 uniform vec2 uLightSpot[8];         // cos(theta / 2), cos(phi / 2)
 uniform vec4 uClipPlanes[8];        // camera space
+uniform int uClipMask;              // CLIPPLANEENABLE
 
 out vec4 vDiffuse;
 out vec4 vSpecular;
@@ -82,7 +83,10 @@ void main() {
     clip.y = -clip.y;
     clip.xy += uPixelOffset * clip.w;
     gl_Position = clip;
-    for (int i = 0; i < 8; ++i) gl_ClipDistance[i] = dot(uClipPlanes[i], eye);
+    // Disabled planes are written as inside too: llvmpipe was seen to keep
+    // cutting with a distance whose plane had been disabled again.
+    for (int i = 0; i < 8; ++i)
+        gl_ClipDistance[i] = ((uClipMask >> i) & 1) != 0 ? dot(uClipPlanes[i], eye) : 1.0;
 
     vec4 color = diffuse;
     vec4 spec = specular;
@@ -319,6 +323,7 @@ bool BuildShaderProgram(ShaderProgram* p) {
     p->lightAttenuation = at("uLightAttenuation");
     p->lightSpot = at("uLightSpot");
     p->clipPlanes = at("uClipPlanes");
+    p->clipMask = at("uClipMask");
     p->texture = at("uTexture");
     p->hasTexture = at("uHasTexture");
     p->colorOp = at("uColorOp");

@@ -29,7 +29,7 @@ struct ShaderProgram {
     GLint materialDiffuse, materialAmbient, materialSpecular, materialEmissive, materialPower;
     GLint globalAmbient, lightCount, lightPosition, lightDirection, lightDiffuse, lightSpecular,
         lightAmbient, lightAttenuation, lightSpot;
-    GLint clipPlanes;
+    GLint clipPlanes, clipMask;
     // Fragment stage.
     GLint texture, hasTexture, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
     GLint textureFactor, flat, colorKey, keyColor, address, alphaFunc, alphaRef, addSpecular;
