@@ -6,7 +6,23 @@ namespace {
 
 constexpr long kHeaderSize = 6;  // u16 id and u32 length
 
+const char* failureReason = nullptr;
+
 }  // namespace
+
+int ReadFailure(const char* reason) {
+    if (failureReason == nullptr)
+        failureReason = reason;
+    return 1;
+}
+
+const char* ReadFailureReason() {
+    return failureReason != nullptr ? failureReason : "no reason recorded";
+}
+
+void ClearReadFailure() {
+    failureReason = nullptr;
+}
 
 std::uint16_t ReadU16(std::FILE* file) {
     unsigned char bytes[2] = {};
@@ -57,8 +73,10 @@ int SkipChunk(std::FILE* file) {
 
 int BeginChunk(std::FILE* file, ChunkSpan* span) {
     const std::uint32_t length = ReadU32(file);
-    if (std::feof(file) || std::ferror(file) || length < kHeaderSize)
-        return 1;
+    if (std::feof(file) || std::ferror(file))
+        return ReadFailure("the file ends inside a chunk header");
+    if (length < kHeaderSize)
+        return ReadFailure("a chunk length is shorter than its header");
     span->start = std::ftell(file);
     if (span->start < 0)
         return 1;
@@ -81,12 +99,14 @@ int CheckSubChunk(std::FILE* file, const ChunkSpan& parent) {
     std::clearerr(file);
     if (std::fseek(file, afterId, SEEK_SET) != 0)
         return 1;
-    if (shortRead || length < kHeaderSize)
-        return 1;
+    if (shortRead)
+        return ReadFailure("the file ends inside a chunk header");
+    if (length < kHeaderSize)
+        return ReadFailure("a chunk length is shorter than its header");
     const long start = afterId - 2;
-    if (start > parent.end)
-        return 1;
-    return static_cast<unsigned long>(parent.end - start) < length ? 1 : 0;
+    if (start > parent.end || static_cast<unsigned long>(parent.end - start) < length)
+        return ReadFailure("a chunk reaches past the chunk that holds it");
+    return 0;
 }
 
 long BytesLeft(std::FILE* file, const ChunkSpan& span) {
@@ -96,10 +116,10 @@ long BytesLeft(std::FILE* file, const ChunkSpan& span) {
 
 int EndChunk(std::FILE* file, const ChunkSpan& span) {
     if (std::feof(file) || std::ferror(file))
-        return 1;
+        return ReadFailure("the file ends inside a chunk");
     const long position = std::ftell(file);
     if (position < 0 || position > span.end)
-        return 1;
+        return ReadFailure("a chunk's contents run past its length");
     return std::fseek(file, span.end, SEEK_SET) != 0 ? 1 : 0;
 }
 

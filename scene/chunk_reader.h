@@ -45,3 +45,10 @@ long BytesLeft(std::FILE* file, const ChunkSpan& span);
 int EndChunk(std::FILE* file, const ChunkSpan& span);
 // The span of a whole stream: from its current position to its end.
 int StreamSpan(std::FILE* file, ChunkSpan* span);
+
+// Why a read failed, for the one log line of a failed load. ReadFailure keeps the
+// first reason given since ClearReadFailure and returns 1, so that a reader can
+// `return ReadFailure("...")`. The loader runs on one thread, so one record serves.
+int ReadFailure(const char* reason);
+const char* ReadFailureReason();  // "no reason recorded" when none was
+void ClearReadFailure();

@@ -49,18 +49,20 @@ int ReadTrack(std::FILE* file, Track<Key>* track, long minValueSize, ReadKey rea
     ReadU32(file);
     const std::uint32_t count = ReadU32(file);
     if (std::feof(file))
-        return 1;
+        return ReadFailure("the file ends inside a track header");
     if (count >
         static_cast<unsigned long>(BytesLeft(file, span)) / (kKeyHeaderSize + minValueSize)) {
-        return 1;
+        return ReadFailure("a track's key count is more than its chunk holds");
     }
     delete[] track->keys;
     track->keys = new Key[count > 0 ? count : 1]();
     track->count = count;
     for (std::uint32_t i = 0; i < count; ++i) {
         track->keys[i].frame = ReadU32(file);
-        if (readKey(file, &track->keys[i]) != 0 || std::feof(file))
+        if (readKey(file, &track->keys[i]) != 0)
             return 1;
+        if (std::feof(file))
+            return ReadFailure("the file ends inside a track's keys");
     }
     // A well-formed track ends exactly here; a shorter one is followed to its end.
     return EndChunk(file, span);
@@ -309,7 +311,7 @@ int MorphTrack::Read(std::FILE* file, const Scene* scene) {
         SceneObject* target = scene->FindObject(name);
         // Only a mesh can be blended into; any other name fails the read.
         if (target == nullptr || target->Kind() != kMeshKind)
-            return 1;
+            return ReadFailure("a morph key names no mesh of the scene");
         key->target = static_cast<MeshObject*>(target);
         return 0;
     });

@@ -74,7 +74,7 @@ int ReadMaterialGroup(std::FILE* file, MeshObject* mesh, std::vector<StoredFace>
     ReadString(file, name, sizeof(name));
     const std::uint16_t count = ReadU16(file);
     if (std::feof(file) || BytesLeft(file, span) < 2L * count)
-        return 1;
+        return ReadFailure("a material group lists more faces than its chunk holds");
     FaceGroup* group = new FaceGroup;
     group->material = mesh->scene->FindMaterial(name);
     group->indexCount = 3 * count;
@@ -85,7 +85,7 @@ int ReadMaterialGroup(std::FILE* file, MeshObject* mesh, std::vector<StoredFace>
         if (face >= faces->size()) {
             delete[] group->indices;
             delete group;
-            return 1;
+            return ReadFailure("a material group names a face past the face list");
         }
         std::memcpy(group->indices + 3 * i, (*faces)[face].corner, 3 * sizeof(std::uint16_t));
         (*faces)[face].used = true;
@@ -102,10 +102,10 @@ int MeshObject::ReadPointArray(std::FILE* file) {
         return 1;
     // A second point list would leave earlier faces pointing into the wrong vertices.
     if (baseVertices != nullptr)
-        return 1;
+        return ReadFailure("a mesh has a second point list");
     const std::uint16_t count = ReadU16(file);
     if (std::feof(file) || BytesLeft(file, span) < 12L * count)
-        return 1;
+        return ReadFailure("a point count is more than its chunk holds");
     vertexCount = count;
     baseVertices = new D3DVERTEX[count > 0 ? count : 1]();
     vertices = new D3DVERTEX[count > 0 ? count : 1]();
@@ -124,7 +124,7 @@ int MeshObject::ReadFaceArray(std::FILE* file) {
         return 1;
     const std::uint16_t count = ReadU16(file);
     if (std::feof(file) || BytesLeft(file, span) < 8L * count)
-        return 1;
+        return ReadFailure("a face count is more than its chunk holds");
     std::vector<StoredFace> faces(count);
     for (StoredFace& face : faces) {
         const std::uint16_t a = ReadU16(file), b = ReadU16(file), c = ReadU16(file);
@@ -132,7 +132,7 @@ int MeshObject::ReadFaceArray(std::FILE* file) {
         // A corner past the vertices (or faces before any POINT_ARRAY) would make
         // every draw read outside the vertex array.
         if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
-            return 1;
+            return ReadFailure("a face corner is past the mesh's points");
         face.corner[0] = a;
         face.corner[1] = c;
         face.corner[2] = b;
@@ -174,7 +174,7 @@ int MeshObject::ReadTexVerts(std::FILE* file) {
         return 1;
     const std::uint16_t count = ReadU16(file);
     if (std::feof(file) || BytesLeft(file, span) < 8L * count)
-        return 1;
+        return ReadFailure("a texture coordinate count is more than its chunk holds");
     // Entries for vertices the mesh does not have are left unread.
     const std::uint32_t n = std::min<std::uint32_t>(count, vertexCount);
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -189,7 +189,7 @@ int MeshObject::ReadMeshMatrix(std::FILE* file) {
     if (BeginChunk(file, &span))
         return 1;
     if (BytesLeft(file, span) < 48)
-        return 1;
+        return ReadFailure("a mesh matrix chunk is too short");
     // The k-th axis vector fills column k: the matrix holds the transpose of the
     // axis rows, which takes world points into the object's frame.
     Matrix4 axes = IdentityMatrix();

@@ -180,7 +180,7 @@ int ReadMData(std::FILE* file, Scene* scene, long fileEnd) {
         if (failed)
             return 1;
     }
-    return cut ? 1 : EndChunk(file, span);
+    return cut ? ReadFailure("the file ends inside the model section") : EndChunk(file, span);
 }
 
 int ReadKfSeg(std::FILE* file, Scene* scene) {
@@ -230,7 +230,7 @@ int ReadKfData(std::FILE* file, Scene* scene, long fileEnd) {
             return 1;
         }
     }
-    return cut ? 1 : EndChunk(file, span);
+    return cut ? ReadFailure("the file ends inside the keyframer section") : EndChunk(file, span);
 }
 
 }  // namespace
@@ -245,12 +245,13 @@ int Scene::Load(const char* path) {
     const int result = Load(file);
     std::fclose(file);
     if (result != 0)
-        std::fprintf(stderr, "%s: not a readable 3D Studio scene\n", path);
+        std::fprintf(stderr, "%s: scene load stopped: %s\n", path, ReadFailureReason());
     return result;
 }
 
 int Scene::Load(std::FILE* file) {
     Release();
+    ClearReadFailure();
     // The children of MAIN3DS are read to the end of the file, whatever its own
     // length says; the file's size is therefore the bound of every chunk.
     ChunkSpan whole;
@@ -258,7 +259,7 @@ int Scene::Load(std::FILE* file) {
         return 1;
     const std::uint16_t magic = ReadU16(file);
     if (std::feof(file) || magic != kMain3ds)
-        return 1;
+        return ReadFailure("the file does not start with MAIN3DS (0x4D4D)");
     ChunkSpan main;
     if (BeginChunk(file, &main))
         return 1;
@@ -305,7 +306,7 @@ int CameraObject::Read(std::FILE* file) {
     if (BeginChunk(file, &span))
         return 1;
     if (BytesLeft(file, span) < 32)
-        return 1;
+        return ReadFailure("a camera chunk is too short for its eight floats");
     const float px = ReadFloat(file), py = ReadFloat(file), pz = ReadFloat(file);
     const float tx = ReadFloat(file), ty = ReadFloat(file), tz = ReadFloat(file);
     position = Vector3(px, pz, py);
@@ -320,7 +321,7 @@ int LightObject::Read(std::FILE* file) {
     if (BeginChunk(file, &span))
         return 1;
     if (BytesLeft(file, span) < 12)
-        return 1;
+        return ReadFailure("a light chunk is too short for its position");
     const float x = ReadFloat(file), y = ReadFloat(file), z = ReadFloat(file);
     position = Vector3(x, z, y);
     return EndChunk(file, span);

@@ -350,6 +350,7 @@ const std::vector<std::uint16_t> kPointArrayPath = {tds::id::MDATA, tds::id::NAM
 struct Malformed {
     const char* what;
     Bytes bytes;
+    const char* reason;  // part of the logged reason
 };
 
 std::vector<Malformed> MalformedFiles() {
@@ -358,13 +359,14 @@ std::vector<Malformed> MalformedFiles() {
         tds::Chunk tri(tds::id::N_TRI_OBJECT);
         tri.Add(PointsChunk(3));
         tri.Add(tds::FaceArray(std::vector<tds::Face>{{0, 1, 3}}));
-        files.push_back({"face corner past the vertices", RawMeshFile(std::move(tri))});
+        files.push_back(
+            {"face corner past the vertices", RawMeshFile(std::move(tri)), "face corner"});
     }
     {
         tds::Chunk tri(tds::id::N_TRI_OBJECT);
         tri.Add(tds::FaceArray(std::vector<tds::Face>{{0, 1, 2}}));
         tri.Add(PointsChunk(3));
-        files.push_back({"faces before the points", RawMeshFile(std::move(tri))});
+        files.push_back({"faces before the points", RawMeshFile(std::move(tri)), "face corner"});
     }
     {
         tds::Chunk tri(tds::id::N_TRI_OBJECT);
@@ -372,13 +374,14 @@ std::vector<Malformed> MalformedFiles() {
         tds::Chunk faces = tds::FaceArray(std::vector<tds::Face>{{0, 1, 2}});
         faces.Add(tds::MatGroup("Red", std::vector<std::uint16_t>{1}));
         tri.Add(std::move(faces));
-        files.push_back({"material group face past the faces", RawMeshFile(std::move(tri))});
+        files.push_back({"material group face past the faces", RawMeshFile(std::move(tri)),
+                         "names a face past"});
     }
     {
         tds::Chunk tri(tds::id::N_TRI_OBJECT);
         tri.Add(PointsChunk(3));
         tri.Add(PointsChunk(2));
-        files.push_back({"second point array", RawMeshFile(std::move(tri))});
+        files.push_back({"second point array", RawMeshFile(std::move(tri)), "second point list"});
     }
     {
         tds::Chunk tri(tds::id::N_TRI_OBJECT);
@@ -386,7 +389,7 @@ std::vector<Malformed> MalformedFiles() {
         points.U16(60000);  // 720000 bytes of points claimed, 12 present
         points.Vector({0, 0, 0});
         tri.Add(std::move(points));
-        files.push_back({"point count past the chunk", RawMeshFile(std::move(tri))});
+        files.push_back({"point count past the chunk", RawMeshFile(std::move(tri)), "point count"});
     }
     {
         tds::Chunk tri(tds::id::N_TRI_OBJECT);
@@ -394,41 +397,42 @@ std::vector<Malformed> MalformedFiles() {
         tds::Chunk uv(tds::id::TEX_VERTS);
         uv.U16(3).Float(0).Float(0);  // three claimed, one present
         tri.Add(std::move(uv));
-        files.push_back({"tex verts count past the chunk", RawMeshFile(std::move(tri))});
+        files.push_back({"tex verts count past the chunk", RawMeshFile(std::move(tri)),
+                         "texture coordinate count"});
     }
     {
         Bytes b = SceneFile({MeshChunk("Tri", Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))});
         PatchLength(b, kPointArrayPath, 5);
-        files.push_back({"chunk length shorter than its header", b});
+        files.push_back({"chunk length shorter than its header", b, "shorter than its header"});
     }
     {
         Bytes b = SceneFile({MeshChunk("Tri", Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))});
         PatchLength(b, kPointArrayPath, 0);
-        files.push_back({"chunk length zero", b});
+        files.push_back({"chunk length zero", b, "shorter than its header"});
     }
     {
         Bytes b = SceneFile({MeshChunk("Tri", Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0})),
                              MeshChunk("Two", Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))});
         PatchLength(b, {tds::id::MDATA, tds::id::NAMED_OBJECT, tds::id::N_TRI_OBJECT},
                     400);  // past its NAMED_OBJECT
-        files.push_back({"chunk reaching past its parent", b});
+        files.push_back({"chunk reaching past its parent", b, "reaches past"});
     }
     {
         Bytes b = SceneFile({MeshChunk("Tri", Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))});
         PatchLength(b, {tds::id::MDATA}, 0x7FFFFFF0);
-        files.push_back({"chunk reaching past the file", b});
+        files.push_back({"chunk reaching past the file", b, "ends inside the model section"});
     }
     {
         Bytes b = SceneFile({MeshChunk("Tri", Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))});
         b.resize(b.size() - 7);
-        files.push_back({"truncated file", b});
+        files.push_back({"truncated file", b, "reaches past"});
     }
     {
         tds::Chunk track(tds::id::POS_TRACK_TAG);
         track.U16(0).U32(0).U32(0).U32(0xFFFFFFF0u);  // four billion keys, none present
         tds::Chunk node = Node(tds::ObjectNodeTag(), 0, "Tri", tds::kNoParent, {});
         node.Add(std::move(track));
-        files.push_back({"absurd key count", SceneFile({}, {std::move(node)})});
+        files.push_back({"absurd key count", SceneFile({}, {std::move(node)}), "key count"});
     }
     {
         tds::Chunk track(tds::id::ROT_TRACK_TAG);
@@ -436,7 +440,8 @@ std::vector<Malformed> MalformedFiles() {
         track.U32(0).U16(0).Float(0).Vector({0, 0, 1});  // one key of two
         tds::Chunk node = Node(tds::ObjectNodeTag(), 0, "Tri", tds::kNoParent, {});
         node.Add(std::move(track));
-        files.push_back({"key count past the track", SceneFile({}, {std::move(node)})});
+        files.push_back(
+            {"key count past the track", SceneFile({}, {std::move(node)}), "key count"});
     }
     {
         std::vector<tds::MorphKey> keys = {{0, "Nothing"}};
@@ -444,7 +449,8 @@ std::vector<Malformed> MalformedFiles() {
             Node(tds::ObjectNodeTag(), 0, "Tri", tds::kNoParent, {tds::MorphTrack(keys)});
         files.push_back({"morph key naming no mesh",
                          SceneFile({MeshChunk("Tri", Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))},
-                                   {std::move(node)})});
+                                   {std::move(node)}),
+                         "morph key"});
     }
     {
         std::vector<tds::MorphKey> keys = {{0, "Cam"}};
@@ -454,13 +460,15 @@ std::vector<Malformed> MalformedFiles() {
             {"morph key naming a camera",
              SceneFile({MeshChunk("Tri", Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0})),
                         tds::NamedObject("Cam", tds::Camera({0, 0, 0}, {0, 1, 0}, 0, 50))},
-                       {std::move(node)})});
+                       {std::move(node)}),
+             "morph key"});
     }
     {
         tds::Chunk cam(tds::id::N_CAMERA);
         cam.Vector({0, 0, 0}).Vector({0, 1, 0});  // roll and lens missing
         files.push_back({"camera chunk too short for its floats",
-                         SceneFile({tds::NamedObject("Cam", std::move(cam))})});
+                         SceneFile({tds::NamedObject("Cam", std::move(cam))}),
+                         "camera chunk is too short"});
     }
     return files;
 }
@@ -470,6 +478,8 @@ TEST(TdsReader, MalformedFilesEndTheLoadWithOne) {
         SCOPED_TRACE(bad.what);
         Scene scene;
         EXPECT_EQ(LoadBytes(&scene, bad.bytes), 1);
+        EXPECT_NE(std::string(ReadFailureReason()).find(bad.reason), std::string::npos)
+            << ReadFailureReason();
         // Whatever was listed must be whole: every index inside its mesh.
         for (auto* e = scene.objects.Head(); e != nullptr; e = e->next) {
             if (e->item->Kind() != kMeshKind)
