@@ -22,3 +22,11 @@ FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode);
 // Returns the channel that plays the stream, or -1.
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream);
+
+namespace platform {
+
+// Why the last sound call that failed did fail, in words naming the file or the
+// device (empty when none failed), so that the caller can report it in one line.
+const char* SoundError();
+
+}  // namespace platform

@@ -7,6 +7,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +27,17 @@ bool gInitialised = false;
 bool gMixerOpen = false;
 FSOUND_STREAM* gPlaying = nullptr;
 std::vector<FSOUND_STREAM*> gStreams;  // open streams, so that Close can silence them
+std::string gError;
+
+// Failures are not printed here: the caller names them in its own single line.
+__attribute__((format(printf, 1, 2))) void SetError(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    gError = line;
+}
 
 constexpr int kMixChunkBytes = 2048;  // about 46 ms at 44100 Hz stereo: a usual latency
 
@@ -66,12 +78,12 @@ signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int flags) {
         return TRUE;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "sound: no audio device: %s\n", SDL_GetError());
+        SetError("no audio device (%s)", SDL_GetError());
         return FALSE;
     }
     Mix_Init(MIX_INIT_MP3);
     if (Mix_OpenAudio(mixRate, AUDIO_S16SYS, 2, kMixChunkBytes) != 0) {
-        std::fprintf(stderr, "sound: cannot open audio at %d Hz: %s\n", mixRate, Mix_GetError());
+        SetError("cannot open audio at %d Hz (%s)", mixRate, Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return FALSE;
@@ -99,26 +111,27 @@ void FSOUND_Close() {
 
 FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
     (void)mode;
-    if (!gInitialised || !path)
+    if (!gInitialised || !path) {
+        SetError("the sound library is not started");
         return nullptr;
+    }
     std::string resolved = platform::ResolveDataPath(path);
     if (resolved.empty()) {
-        std::fprintf(stderr, "sound: %s: no such file\n", path);
+        SetError("%s: no such file", path);
         return nullptr;
     }
     auto* stream = new FSOUND_STREAM{resolved, nullptr};
     if (gMixerOpen) {
         stream->music = Mix_LoadMUS(resolved.c_str());
         if (!stream->music) {
-            std::fprintf(stderr, "sound: %s: not playable music: %s\n", resolved.c_str(),
-                         Mix_GetError());
+            SetError("%s: not playable music (%s)", resolved.c_str(), Mix_GetError());
             delete stream;
             return nullptr;
         }
     } else if (std::FILE* f = std::fopen(resolved.c_str(), "rb")) {
         std::fclose(f);
     } else {
-        std::fprintf(stderr, "sound: %s: cannot be read\n", resolved.c_str());
+        SetError("%s: cannot be read", resolved.c_str());
         delete stream;
         return nullptr;
     }
@@ -131,7 +144,7 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     if (!gInitialised || !stream)
         return -1;
     if (stream->music && Mix_PlayMusic(stream->music, 0) != 0) {  // 0: play once
-        std::fprintf(stderr, "sound: %s: cannot play: %s\n", stream->path.c_str(), Mix_GetError());
+        SetError("%s: cannot play (%s)", stream->path.c_str(), Mix_GetError());
         return -1;
     }
     gPlaying = stream;
@@ -153,3 +166,11 @@ signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {
     delete stream;
     return TRUE;
 }
+
+namespace platform {
+
+const char* SoundError() {
+    return gError.c_str();
+}
+
+}  // namespace platform

@@ -1,0 +1,256 @@
+#include "driver/driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "display/display.h"
+#include "driver/stills.h"
+#include "driver/timeline.h"
+#include "platform/mmsystem.h"
+#include "platform/options.h"
+#include "platform/win32.h"
+
+DriverState gDriver;
+
+namespace {
+
+constexpr int kIconResourceId = 101;
+constexpr const char* kWindowTitle = "Lockstep";
+
+// The stills of a --frames run: the times still to write, in ascending order.
+struct StillsRun {
+    bool active = false;
+    std::vector<uint32_t> timesMs;
+    size_t next = 0;
+    size_t written = 0;
+    std::string outDir;
+    uint32_t stepMs = 20;
+};
+StillsRun gStills;
+
+void CaptureDueStills() {
+    if (gStills.next >= gStills.timesMs.size() || gDriver.ElapsedMs < gStills.timesMs[gStills.next])
+        return;
+    std::vector<uint8_t> rgb;
+    uint32_t width = 0, height = 0;
+    std::string error;
+    bool read = ReadFrameRgb(DisplayBackBuffer(), &rgb, &width, &height, &error);
+    // Every time this frame reaches is written from it (a step longer than the
+    // gap between two times).
+    while (gStills.next < gStills.timesMs.size() &&
+           gDriver.ElapsedMs >= gStills.timesMs[gStills.next]) {
+        uint32_t ms = gStills.timesMs[gStills.next++];
+        std::string path = StillPath(gStills.outDir, ms);
+        if (read && WritePngRgb(path, rgb, width, height, &error)) {
+            ++gStills.written;
+            std::fprintf(stderr, "lockstep: wrote %s (show time %u ms, %zu of %zu)\n", path.c_str(),
+                         gDriver.ElapsedMs, gStills.next, gStills.timesMs.size());
+        } else {
+            std::fprintf(stderr, "lockstep: %s: %s\n", path.c_str(), error.c_str());
+        }
+    }
+}
+
+void FreeShowResources() {
+    FreeSyncList(gDriver.SyncList);
+    gDriver.SyncList = nullptr;
+    if (gDriver.stream)
+        FSOUND_Stream_Close(gDriver.stream);
+    gDriver.stream = nullptr;
+    FSOUND_Close();
+}
+
+// A start-up failure: one line naming it, everything made so far given back.
+int FailStartup(const char* what) {
+    std::fprintf(stderr, "lockstep: %s\n", what);
+    FreeShowResources();
+    if (gDriver.window)
+        DestroyWindow(gDriver.window);  // releases the display through WM_DESTROY
+    gDriver.window = nullptr;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    return 1;
+}
+
+bool StartSound() {
+    FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
+    FSOUND_SetDriver(0);
+    return FSOUND_Init(44100, 16, 0) != FALSE;
+}
+
+}  // namespace
+
+HRESULT ResetDisplay(HWND window) {
+    if (FAILED(ReleaseDisplay()))
+        return E_FAIL;
+    if (FAILED(SetupDisplay(window, IID_IDirect3DHALDevice))) {
+        ReleaseDisplay();
+        return E_FAIL;
+    }
+    return D3D_OK;
+}
+
+int RunFrame() {
+    DWORD now = timeGetTime();
+    gDriver.ElapsedMs = now - gDriver.ShowStartMs;
+    FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);
+    RunTimeline(DisplayDevice(), gDriver.ElapsedMs, now - gDriver.PartClockStartMs,
+                &gDriver.frameInfo);
+    if (gStills.active) {
+        // Read after every part has drawn and before the flip hands the buffer on.
+        CaptureDueStills();
+        if (gStills.next >= gStills.timesMs.size())
+            PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+    }
+    if (gDriver.ElapsedMs >= kShowEndMs)
+        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+    if (FlipFrame() == DDERR_SURFACELOST)
+        RestoreSurfaces();
+    if (gStills.active)
+        platform::AdvanceVirtualClock(gStills.stepMs);
+    return 0;
+}
+
+LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DESTROY:
+            ReleaseDisplay();
+            PostQuitMessage(0);
+            return 0;
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE) {
+                gDriver.Active = 0;
+            } else {
+                gDriver.Active = 1;
+                if (gDriver.DisplayReady) {
+                    // Cleared meanwhile so that the size messages the rebuild itself
+                    // causes do not start another one.
+                    gDriver.DisplayReady = 0;
+                    if (FAILED(ResetDisplay(window)))
+                        DestroyWindow(window);
+                    gDriver.DisplayReady = 1;
+                }
+            }
+            break;
+        case WM_PAINT:
+            FlipFrame();
+            break;
+        case WM_CLOSE:
+            FreeShowResources();
+            DestroyWindow(window);
+            return 0;
+        case WM_GETMINMAXINFO:
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{100, 100};
+            break;
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE || wParam == VK_F12) {
+                PostMessageA(window, WM_CLOSE, 0, 0);
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int RunShow(const RunOptions& options) {
+    gDriver = DriverState{};
+    gStills = StillsRun{};
+    if (options.stills) {
+        gStills.active = true;
+        gStills.timesMs = options.stillTimesMs;
+        std::sort(gStills.timesMs.begin(), gStills.timesMs.end());
+        gStills.outDir = options.outDir;
+        gStills.stepMs = options.stepMs;
+        std::error_code ec;
+        std::filesystem::create_directories(options.outDir, ec);
+        if (!std::filesystem::is_directory(options.outDir, ec)) {
+            std::fprintf(stderr, "lockstep: cannot create the folder %s\n", options.outDir.c_str());
+            return 1;
+        }
+        platform::SetDisplayOptions({.windowed = false, .hidden = true});
+        platform::UseVirtualClock(0);
+    } else {
+        platform::SetDisplayOptions({.windowed = options.windowed, .hidden = false});
+    }
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = ShowWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResourceId));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = kWindowClassName;
+    if (!RegisterClassA(&windowClass))
+        return FailStartup("cannot register the window class");
+
+    gDriver.window = CreateWindowExA(
+        0, kWindowClassName, kWindowTitle, WS_POPUP, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
+        GetSystemMetrics(SM_CYFULLSCREEN), nullptr, nullptr, instance, nullptr);
+    if (!gDriver.window)
+        return FailStartup("cannot create the window");
+    ShowWindow(gDriver.window, SW_SHOWNORMAL);
+    // The window is shown from here on; this does not wait for a size message.
+    gDriver.Active = 1;
+    ShowCursor(FALSE);
+    UpdateWindow(gDriver.window);
+
+    ReadSyncFile(&gDriver.SyncList, kSyncFilePath);
+
+    // A stills run needs no sound device and no music.
+    if (!options.stills) {
+        if (!StartSound()) {
+            std::string line = "cannot start the sound library: ";
+            line += platform::SoundError();
+            return FailStartup(line.c_str());
+        }
+        gDriver.stream = FSOUND_Stream_OpenMpeg(kMusicPath, 0);
+        if (!gDriver.stream) {
+            std::string line = "no music stream from ";
+            line += kMusicPath;
+            line += ": ";
+            line += platform::SoundError();
+            return FailStartup(line.c_str());
+        }
+    }
+
+    if (FAILED(ResetDisplay(gDriver.window)))
+        return FailStartup("the display set-up failed (log.txt shows how far it came)");
+
+    MSG msg{};
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    gDriver.DisplayReady = 1;
+    gDriver.PartClockStartMs = timeGetTime();
+    gDriver.ShowStartMs = timeGetTime();
+    if (gDriver.stream)
+        FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+
+    while (msg.message != WM_QUIT) {
+        BOOL taken = gDriver.Active ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
+                                    : (GetMessageA(&msg, nullptr, 0, 0), TRUE);
+        if (taken) {
+            if (msg.message == WM_QUIT)
+                break;  // no frame runs after it
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        } else {
+            RunFrame();
+        }
+    }
+    // A failed rebuild ends the show through WM_DESTROY alone; give back what
+    // WM_CLOSE would have.
+    FreeShowResources();
+    gDriver.window = nullptr;
+
+    if (gStills.active && gStills.written < gStills.timesMs.size()) {
+        std::fprintf(stderr, "lockstep: %zu of %zu frames were not written\n",
+                     gStills.timesMs.size() - gStills.written, gStills.timesMs.size());
+        return 1;
+    }
+    return static_cast<int>(msg.wParam);
+}

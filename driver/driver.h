@@ -1,0 +1,57 @@
+// The show's driver: the window and its procedure, the message loop, the frame
+// (RunFrame) and the display reset. One thread runs all of it.
+//
+// The clock is timeGetTime: real milliseconds in a normal run, the virtual clock
+// in a stills run, where it starts at 0 and moves by a fixed step per frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/frame_info.h"
+#include "driver/sync.h"
+#include "platform/d3d7.h"
+#include "platform/fmod.h"
+
+inline constexpr const char* kWindowClassName = "Render Window";
+inline constexpr const char* kSyncFilePath = "data\\sync\\sync.dat";
+inline constexpr const char* kMusicPath = "data\\muzik\\turb.mp3";
+
+// Driver state, all zero at start. Written by the entry point, RunFrame and the
+// window procedure; read by tests.
+struct DriverState {
+    HWND window;
+    FSOUND_STREAM* stream;
+    SyncEvent* SyncList;
+    int32_t Active;             // 1 while the window is shown, 0 while minimised
+    int32_t DisplayReady;       // 1 once the first set-up succeeded; 0 during a rebuild
+    uint32_t ShowStartMs;       // clock reading ElapsedMs counts from
+    uint32_t PartClockStartMs;  // clock reading PartTime counts from, read just before
+    uint32_t ElapsedMs;
+    FrameInfo frameInfo;
+};
+extern DriverState gDriver;
+
+// How a run presents itself; the default is the show as it always was.
+struct RunOptions {
+    bool windowed = false;
+    // Stills: no visible window and no sound; the virtual clock advances by
+    // stepMs per frame, and the first frame whose ElapsedMs reaches each of
+    // stillTimesMs is written to outDir/frame_<ms>.png.
+    bool stills = false;
+    std::vector<uint32_t> stillTimesMs;
+    std::string outDir;
+    uint32_t stepMs = 20;
+};
+
+// The whole run: start-up, the message loop, shutdown. Returns 0 when the show
+// ended normally; on a start-up failure it prints one line on stderr naming what
+// failed and returns 1.
+int RunShow(const RunOptions& options);
+
+LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int RunFrame();
+// ReleaseDisplay, then SetupDisplay with the HAL device; E_FAIL when either fails
+// (after a failed set-up the display is released once more).
+HRESULT ResetDisplay(HWND window);

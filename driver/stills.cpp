@@ -1,0 +1,121 @@
+#include "driver/stills.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+int ShiftOf(DWORD mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// libpng reports errors by longjmp; nothing with a destructor lives in here.
+bool WriteRows(std::FILE* file, png_bytep* rows, uint32_t width, uint32_t height,
+               const char** error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) {
+        *error = "libpng cannot start";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        *error = "libpng cannot start";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        *error = "libpng failed while writing";
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool ReadFrameRgb(IDirectDrawSurface7* surface, std::vector<uint8_t>* rgb, uint32_t* width,
+                  uint32_t* height, std::string* error) {
+    if (!surface) {
+        *error = "no back buffer";
+        return false;
+    }
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    HRESULT hr = surface->Lock(nullptr, &desc, DDLOCK_READONLY | DDLOCK_WAIT, nullptr);
+    if (FAILED(hr)) {
+        *error = "the back buffer cannot be locked";
+        return false;
+    }
+    const DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
+    if (!desc.lpSurface || pf.dwRGBBitCount != 32 || desc.dwWidth == 0 || desc.dwHeight == 0 ||
+        desc.lPitch < static_cast<LONG>(desc.dwWidth * 4)) {
+        surface->Unlock(nullptr);
+        *error = "the back buffer is not a 32-bit surface";
+        return false;
+    }
+    // Masks of zero mean the platform's usual X8R8G8B8.
+    DWORD rMask = pf.dwRBitMask ? pf.dwRBitMask : 0x00FF0000u;
+    DWORD gMask = pf.dwGBitMask ? pf.dwGBitMask : 0x0000FF00u;
+    DWORD bMask = pf.dwBBitMask ? pf.dwBBitMask : 0x000000FFu;
+    int rShift = ShiftOf(rMask), gShift = ShiftOf(gMask), bShift = ShiftOf(bMask);
+    *width = desc.dwWidth;
+    *height = desc.dwHeight;
+    rgb->resize(size_t(desc.dwWidth) * desc.dwHeight * 3);
+    const auto* base = static_cast<const uint8_t*>(desc.lpSurface);
+    uint8_t* out = rgb->data();
+    for (DWORD y = 0; y < desc.dwHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(base + size_t(y) * desc.lPitch);
+        for (DWORD x = 0; x < desc.dwWidth; ++x) {
+            uint32_t p = row[x];
+            *out++ = static_cast<uint8_t>((p & rMask) >> rShift);
+            *out++ = static_cast<uint8_t>((p & gMask) >> gShift);
+            *out++ = static_cast<uint8_t>((p & bMask) >> bShift);
+        }
+    }
+    surface->Unlock(nullptr);
+    return true;
+}
+
+bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t width,
+                 uint32_t height, std::string* error) {
+    if (width == 0 || height == 0 || rgb.size() != size_t(width) * height * 3) {
+        *error = "no picture to write";
+        return false;
+    }
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y)
+        rows[y] = const_cast<png_bytep>(rgb.data() + size_t(y) * width * 3);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        *error = "cannot create the file";
+        return false;
+    }
+    const char* why = nullptr;
+    bool ok = WriteRows(file, rows.data(), width, height, &why);
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        why = "cannot finish the file";
+    }
+    if (!ok)
+        *error = why;
+    return ok;
+}
+
+std::string StillPath(const std::string& folder, uint32_t ms) {
+    return (std::filesystem::path(folder) / ("frame_" + std::to_string(ms) + ".png")).string();
+}

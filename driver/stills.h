@@ -1,0 +1,20 @@
+// Frames read back from the back buffer and written as PNG files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/d3d7.h"
+
+// The frame as 8-bit RGB rows, top row first; false (with a reason) when the
+// surface cannot be read.
+bool ReadFrameRgb(IDirectDrawSurface7* surface, std::vector<uint8_t>* rgb, uint32_t* width,
+                  uint32_t* height, std::string* error);
+
+// Writes 8-bit RGB rows as a PNG file; false (with a reason) on failure.
+bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t width,
+                 uint32_t height, std::string* error);
+
+// "frame_<ms>.png" in folder.
+std::string StillPath(const std::string& folder, uint32_t ms);

@@ -1,0 +1,20 @@
+#include "driver/timeline.h"
+
+float PartTimeOf(uint32_t partClockMs, uint32_t startMs) {
+    constexpr float kSecondsPerMs = 0.001f;
+    double seconds = (static_cast<double>(partClockMs) - static_cast<double>(startMs)) *
+                     static_cast<double>(kSecondsPerMs);
+    return static_cast<float>(seconds);
+}
+
+void RunTimeline(IDirect3DDevice7* device, uint32_t elapsedMs, uint32_t partClockMs,
+                 FrameInfo* frame) {
+    for (const TimelineRow& row : kTimeline) {
+        if (elapsedMs < row.startMs || elapsedMs >= row.endMs)
+            continue;
+        frame->PartTime = PartTimeOf(partClockMs, row.startMs);
+        const ShowPartOps& part = gShowParts[row.part];
+        part.update(device, frame);
+        part.render(device);
+    }
+}
