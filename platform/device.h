@@ -122,8 +122,6 @@ class Device final : public Counted<IDirect3DDevice7> {
     };
     unsigned dirty_ = kDirtyAll;
     DWORD lastFvf_ = 0xFFFFFFFFu;
-    GLuint lastTexture_ = 0xFFFFFFFFu;
-    int lastColorKey_ = -1;
     GLuint lastFramebuffer_ = 0xFFFFFFFFu;
 
     ShaderProgram program_;
