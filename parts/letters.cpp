@@ -1,28 +1,560 @@
-// Letters and light lattice. Not built yet: its operations hold nothing, so
-// releasing is always safe, before loading and twice.
+// Letters and light lattice, the opening part (0 to 31 s of the show).
+//
+// A lattice of 1000 glow sprites sized by five circling metaballs; the letters
+// mesh appears as a fading outline, bursts into flying triangles while light
+// ribbons and a trail grow from its boundary, the rays shrink and fade, the
+// lattice rushes past the camera and the frame fades to white. Driven by PartTime
+// alone.
+//
+// State (all zero at program start) is written by LoadPart and UpdatePart, read by
+// RenderPart. The flags and the ray geometry carry over from frame to frame; the
+// view, projection, material, ambient, alpha blending and the W-buffer set in
+// UpdatePart stay set for the parts that follow.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "display/draw_helpers.h"
+#include "math/matrix.h"
+#include "math/metaball.h"
+#include "math/vector.h"
+#include "parts/letters_internal.h"
 #include "parts/show_parts.h"
+#include "scene/o3d_mesh.h"
+#include "textures/texture_registry.h"
 
 namespace letters {
 
-int LoadPart(IDirect3DDevice7 *device) {
-  (void)device;
-  return 0;
+namespace {
+
+constexpr const char* kLetterTexture = "data\\textures\\letttex.jpg";
+constexpr const char* kGlowTexture = "data\\textures\\light2.jpg";
+constexpr const char* kLetterMeshPath = "data\\objects\\letti.o3d";
+
+O3DMesh LetterMesh;
+D3DLVERTEX OutlineVertices[kOutlineCapacity];
+int32_t OutlineCount;
+VertexSet RaySet;
+MetaballGrid LatticeGrid;
+Metaball LetterBalls[kBallCount];
+D3DLVERTEX LatticeVertices[kLatticeVertexCount];
+Matrix4 LatticeMatrix;
+Vector3 FlyDirections[5];
+D3DTLVERTEX FadeQuad[4];
+int32_t OutlineVisible;
+int32_t ExplodeActive;
+int32_t FadeActive;
+float ExplodeDistance;
+
+// Corner directions of one BuildRays.
+Vector3 CornerDirections[kDirectionCapacity];
+
+struct BallRow {
+    float x, y, z;
+    float turnRate;  // radians per second of PartTime
+    float cap;       // strength cap
+};
+constexpr BallRow kBalls[kBallCount] = {
+    {-2.5f, 0.0f, 0.0f, 1.75f, 3.5f},   {2.5f, 0.0f, 0.0f, -2.0f, 3.0f},
+    {0.0f, 3.0f, 0.0f, -1.0f, 4.0f},    {0.0f, -3.0f, 0.0f, 1.5f, 5.5f},
+    {-0.1f, 1.0f, -2.0f, -0.75f, 4.5f},
+};
+
+const Vector3 kLatticeCorners[8] = {
+    {-4, 4, -4},  {4, 4, -4},  {-4, 4, 4},  {4, 4, 4},
+    {-4, -4, -4}, {4, -4, -4}, {-4, -4, 4}, {4, -4, 4},
+};
+
+const Vector3 kRayCentre(0.0f, 0.0f, 50.0f);
+
+int TriangleCount(const O3DMesh* mesh) {
+    if (mesh->vertices == nullptr || mesh->indices == nullptr)
+        return 0;
+    return mesh->indexCount / 3;
 }
 
-int UpdatePart(IDirect3DDevice7 *device, FrameInfo *frame) {
-  (void)device;
-  (void)frame;
-  return 0;
+Vector3 Corner(const O3DMesh* mesh, int triangle, int corner) {
+    const D3DVERTEX& v = mesh->vertices[mesh->indices[triangle * 3 + corner]];
+    return Vector3(v.x, v.y, v.z);
 }
 
-int RenderPart(IDirect3DDevice7 *device) {
-  (void)device;
-  return 0;
+D3DVECTOR ToD3D(const Vector3& v) {
+    return D3DVECTOR{v.x, v.y, v.z};
 }
 
-int ReleasePart(IDirect3DDevice7 *device) {
-  (void)device;
-  return 0;
+bool SamePosition(const D3DLVERTEX& v, const Vector3& p) {
+    return v.x == p.x && v.y == p.y && v.z == p.z;
 }
 
-} // namespace letters
+// A full-screen quad of the viewport's size, as a strip: (0, H), (0, 0), (W, H),
+// (W, 0).
+void BuildScreenQuad(D3DTLVERTEX* quad, float width, float height, D3DCOLOR colour) {
+    quad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, height, 0.5f}, 0.5f, colour, 0, 0.01f, 0.99f);
+    quad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, colour, 0, 0.01f, 0.01f);
+    quad[2] = D3DTLVERTEX(D3DVECTOR{width, height, 0.5f}, 0.5f, colour, 0, 0.99f, 0.99f);
+    quad[3] = D3DTLVERTEX(D3DVECTOR{width, 0.0f, 0.5f}, 0.5f, colour, 0, 0.99f, 0.01f);
+}
+
+void SetFilters(IDirect3DDevice7* device) {
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
+}
+
+void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
+    D3DMATRIX d3d = ToD3DMatrix(m);
+    device->SetTransform(state, &d3d);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- geometry
+
+int FindEdge(const D3DLVERTEX* vertices, int count, const Vector3& p, const Vector3& q,
+             int stride) {
+    if (stride <= 0)
+        return -1;
+    for (int m = 0; m < count; m += stride) {
+        const D3DLVERTEX& first = vertices[m];
+        const D3DLVERTEX& second = vertices[m + 1];
+        if ((SamePosition(first, p) && SamePosition(second, q)) ||
+            (SamePosition(first, q) && SamePosition(second, p)))
+            return m;
+    }
+    return -1;
+}
+
+int BuildOutline(const O3DMesh* mesh, D3DLVERTEX* vertices, int firstTriangle, int endTriangle,
+                 D3DCOLOR colour, int capacity) {
+    const int triangles = TriangleCount(mesh);
+    if (endTriangle < 0)
+        endTriangle = triangles;
+    if (firstTriangle < 0 || endTriangle > triangles || firstTriangle >= endTriangle)
+        return 0;
+    int count = 0;
+    for (int t = firstTriangle; t < endTriangle; ++t) {
+        const Vector3 corners[3] = {Corner(mesh, t, 0), Corner(mesh, t, 1), Corner(mesh, t, 2)};
+        for (int e = 0; e < 3; ++e) {
+            const Vector3& a = corners[e];
+            const Vector3& b = corners[(e + 1) % 3];
+            const int m = FindEdge(vertices, count, a, b, 2);
+            if (m >= 0) {
+                std::memmove(vertices + m, vertices + m + 2,
+                             sizeof(D3DLVERTEX) * static_cast<size_t>(count - m - 2));
+                count -= 2;
+            } else if (count + 2 <= capacity) {
+                vertices[count++] = D3DLVERTEX(ToD3D(a), colour, 0, 0.0f, 0.0f);
+                vertices[count++] = D3DLVERTEX(ToD3D(b), colour, 0, 0.0f, 0.0f);
+            }
+        }
+    }
+    return count;
+}
+
+void BuildRayQuad(D3DLVERTEX* out, const Vector3& a, const Vector3& b, float width,
+                  const Vector3& centre) {
+    const Vector3 na = Scale(width, Normalize(Subtract(a, centre)));
+    const Vector3 nb = Scale(width, Normalize(Subtract(b, centre)));
+    const Vector3 farA = Add(a, na);
+    const Vector3 farB = Add(b, nb);
+    const Vector3 positions[6] = {b, a, farB, a, farA, farB};
+    const D3DCOLOR colours[6] = {kRibbonInner, kRibbonInner, kRibbonOuter,
+                                 kRibbonInner, kRibbonOuter, kRibbonOuter};
+    for (int i = 0; i < 6; ++i) {
+        out[i].x = positions[i].x;
+        out[i].y = positions[i].y;
+        out[i].z = positions[i].z;
+        out[i].color = colours[i];
+    }
+}
+
+void BuildRays(const O3DMesh* mesh, VertexSet* set, int firstTriangle, int lastTriangle,
+               float width, const Vector3& centre) {
+    const int triangles = TriangleCount(mesh);
+    if (set->first == nullptr || set->second == nullptr || firstTriangle < 0 ||
+        firstTriangle >= triangles)
+        return;
+    if (lastTriangle >= triangles)
+        lastTriangle = triangles - 1;
+    if (firstTriangle > lastTriangle)
+        return;
+    int n = lastTriangle - firstTriangle + 1;
+    if (n * 3 > kDirectionCapacity)
+        n = kDirectionCapacity / 3;
+
+    // Ribbons: an edge met a second time removes the ribbon of its first meeting.
+    auto* ribbons = static_cast<D3DLVERTEX*>(set->first);
+    int ribbonCount = set->count1;
+    for (int t = firstTriangle; t < firstTriangle + n; ++t) {
+        const Vector3 corners[3] = {Corner(mesh, t, 0), Corner(mesh, t, 1), Corner(mesh, t, 2)};
+        for (int e = 0; e < 3; ++e) {
+            const Vector3& a = corners[e];
+            const Vector3& b = corners[(e + 1) % 3];
+            const int m = FindEdge(ribbons, ribbonCount, a, b, 6);
+            if (m >= 0) {
+                std::memmove(ribbons + m, ribbons + m + 6,
+                             sizeof(D3DLVERTEX) * static_cast<size_t>(ribbonCount - m - 6));
+                ribbonCount -= 6;
+            } else if (ribbonCount + 6 <= kRibbonCapacity) {
+                BuildRayQuad(ribbons + ribbonCount, a, b, width, centre);
+                ribbonCount += 6;
+            }
+        }
+    }
+    set->count1 = static_cast<uint16_t>(ribbonCount);
+
+    for (int i = 0; i < n * 3; ++i)
+        CornerDirections[i] =
+            Normalize(Subtract(Corner(mesh, firstTriangle + i / 3, i % 3), centre));
+
+    // Shells: the letters pushed out along their corner directions, layer by layer.
+    auto* shells = static_cast<D3DLVERTEX*>(set->second);
+    int shellCount = set->count3;
+    for (int layer = 0; layer < kShellLayers; ++layer) {
+        if (shellCount + n * 3 > kShellCapacity)
+            break;
+        const float s = static_cast<float>(layer) * width * 0.025f;
+        for (int i = 0; i < n * 3; ++i) {
+            const Vector3 v = Corner(mesh, firstTriangle + i / 3, i % 3);
+            shells[shellCount++] =
+                D3DLVERTEX(ToD3D(Add(v, Scale(s, CornerDirections[i]))), kShellColour, 0, 0, 0);
+        }
+    }
+    for (int i = 0; i < n * 3 && i < shellCount; ++i)
+        shells[i].color = kLetterShell;
+    set->count3 = static_cast<uint16_t>(shellCount);
+}
+
+void TintRays(VertexSet* set, uint32_t rgb) {
+    auto* ribbons = static_cast<D3DLVERTEX*>(set->first);
+    auto* shells = static_cast<D3DLVERTEX*>(set->second);
+    const uint32_t low = rgb & 0x00FFFFFFu;
+    if (ribbons != nullptr)
+        for (int i = 0; i < set->count1; ++i)
+            ribbons[i].color = (ribbons[i].color & 0xFF000000u) | low;
+    if (shells != nullptr)
+        for (int i = 0; i < set->count3; ++i)
+            shells[i].color = (shells[i].color & 0xFF000000u) | low;
+}
+
+void DrawRays(VertexSet* set, IDirect3DDevice7* device) {
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    if (set->first != nullptr && set->count1 > 0)
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, set->first, set->count1, 0);
+    if (set->second != nullptr && set->count3 > 0)
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, set->second, set->count3, 0);
+}
+
+void DrawLattice(const Vector3* corners, const MetaballGrid& grid, const Metaball* balls,
+                 int ballCount, IDirect3DDevice7* device) {
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
+    // The sprites sample the grid from index 11 on, as running sums of its step.
+    float startX = grid.originX;
+    float startY = grid.originY;
+    float startZ = grid.originZ;
+    for (int i = 0; i < 11; ++i) {
+        startX += grid.step;
+        startY -= grid.step;
+        startZ += grid.step;
+    }
+    int out = 0;
+    float px = startX;
+    for (int a = 0; a < kLatticeSide; ++a) {
+        const float u = static_cast<float>(a) * 0.1111f;
+        float py = startY;
+        for (int b = 0; b < kLatticeSide; ++b) {
+            const float v = static_cast<float>(b) * 0.1111f;
+            float pz = startZ;
+            for (int c = 0; c < kLatticeSide; ++c) {
+                const float w = static_cast<float>(c) * 0.1111f;
+                float field = 0.0f;
+                for (int k = 0; k < ballCount; ++k)
+                    field += FieldValue(balls[k], px, py, pz);
+                double half = std::fabs(static_cast<double>(field) * 0.2);
+                if (std::isnan(half))
+                    half = 0.0;
+                if (half > 1.5)
+                    half = 1.5;
+                const float s = static_cast<float>(half);
+                // u runs from C0 to C1, v from the front corners to the back ones,
+                // w from the top corners to the bottom ones.
+                const Vector3 top =
+                    Lerp(Lerp(corners[0], corners[1], u), Lerp(corners[2], corners[3], u), v);
+                const Vector3 bottom =
+                    Lerp(Lerp(corners[4], corners[5], u), Lerp(corners[6], corners[7], u), v);
+                const Vector3 q = TransformPoint(Lerp(top, bottom, w), LatticeMatrix);
+                const float left = q.x - s;
+                const float right = q.x + s;
+                const float upper = q.y + s;
+                const float lower = q.y - s;
+                D3DLVERTEX* sprite = LatticeVertices + out;
+                sprite[0] = D3DLVERTEX(D3DVECTOR{left, upper, q.z}, kSpriteColour, 0, 0.0f, 0.0f);
+                sprite[1] = D3DLVERTEX(D3DVECTOR{right, upper, q.z}, kSpriteColour, 0, 1.0f, 0.0f);
+                sprite[2] = D3DLVERTEX(D3DVECTOR{left, lower, q.z}, kSpriteColour, 0, 0.0f, 1.0f);
+                sprite[3] = D3DLVERTEX(D3DVECTOR{right, upper, q.z}, kSpriteColour, 0, 1.0f, 0.0f);
+                sprite[4] = D3DLVERTEX(D3DVECTOR{right, lower, q.z}, kSpriteColour, 0, 1.0f, 1.0f);
+                sprite[5] = D3DLVERTEX(D3DVECTOR{left, lower, q.z}, kSpriteColour, 0, 0.0f, 1.0f);
+                out += 6;
+                pz += grid.step;
+            }
+            py -= grid.step;
+        }
+        px += grid.step;
+    }
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, LatticeVertices, kLatticeVertexCount,
+                          0);
+}
+
+// ---------------------------------------------------------------- schedule
+
+int FrameNumber(float partTime) {
+    return static_cast<int>(partTime * 50.0f);
+}
+
+float BurstDistance(int f) {
+    if (f >= 451 && f <= 499)
+        return static_cast<float>(f - 450) * 0.5f;
+    return -1.0f;
+}
+
+int OutlineAlpha(int f) {
+    if (f >= 350 && f <= 449)
+        return static_cast<int>(static_cast<float>(f - 350) * 0.008f * 255.0f);
+    return -1;
+}
+
+float RayWidth(int f) {
+    if (f >= 450 && f <= 479)
+        return f < 455 ? 0.1f : static_cast<float>(f - 455) + 0.1f;
+    if (f >= 550 && f <= 1049)
+        return 25.1f - static_cast<float>(f - 550) * 0.05f;
+    return -1.0f;
+}
+
+uint32_t RayTint(int f) {
+    if (f >= 950 && f <= 1049) {
+        const float h = static_cast<float>(1050 - f) * 0.01f;
+        const auto red = static_cast<uint32_t>(h * 178.5f);
+        const auto green = static_cast<uint32_t>(h * 204.0f);
+        const auto blue = static_cast<uint32_t>(h * 255.0f);
+        return (red << 16) | (green << 8) | blue;
+    }
+    return kRayTint;
+}
+
+bool RaysCleared(int f) {
+    return f >= 1050;
+}
+
+float BallStrength(int ball, float t) {
+    return t < kBalls[ball].cap ? t : kBalls[ball].cap;
+}
+
+Vector3 BallPosition(int ball, float t) {
+    const BallRow& row = kBalls[ball];
+    const float angle = row.turnRate * t;
+    return TransformPoint(Vector3(row.x, row.y, row.z), RotationMatrix(angle, angle, 0.0f));
+}
+
+float LatticeDepth(float t) {
+    if (t < 21.0f)
+        return 20.0f;
+    if (t < 35.0f)
+        return 20.0f - (t - 21.0f) * 3.333f;
+    return -20.0f;
+}
+
+Matrix4 LatticeTransform(float t) {
+    const double time = t;
+    return Multiply(RotationMatrix(static_cast<float>(0.25 * time), static_cast<float>(-0.4 * time),
+                                   static_cast<float>(-0.35 * time)),
+                    TranslationMatrix(0.0f, 0.0f, LatticeDepth(t)));
+}
+
+int FadeAlpha(float t) {
+    if (!(t > 29.0f))
+        return -1;
+    const int alpha = static_cast<int>(static_cast<double>(t - 29.0f) * 127.5);
+    return alpha > 255 ? 255 : alpha;
+}
+
+View GetView() {
+    return View{&LetterMesh,     OutlineVertices, OutlineCount,   &RaySet,  LetterBalls,
+                LatticeVertices, &LatticeMatrix,  FlyDirections,  FadeQuad, OutlineVisible,
+                ExplodeActive,   FadeActive,      ExplodeDistance};
+}
+
+// ---------------------------------------------------------------- the part
+
+int LoadPart(IDirect3DDevice7* device) {
+    LoadTexture(kLetterTexture, device, 0x38);
+    LoadTexture(kGlowTexture, device, 0x38);
+    LoadO3D(kLetterMeshPath, &LetterMesh);
+    TransformMesh(&LetterMesh,
+                  Multiply(UniformScalingMatrix(0.4f), TranslationMatrix(10.0f, 2.0f, 0.0f)));
+    OutlineCount = BuildOutline(&LetterMesh, OutlineVertices, 0, -1, 0xFFFFFFFF);
+
+    FreeVertexSet(&RaySet);  // a second load replaces the arrays
+    RaySet.count1 = 0;
+    RaySet.count3 = 0;
+    RaySet.first = std::calloc(kRibbonCapacity, sizeof(D3DLVERTEX));
+    RaySet.second = std::calloc(kShellCapacity, sizeof(D3DLVERTEX));
+
+    const Vector3 fly[5] = {{-0.1f, 0.1f, -1.0f},
+                            {0.1f, 0.1f, -1.0f},
+                            {0.0f, 0.0f, -1.0f},
+                            {0.1f, -0.1f, -1.0f},
+                            {-0.1f, -0.1f, -1.0f}};
+    for (int i = 0; i < 5; ++i)
+        FlyDirections[i] = Normalize(fly[i]);
+
+    D3DVIEWPORT7 viewport = {};
+    device->GetViewport(&viewport);
+    BuildScreenQuad(FadeQuad, static_cast<float>(viewport.dwWidth),
+                    static_cast<float>(viewport.dwHeight), 0xFFFFFFFF);
+
+    for (int i = 0; i < kBallCount; ++i) {
+        LetterBalls[i].x = kBalls[i].x;
+        LetterBalls[i].y = kBalls[i].y;
+        LetterBalls[i].z = kBalls[i].z;
+        LetterBalls[i].group = 0;
+    }
+    InitGrid(&LatticeGrid, 0.0f, 0.0f, 0.0f, 32.0f);
+    return 0;
+}
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+
+    D3DMATERIAL7 material = {};
+    material.diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.4f};
+    material.ambient = D3DCOLORVALUE{0.3f, 0.3f, 0.3f, 0.0f};
+    device->SetMaterial(&material);
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
+    SetTransform(device, D3DTRANSFORMSTATE_VIEW,
+                 LookAtMatrix(Vector3(0.0f, 0.0f, -10.0f), Vector3(0.0f, 0.0f, 20.0f), 0.0f));
+    SetTransform(device, D3DTRANSFORMSTATE_PROJECTION,
+                 ProjectionMatrix(45.0f, 0.5f, 1000.0f, 0.7f));
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
+
+    const int f = FrameNumber(t);
+
+    const float distance = BurstDistance(f);
+    ExplodeActive = distance >= 0.0f ? 1 : 0;
+    if (ExplodeActive)
+        ExplodeDistance = distance;
+
+    const int outlineAlpha = OutlineAlpha(f);
+    OutlineVisible = outlineAlpha >= 0 ? 1 : 0;
+    if (OutlineVisible)
+        SetVertexAlpha(OutlineVertices, static_cast<uint32_t>(OutlineCount),
+                       static_cast<uint32_t>(outlineAlpha));
+
+    const float width = RayWidth(f);
+    if (width >= 0.0f) {
+        RaySet.count1 = 0;
+        RaySet.count3 = 0;
+        BuildRays(&LetterMesh, &RaySet, 0, kBurstTriangles - 1, width, kRayCentre);
+        TintRays(&RaySet, kRayTint);
+        if (f >= 950)
+            TintRays(&RaySet, RayTint(f));
+    }
+    if (RaysCleared(f)) {
+        RaySet.count1 = 0;
+        RaySet.count3 = 0;
+    }
+
+    for (int i = 0; i < kBallCount; ++i) {
+        LetterBalls[i].strength = BallStrength(i, t);
+        const Vector3 p = BallPosition(i, t);
+        LetterBalls[i].x = p.x;
+        LetterBalls[i].y = p.y;
+        LetterBalls[i].z = p.z;
+    }
+
+    LatticeMatrix = LatticeTransform(t);
+
+    const int fadeAlpha = FadeAlpha(t);
+    if (fadeAlpha >= 0) {
+        FadeActive = 1;
+        const D3DCOLOR colour = (static_cast<uint32_t>(fadeAlpha) << 24) | 0x00FFFFFFu;
+        for (D3DTLVERTEX& v : FadeQuad)
+            v.color = colour;
+    }
+    return 0;
+}
+
+int RenderPart(IDirect3DDevice7* device) {
+    device->Clear(1, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    SetFilters(device);
+
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+
+    const Matrix4 letterPlace = TranslationMatrix(0.0f, 0.0f, 15.0f);
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, letterPlace);
+    device->SetTexture(0, nullptr);
+    if (OutlineVisible && OutlineCount > 0)
+        device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_LVERTEX, OutlineVertices,
+                              static_cast<DWORD>(OutlineCount), 0);
+    DrawRays(&RaySet, device);
+
+    device->SetTexture(0, FindTexture(kLetterTexture));
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    if (ExplodeActive) {
+        const double e = ExplodeDistance;
+        const Matrix4 spin =
+            RotationMatrix(static_cast<float>(-0.25 * e), static_cast<float>(0.05 * e),
+                           static_cast<float>(0.01 * e));
+        int triangles = TriangleCount(&LetterMesh);
+        if (triangles > kBurstTriangles)
+            triangles = kBurstTriangles;
+        for (int k = 0; k < triangles; ++k) {
+            const Vector3 c = Scale(Add(Add(Corner(&LetterMesh, k, 0), Corner(&LetterMesh, k, 1)),
+                                        Corner(&LetterMesh, k, 2)),
+                                    0.333f);
+            const Vector3 flight = Scale(ExplodeDistance, FlyDirections[k % 5]);
+            Matrix4 world = Multiply(TranslationMatrix(Negate(c)), spin);
+            world = Multiply(world, TranslationMatrix(c));
+            world = Multiply(world, letterPlace);
+            world = Multiply(world, TranslationMatrix(flight));
+            SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
+            DrawMeshTriangle(&LetterMesh, static_cast<uint16_t>(k), device);
+        }
+    }
+
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTexture(0, FindTexture(kGlowTexture));
+    DrawLattice(kLatticeCorners, LatticeGrid, LetterBalls, kBallCount, device);
+
+    device->SetTexture(0, nullptr);
+    if (FadeActive)
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, FadeQuad, 4, 0);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->EndScene();
+    return 0;
+}
+
+int ReleasePart(IDirect3DDevice7* device) {
+    (void)device;
+    FreeVertexSet(&RaySet);
+    RaySet.count1 = 0;
+    RaySet.count3 = 0;
+    FreeMesh(&LetterMesh);
+    OutlineCount = 0;
+    return 0;
+}
+
+}  // namespace letters

@@ -1,28 +1,246 @@
-// Title scene. Not built yet: its operations hold nothing, so releasing is
-// always safe, before loading and twice.
+// Title scene, the second part (31 to 46 s of the show).
+//
+// The keyframe animation of "data\scenes\ov.3ds" seen through "Camera01", drawn
+// untextured, lit and added at a low alpha onto black; a white flash that fades
+// out, a flickering grey grain over everything, the logo sliding in and the "3"
+// growing, and the geometry fading out in the last two seconds. Driven by
+// PartTime alone.
+//
+// State (zero at program start) is written by LoadPart and UpdatePart, read by
+// RenderPart. The grain index and its switch time carry over between frames and
+// across reloads; the logo and number flags stay set once reached. The material
+// set in UpdatePart stays set for RenderPart.
+#include <cmath>
+
+#include "display/draw_helpers.h"
 #include "parts/show_parts.h"
+#include "parts/title_internal.h"
+#include "scene/scene.h"
+#include "textures/texture_registry.h"
 
 namespace title {
 
-int LoadPart(IDirect3DDevice7 *device) {
-  (void)device;
-  return 0;
+namespace {
+
+constexpr const char* kLogoTexture = "data\\textures\\quorvel.jpg";
+constexpr const char* kNumberTexture = "data\\textures\\3.jpg";
+constexpr const char* kMaskPaths[kMaskCount] = {"data\\textures\\n1.bmp", "data\\textures\\n2.bmp",
+                                                "data\\textures\\n3.bmp", "data\\textures\\n4.bmp"};
+constexpr const char* kScenePath = "data\\scenes\\ov.3ds";
+constexpr const char* kCameraName = "Camera01";
+
+// Constructed before the entry point runs, destroyed at program exit.
+Scene TitleScene;
+IDirectDrawSurface7* MaskTextures[kMaskCount];
+int32_t MaskIndex;
+float MaskSwitchTime;
+D3DTLVERTEX MaskQuad[4];
+D3DTLVERTEX FlashQuad[4];
+int32_t FlashVisible;
+int32_t LogoVisible;
+int32_t NumberVisible;
+float LogoX;
+int32_t LogoAlpha;
+float NumberSize;
+int32_t NumberAlpha;
+// The scene alpha of the last update, kept for the tests.
+float SceneAlphaNow;
+// Set when the scene has its camera: without it there is no view to draw the
+// scene through, and the frame goes on without the scene.
+int32_t SceneReady;
+
+void BuildScreenQuad(D3DTLVERTEX* quad, float width, float height, D3DCOLOR colour) {
+    quad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, height, 0.5f}, 0.5f, colour, 0, 0.01f, 0.99f);
+    quad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, colour, 0, 0.01f, 0.01f);
+    quad[2] = D3DTLVERTEX(D3DVECTOR{width, height, 0.5f}, 0.5f, colour, 0, 0.99f, 0.99f);
+    quad[3] = D3DTLVERTEX(D3DVECTOR{width, 0.0f, 0.5f}, 0.5f, colour, 0, 0.99f, 0.01f);
 }
 
-int UpdatePart(IDirect3DDevice7 *device, FrameInfo *frame) {
-  (void)device;
-  (void)frame;
-  return 0;
+// min(trunc(seconds * 127.5), 255): two seconds from clear to opaque.
+int32_t RampAlpha(float seconds) {
+    const auto alpha = static_cast<int32_t>(seconds * 127.5f);
+    return alpha > 255 ? 255 : alpha;
 }
 
-int RenderPart(IDirect3DDevice7 *device) {
-  (void)device;
-  return 0;
+}  // namespace
+
+// ---------------------------------------------------------------- schedule
+
+float SceneFrame(float t) {
+    const float frame = t * 53.846153f;
+    return frame > kLastSceneFrame ? kLastSceneFrame : frame;
 }
 
-int ReleasePart(IDirect3DDevice7 *device) {
-  (void)device;
-  return 0;
+int FlashAlpha(float t) {
+    if (!(t < 2.0f))
+        return -1;
+    return RampAlpha(2.0f - t);
 }
 
-} // namespace title
+float SceneAlpha(float t) {
+    if (!(t > 13.0f))
+        return 0.25f;
+    const double alpha = 0.4 - static_cast<double>(t - 13.0f) * 0.2;
+    return alpha < 0.0 ? 0.0f : static_cast<float>(alpha);
+}
+
+bool LogoPlace(float t, float* x, int32_t* alpha) {
+    if (!(t > 12.0f))
+        return false;
+    *x = 200.0f + (t - 12.0f) * 20.0f;
+    *alpha = RampAlpha(t - 12.0f);
+    return true;
+}
+
+bool NumberPlace(float t, float* size, int32_t* alpha) {
+    if (!(t > 11.0f))
+        return false;
+    *size = 128.0f + (t - 11.0f) * 10.0f;
+    *alpha = RampAlpha(t - 11.0f);
+    return true;
+}
+
+View GetView() {
+    return View{&TitleScene, MaskTextures, MaskIndex,   MaskSwitchTime, MaskQuad,
+                FlashQuad,   FlashVisible, LogoVisible, NumberVisible,  LogoX,
+                LogoAlpha,   NumberSize,   NumberAlpha, SceneAlphaNow,  SceneReady};
+}
+
+// ---------------------------------------------------------------- the part
+
+int LoadPart(IDirect3DDevice7* device) {
+    LoadTexture(kLogoTexture, device, 0x38);
+    LoadTexture(kNumberTexture, device, 0x38);
+    for (int i = 0; i < kMaskCount; ++i) {
+        if (MaskTextures[i] != nullptr) {  // a second load replaces the masks
+            MaskTextures[i]->Release();
+            MaskTextures[i] = nullptr;
+        }
+        LoadAlphaMap(kMaskPaths[i], &MaskTextures[i], device, 0x78);
+    }
+
+    D3DVIEWPORT7 viewport = {};
+    device->GetViewport(&viewport);
+    const auto width = static_cast<float>(viewport.dwWidth);
+    const auto height = static_cast<float>(viewport.dwHeight);
+    BuildScreenQuad(FlashQuad, width, height, 0xFFFFFFFF);
+    BuildScreenQuad(MaskQuad, width, height, kGrainColour);
+
+    TitleScene.SetProjection(1.0f, 999999995904.0f, 1.0f);
+    TitleScene.Load(kScenePath);
+    TitleScene.SetFlags(kSceneTransformOnCpu);
+    TitleScene.SetDevice(device);
+    SceneReady = TitleScene.SetCamera(kCameraName) == kCameraKind ? 1 : 0;
+    return 0;
+}
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x00808080);
+
+    if (t - MaskSwitchTime > kMaskPeriod) {
+        MaskSwitchTime = t;
+        MaskIndex = (MaskIndex + 1) % kMaskCount;
+    }
+
+    TitleScene.Animate(SceneFrame(t));
+
+    const int flash = FlashAlpha(t);
+    FlashVisible = flash >= 0 ? 1 : 0;
+    if (FlashVisible) {
+        const D3DCOLOR colour = (static_cast<uint32_t>(flash) << 24) | 0x00FFFFFFu;
+        for (D3DTLVERTEX& v : FlashQuad)
+            v.color = colour;
+    }
+
+    const float alpha = SceneAlpha(t);
+    SceneAlphaNow = alpha;
+
+    if (LogoPlace(t, &LogoX, &LogoAlpha))
+        LogoVisible = 1;
+    if (NumberPlace(t, &NumberSize, &NumberAlpha))
+        NumberVisible = 1;
+
+    D3DLIGHT7 light = {};
+    light.dltType = D3DLIGHT_POINT;
+    light.dcvDiffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.0f};
+    light.dvPosition = D3DVECTOR{0.0f, 0.0f, 0.0f};
+    light.dvRange = static_cast<float>(std::sqrt(3.4028234663852886e38));
+    light.dvAttenuation0 = 1.0f;
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+
+    D3DMATERIAL7 material = {};
+    material.diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, alpha};
+    material.ambient = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.0f};
+    device->SetMaterial(&material);
+    return 0;
+}
+
+int RenderPart(IDirect3DDevice7* device) {
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
+
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+
+    device->SetTexture(0, nullptr);
+    if (SceneReady)
+        TitleScene.Render();
+
+    device->BeginScene();
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+
+    // Grain: grey where the mask's alpha covers, blended normally.
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    DWORD colourOp = D3DTOP_MODULATE;
+    device->GetTextureStageState(0, D3DTSS_COLOROP, &colourOp);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTexture(0, MaskTextures[MaskIndex]);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, MaskQuad, 4, 0);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, colourOp);
+    device->SetTexture(0, nullptr);
+
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    if (FlashVisible)
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, FlashQuad, 4, 0);
+    if (LogoVisible)
+        DrawOverlay(LogoX, kLogoY, kLogoWidth, kLogoHeight, static_cast<uint32_t>(LogoAlpha),
+                    FindTexture(kLogoTexture), device, 0);
+    if (NumberVisible)
+        DrawOverlay(kNumberX, kNumberY, NumberSize, NumberSize, static_cast<uint32_t>(NumberAlpha),
+                    FindTexture(kNumberTexture), device, 0);
+
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+    device->SetTexture(0, nullptr);
+    device->EndScene();
+    return 0;
+}
+
+int ReleasePart(IDirect3DDevice7* device) {
+    (void)device;
+    for (IDirectDrawSurface7*& mask : MaskTextures) {
+        if (mask != nullptr) {
+            mask->Release();
+            mask = nullptr;
+        }
+    }
+    return 0;
+}
+
+}  // namespace title
