@@ -33,6 +33,22 @@ bool TraceEnabled() {
     return enabled;
 }
 
+bool HoldVideo() {
+    static bool held = false;
+    if (!held) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "platform: no video: %s\n", SDL_GetError());
+            return false;
+        }
+        // Each GL window holds the GL library and the last one to go unloads
+        // it; one hold of our own keeps the driver for the whole process.
+        if (SDL_GL_LoadLibrary(nullptr) != 0)
+            std::fprintf(stderr, "platform: no OpenGL library: %s\n", SDL_GetError());
+        held = true;
+    }
+    return true;
+}
+
 void SetWindowAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -50,16 +66,13 @@ void SetWindowAttributes() {
 bool AcquireContext(SDL_Window* window) {
     ContextState& s = State();
     if (s.context == nullptr) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "platform: no video: %s\n", SDL_GetError());
+        if (!HoldVideo())
             return false;
-        }
         SetWindowAttributes();
         s.helper =
             SDL_CreateWindow("lockstep-gl", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (s.helper == nullptr) {
             std::fprintf(stderr, "platform: no GL window: %s\n", SDL_GetError());
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         s.context = SDL_GL_CreateContext(s.helper);
@@ -67,7 +80,6 @@ bool AcquireContext(SDL_Window* window) {
             std::fprintf(stderr, "platform: no OpenGL 3.3 core context: %s\n", SDL_GetError());
             SDL_DestroyWindow(s.helper);
             s.helper = nullptr;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         s.anisotropy = epoxy_gl_version() >= 46 ||
@@ -101,7 +113,6 @@ void ReleaseContext() {
     SDL_GL_DeleteContext(s.context);
     SDL_DestroyWindow(s.helper);
     s = ContextState{};
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void MakeCurrent() {

@@ -32,6 +32,12 @@ bool TraceEnabled();
         }                                      \
     } while (0)
 
+// Initialises SDL's video and loads the GL library once for the whole
+// process; false when there is no video. Neither is unloaded again: unloading
+// the GL driver leaves its remaining allocations to LeakSanitizer as leaks it
+// cannot trace.
+bool HoldVideo();
+
 // Sets the SDL_GL_* attributes every GL window must be created with.
 void SetWindowAttributes();
 

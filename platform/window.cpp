@@ -26,7 +26,6 @@ std::unique_ptr<HWND__>& Window() {
     return window;
 }
 
-bool g_videoHeld = false;
 int g_cursorCount = 0;
 
 // Stand-ins for the resource handles: callers only pass them back to us.
@@ -59,13 +58,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     if (platform::CurrentWindow() != nullptr)
         return nullptr;  // one window at a time
-    if (!g_videoHeld) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "platform: no video: %s\n", SDL_GetError());
-            return nullptr;
-        }
-        g_videoHeld = true;
-    }
+    if (!platform::gl::HoldVideo())
+        return nullptr;
     // The GL attributes choose the window's pixel format, so they must be set
     // before the window exists.
     platform::gl::SetWindowAttributes();
@@ -134,10 +128,6 @@ BOOL DestroyWindow(HWND window) {
     platform::gl::ForgetWindow(window->sdl);
     SDL_DestroyWindow(window->sdl);
     window->sdl = nullptr;
-    if (g_videoHeld) {
-        g_videoHeld = false;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
     return TRUE;
 }
 
