@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gl_stats.h"
 #include "platform/options.h"
 
 namespace platform::gl {
@@ -314,3 +315,12 @@ void StateCache::ClipDistances(unsigned mask) {
 }
 
 }  // namespace platform::gl
+
+namespace platform {
+
+GlCallCounts GetGlCallCounts() {
+    const gl::StateCache& c = gl::Cache();
+    return GlCallCounts{c.made, c.skipped};
+}
+
+}  // namespace platform
