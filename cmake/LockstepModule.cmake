@@ -45,8 +45,12 @@ function(lockstep_test_folder folder)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_options(${target} PRIVATE ${LOCKSTEP_WARNINGS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  # A list given as the ENVIRONMENT property does not survive gtest_discover_tests
+  # (its items become separate property arguments and only the first is set), so
+  # every case runs through env(1) instead, discovery included.
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LOCKSTEP_DATA=${CMAKE_BINARY_DIR}/data")
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LOCKSTEP_DATA=${CMAKE_BINARY_DIR}/data"
     DISCOVERY_TIMEOUT 60)
 endfunction()

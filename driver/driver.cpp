@@ -163,6 +163,8 @@ int RunShow(const RunOptions& options) {
         gStills.active = true;
         gStills.timesMs = options.stillTimesMs;
         std::sort(gStills.timesMs.begin(), gStills.timesMs.end());
+        gStills.timesMs.erase(std::unique(gStills.timesMs.begin(), gStills.timesMs.end()),
+                              gStills.timesMs.end());
         gStills.outDir = options.outDir;
         gStills.stepMs = options.stepMs;
         std::error_code ec;
