@@ -386,6 +386,10 @@ View GetView() {
                 ExplodeActive,   FadeActive,      ExplodeDistance};
 }
 
+void ResetFade() {
+    FadeActive = 0;
+}
+
 // ---------------------------------------------------------------- the part
 
 int LoadPart(IDirect3DDevice7* device) {

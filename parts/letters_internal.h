@@ -114,5 +114,8 @@ struct View {
     float explodeDistance;
 };
 View GetView();
+// Turns the white fade off again, as it is at program start, so that a test can
+// draw the same frame with and without it.
+void ResetFade();
 
 }  // namespace letters
