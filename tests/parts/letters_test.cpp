@@ -448,7 +448,8 @@ TEST(LettersSchedule, BallsGrowToTheirCapsAndTurn) {
         EXPECT_NEAR(p.z, expected.z, 1e-5f) << i;
         EXPECT_NEAR(Length(p), Length(bases[i]), 1e-4f) << i;
     }
-    // Ball 0 turns by yaw about y first: a quarter turn takes (-2.5, 0, 0) ...
+    // Ball 0 turns by yaw about y first: a quarter turn takes (-2.5, 0, 0) onto the z
+    // axis, and the pitch about x then leaves x at 0.
     const float quarter = 1.5707964f / 1.75f;
     const Vector3 turned = letters::BallPosition(0, quarter);
     EXPECT_NEAR(std::fabs(turned.x), 0.0f, 1e-4f);
