@@ -281,23 +281,28 @@ void RenderShadows(IDirect3DDevice7* device) {
     ShadeShadows(device);
 }
 
-void RenderFlaresAndParticles(IDirect3DDevice7* device, const CameraObject& camera,
+// Without a camera the states are set all the same, so that the overlays after
+// them draw as they always do.
+void RenderFlaresAndParticles(IDirect3DDevice7* device, const CameraObject* camera,
                               const Matrix4& billboard) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
     device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
-    const Vector3 focus =
-        Add(camera.position, Scale(0.3f, Subtract(camera.target, camera.position)));
-    for (LightObject* light : lights) {
-        if (light != nullptr)
-            DrawLensFlare(light->position, focus, billboard, device);
+    if (camera != nullptr) {
+        const Vector3 focus =
+            Add(camera->position, Scale(0.3f, Subtract(camera->target, camera->position)));
+        for (LightObject* light : lights) {
+            if (light != nullptr)
+                DrawLensFlare(light->position, focus, billboard, device);
+        }
     }
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    particles.Draw(billboard, device);
+    if (camera != nullptr)
+        particles.Draw(billboard, device);
 }
 
 void RenderOverlays(IDirect3DDevice7* device) {
@@ -435,8 +440,8 @@ int RenderPart(IDirect3DDevice7* device) {
         if (camera != nullptr) {
             RenderObjects(device);
             RenderShadows(device);
-            RenderFlaresAndParticles(device, *camera, billboard);
         }
+        RenderFlaresAndParticles(device, camera, billboard);
         RenderOverlays(device);
     }
     if (ending)
@@ -486,6 +491,14 @@ std::uint32_t FadeVertexColour() {
 
 std::uint32_t PictureVertexColour(int picture) {
     return pictureQuads[picture][0].color;
+}
+
+void ResetRunState() {
+    lastEmit = 0.0f;
+    sceneVisible = 1;
+    ending = 0;
+    particles.activeCount = 0;
+    particles.nextIndex = 0;
 }
 
 }  // namespace test

@@ -28,5 +28,8 @@ const Scene& PartScene();
 // The colour of the fade vertices and of the picture vertices as last written.
 std::uint32_t FadeVertexColour();
 std::uint32_t PictureVertexColour(int picture);
+// Back to the state of a fresh program (no emission yet, scene visible, no
+// ending, no particles), so that one test process can run the part twice.
+void ResetRunState();
 
 }  // namespace psycho::test
