@@ -24,10 +24,23 @@ struct StillsRun {
     std::vector<uint32_t> timesMs;
     size_t next = 0;
     size_t written = 0;
+    uint32_t lastProgressS = 0;
     std::string outDir;
     uint32_t stepMs = 20;
 };
 StillsRun gStills;
+
+// A line every ten seconds of show time, so that a long run shows it is alive.
+void ReportProgress() {
+    constexpr uint32_t kEveryS = 10;
+    uint32_t seconds = gDriver.ElapsedMs / 1000;
+    if (seconds < gStills.lastProgressS + kEveryS)
+        return;
+    gStills.lastProgressS = seconds - seconds % kEveryS;
+    uint32_t lastMs = gStills.timesMs.empty() ? 0 : gStills.timesMs.back();
+    std::fprintf(stderr, "lockstep: show time %u s of %u s\n", gStills.lastProgressS,
+                 lastMs / 1000);
+}
 
 void CaptureDueStills() {
     if (gStills.next >= gStills.timesMs.size() || gDriver.ElapsedMs < gStills.timesMs[gStills.next])
@@ -101,6 +114,7 @@ int RunFrame() {
     if (gStills.active) {
         // Read after every part has drawn and before the flip hands the buffer on.
         CaptureDueStills();
+        ReportProgress();
         if (gStills.next >= gStills.timesMs.size())
             PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
     }
