@@ -34,7 +34,11 @@ constexpr ShowPartId kReleaseOrder[kShowPartCount] = {kTunnel,  kFinale, kLattic
 // log.txt, open only while SetupDisplay runs; closed on every way out of it.
 class SetupLog {
   public:
-    SetupLog() : file_(std::fopen(kDisplayLogPath, "wt")) {}
+    SetupLog() : file_(std::fopen(kDisplayLogPath, "wt")) {
+        if (!file_)
+            std::fprintf(stderr, "display: %s cannot be written here; set-up goes on without it\n",
+                         kDisplayLogPath);
+    }
     ~SetupLog() {
         if (file_)
             std::fclose(file_);

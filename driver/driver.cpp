@@ -156,7 +156,8 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             DestroyWindow(window);
             return 0;
         case WM_GETMINMAXINFO:
-            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{100, 100};
+            if (lParam)
+                reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{100, 100};
             break;
         case WM_KEYDOWN:
             if (wParam == VK_ESCAPE || wParam == VK_F12) {
