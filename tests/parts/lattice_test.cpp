@@ -644,6 +644,41 @@ TEST_F(LatticePart, WipeLeavesTheStencilBandBehindTheBlackBand) {
     EXPECT_GT(lit, 41 * 480 / 2);
 }
 
+// At 169.5 s the lattice (35.5 s into its part) renders first, then the tunnel
+// part (1.5 s into its own), which does not clear the screen and draws only where
+// the wipe left stencil 1.
+TEST_F(LatticePart, TunnelShowsOnlyThroughTheStencilBand) {
+    tunnel::ReleasePart(real.device);
+    tunnel::LoadPart(real.device);
+    const Frame latticeOnly = RenderAt(35.5f, nullptr);
+    UpdateAt(35.5f);
+    real.ClearAll(0x00000000);
+    lattice::RenderPart(real.device);
+    FrameInfo tunnelFrame = {};
+    tunnelFrame.PartTime = 1.5f;
+    tunnel::UpdatePart(real.device, &tunnelFrame);
+    tunnel::RenderPart(real.device);
+    const Frame both = real.ReadBackBuffer();
+    tunnel::ReleasePart(real.device);
+    ASSERT_EQ(both.size(), 640u * 480u);
+    ASSERT_EQ(latticeOnly.size(), 640u * 480u);
+
+    int tunnelShown = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const size_t i = static_cast<size_t>(y) * 640 + x;
+            if (x <= 319) {
+                tunnelShown += Rgb(both[i]) != Rgb(latticeOnly[i]);
+                continue;
+            }
+            ASSERT_EQ(Rgb(both[i]), Rgb(latticeOnly[i])) << "tunnel drawn at " << x << ", " << y;
+            if (x <= 360) {
+                ASSERT_EQ(Rgb(both[i]), 0u) << "band not black at " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(tunnelShown, 320 * 480 / 4);
+}
+
 TEST(LatticeRelease, SafeBeforeLoadAndTwice) {
     lattice::test::ResetState();
     EXPECT_EQ(lattice::ReleasePart(nullptr), 0);
