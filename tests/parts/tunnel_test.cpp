@@ -412,6 +412,23 @@ TEST(TunnelBlobs, MeshesMorphOnlyWhenAllFourHaveOneVertexCount) {
 
 // ------------------------------------------------------------------- on the device
 
+TEST(TunnelRelease, SafeBeforeLoadAndTwice) {
+    EXPECT_EQ(tunnel::ReleasePart(nullptr), 0);
+    EXPECT_EQ(tunnel::ReleasePart(nullptr), 0);
+    RealDevice d;
+    ASSERT_TRUE(d.ok()) << d.failure();
+    tunnel::LoadPart(d.device);
+    EXPECT_NE(tunnel::test::State().wipeTexture, nullptr);
+    EXPECT_NE(tunnel::test::State().beam.first, nullptr);
+    EXPECT_EQ(tunnel::ReleasePart(d.device), 0);
+    EXPECT_EQ(tunnel::ReleasePart(d.device), 0);
+    EXPECT_EQ(tunnel::test::State().wipeTexture, nullptr);
+    EXPECT_EQ(tunnel::test::State().ball.vertices, nullptr);
+    EXPECT_EQ(tunnel::test::State().beam.first, nullptr);
+    EXPECT_EQ(tunnel::test::State().edges, nullptr);
+    ReleaseTextures();
+}
+
 class TunnelPart : public testing::Test {
   protected:
     void SetUp() override {
@@ -462,17 +479,6 @@ class TunnelPart : public testing::Test {
     FrameInfo frame_ = {};
     std::string savedFolder_ = platform::DataFolder();
 };
-
-TEST_F(TunnelPart, ReleaseIsSafeBeforeLoadAndTwice) {
-    tunnel::ReleasePart(d_.device);
-    EXPECT_EQ(tunnel::ReleasePart(d_.device), 0);
-    EXPECT_EQ(S().wipeTexture, nullptr);
-    EXPECT_EQ(S().ball.vertices, nullptr);
-    EXPECT_EQ(S().beam.first, nullptr);
-    EXPECT_EQ(S().edges, nullptr);
-    EXPECT_EQ(tunnel::LoadPart(d_.device), 0);
-    EXPECT_NE(S().wipeTexture, nullptr);
-}
 
 TEST_F(TunnelPart, LoadsTheShowsMeshesAndBuildsTheBandsAt0To675) {
     EXPECT_EQ(S().tunnelOk, 1);
