@@ -1091,8 +1091,11 @@ void Device::ApplySampler() {
     ColorOf(ts[D3DTSS_BORDERCOLOR], border);
     glSamplerParameterfv(sampler_, GL_TEXTURE_BORDER_COLOR, border);
     if (gl::HaveAnisotropy()) {
-        const bool anisotropic = ts[D3DTSS_MAGFILTER] == D3DTFG_ANISOTROPIC ||
-                                 ts[D3DTSS_MINFILTER] == D3DTFN_ANISOTROPIC;
+        // Where anisotropy is not used the anisotropic filters are plain linear
+        // (max anisotropy 1).
+        const bool anisotropic =
+            gl::UseAnisotropy() && (ts[D3DTSS_MAGFILTER] == D3DTFG_ANISOTROPIC ||
+                                    ts[D3DTSS_MINFILTER] == D3DTFN_ANISOTROPIC);
         float amount =
             anisotropic ? static_cast<float>(std::max<DWORD>(1, ts[D3DTSS_MAXANISOTROPY])) : 1.0f;
         glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY, amount);

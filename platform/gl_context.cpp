@@ -17,7 +17,21 @@ struct ContextState {
     SDL_Window* window = nullptr;
     int references = 0;
     bool anisotropy = false;
+    bool software = false;
+    bool useAnisotropy = false;
 };
+
+// Decided once per context: the sampler set-up reads it at every filter change.
+bool DecideAnisotropy(bool available, bool software) {
+    if (!available)
+        return false;
+    const char* forced = std::getenv("LOCKSTEP_ANISOTROPY");
+    if (forced != nullptr && std::strcmp(forced, "on") == 0)
+        return true;
+    if (forced != nullptr && std::strcmp(forced, "off") == 0)
+        return false;
+    return !software;
+}
 
 ContextState& State() {
     static ContextState state;
@@ -86,12 +100,17 @@ bool AcquireContext(SDL_Window* window) {
         s.anisotropy = epoxy_gl_version() >= 46 ||
                        epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        s.software = renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
+                                             std::strstr(renderer, "softpipe") != nullptr);
+        s.useAnisotropy = DecideAnisotropy(s.anisotropy, s.software);
         Cache() = StateCache{};
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        LOCKSTEP_TRACE("context: %s, %s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                       reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+        LOCKSTEP_TRACE("context: %s, %s, anisotropic filtering %s", renderer,
+                       reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                       s.useAnisotropy ? "on" : "off");
     }
     ++s.references;
     if (window != nullptr)
@@ -148,6 +167,14 @@ SDL_Window* PresentWindow() {
 
 bool HaveAnisotropy() {
     return State().anisotropy;
+}
+
+bool SoftwareRenderer() {
+    return State().software;
+}
+
+bool UseAnisotropy() {
+    return State().useAnisotropy;
 }
 
 StateCache& Cache() {

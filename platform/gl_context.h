@@ -55,6 +55,13 @@ SDL_Window* PresentWindow();
 
 // Whether GL_EXT_texture_filter_anisotropic (or GL 4.6) is there.
 bool HaveAnisotropy();
+// Whether Direct3D's anisotropic filters are drawn anisotropic: where GL has it
+// and the renderer is not a software rasteriser (llvmpipe, softpipe), whose
+// anisotropic sampling costs several times plain linear for a difference hardly
+// seen at MAXANISOTROPY 2. LOCKSTEP_ANISOTROPY=on or off decides instead.
+bool UseAnisotropy();
+// Whether GL_RENDERER names a software rasteriser.
+bool SoftwareRenderer();
 
 // The GL state both the surfaces and the device change, cached so that a call
 // that would change nothing is skipped. Everything that binds or enables goes
