@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "parts/psycho_state.h"
 #include "parts/show_parts.h"
 #include "platform/files.h"
+#include "tests/scene/scene_test_support.h"
 #include "tests/support/real_device.h"
 #include "textures/texture_registry.h"
 
@@ -445,6 +447,53 @@ TEST_F(PsychoWithoutData, AMissingSceneDrawsNoSceneButTheOverlaysOnSchedule) {
     Update(53.5f);
     psycho::RenderPart(d_.device);
     EXPECT_EQ(Red(320, 240), 255);
+}
+
+// A scene with its camera, FADDO and one closed caster, but none of the lights
+// and emitters: the casters cast nothing, nothing sprays, no flare is drawn.
+class PsychoWithoutLights : public PsychoWithoutData {
+  protected:
+    void SetUp() override {
+        PsychoWithoutData::SetUp();
+        namespace tds = writers::tds;
+        tds::TriMesh box;
+        for (int i = 0; i < 8; ++i)
+            box.points.push_back(
+                {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f});
+        const std::uint16_t faces[12][3] = {{1, 3, 7}, {1, 7, 5}, {0, 4, 6}, {0, 6, 2},
+                                            {2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4},
+                                            {4, 5, 7}, {4, 7, 6}, {0, 2, 3}, {0, 3, 1}};
+        for (const auto& f : faces)
+            box.faces.push_back(tds::Face{f[0], f[1], f[2]});
+        std::vector<tds::Chunk> model;
+        model.push_back(tds::NamedObject("Camera02", tds::Camera({0, -20, 0}, {0, 0, 0}, 0, 35)));
+        model.push_back(
+            scenetest::MeshChunk("FADDO", scenetest::Triangle({0, 0, 0}, {1, 0, 0}, {0, 0, 1})));
+        model.push_back(scenetest::MeshChunk("Object02", box));
+        const scenetest::Bytes bytes = scenetest::SceneFile(std::move(model));
+        std::filesystem::create_directories(empty_ / "scenes");
+        std::ofstream out(empty_ / "scenes" / "psycho.3ds", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+TEST_F(PsychoWithoutLights, TheSceneRunsWithoutShadowsFlaresOrParticles) {
+    psycho::LoadPart(d_.device);
+    const Scene& scene = psycho::test::PartScene();
+    ASSERT_NE(scene.camera, nullptr);
+    ASSERT_NE(scene.FindObject("Object02"), nullptr);
+    EXPECT_EQ(psycho::test::Caster(1).source.vertexCount, 8u);
+    EXPECT_EQ(psycho::test::Caster(2).source.vertexCount, 0u);
+    for (float t : {0.5f, 1.0f, 10.0f, 30.0f}) {
+        Update(t);
+        psycho::RenderPart(d_.device);
+        for (int c = 0; c < psycho::test::kCasterCount; ++c)
+            for (int l = 0; l < 3; ++l)
+                EXPECT_EQ(psycho::test::Caster(c).volumeCounts[l], 0u) << t;
+        EXPECT_EQ(psycho::test::Particles().activeCount, 0u) << t;
+    }
+    EXPECT_GT(psycho::test::Flags().lastEmit, 29.0f);
 }
 
 }  // namespace
