@@ -1,27 +1,545 @@
-// Cube frame finale. Not built yet: its operations hold nothing, so releasing is always
-// safe, before loading and twice.
+// Cube frame finale, the last part (241 to 290 s of the show).
+//
+// A spinning translucent cube inside a frame of scrolling light bars that run
+// along its edges far out of the picture, four more cubes pulsing in size, a comet
+// trail of flares behind the frame's corners, a rippling textured surface with a
+// moving bulge behind them and a foreground picture with its own alpha. It opens
+// inside the disc that the tentacles part marks with stencil value 5 in the same
+// frames, with a soft black mask over the disc's edge; the mask closes once more
+// at 13 s, two captions slide past each other, "the end" fades in and the picture
+// fades to black. Driven by PartTime alone; no sync flags.
+//
+// State (zero at program start, IrisOpening 1) is written by LoadPart and
+// UpdatePart and read by RenderPart. EndVisible and BlackVisible stay set once
+// reached. The alpha-only mask texture is the part's own; everything else is
+// static arrays and registry textures.
+#include <algorithm>
+#include <cmath>
+
+#include "display/draw_helpers.h"
+#include "parts/finale_internal.h"
 #include "parts/show_parts.h"
+#include "scene/box_mesh.h"
+#include "textures/texture_registry.h"
 
 namespace finale {
 
+namespace {
+
+constexpr DWORD kTextureFlags = 0x38;
+constexpr const char* kSurfaceTexture = "data\\textures\\boxback.jpg";
+constexpr const char* kCubeTexture = "data\\textures\\board.jpg";
+constexpr const char* kFlareTexture = "data\\textures\\light3.jpg";
+constexpr const char* kBarTexture = "data\\textures\\texturka.bmp";
+constexpr const char* kCaption1Texture = "data\\texts\\napis_12.jpg";
+constexpr const char* kCaption2Texture = "data\\texts\\napis_13.jpg";
+constexpr const char* kEndTexture = "data\\gfx\\theend.jpg";
+constexpr const char* kSurfaceAlpha = "data\\textures\\alpha.bmp";
+constexpr const char* kForegroundTexture = "data\\textures\\fg_Cube.jpg";
+constexpr const char* kForegroundAlpha = "data\\textures\\fg_Cube_alpha.bmp";
+constexpr const char* kMaskAlpha = "data\\textures\\circle_a.bmp";
+
+constexpr float kQuarterTurn = 1.57075f;
+
+D3DVERTEX CubeVertices[kBoxVertexCount];
+D3DLVERTEX BarVertices[kBarVertices];
+Matrix4 EdgeMatrices[kEdgeCount];
+D3DLVERTEX GridVertices[kGridVertexCount];
+uint16_t GridIndices[kGridIndexCount];
+D3DLVERTEX GlowQuad[4];
+Vector3 FlareCorners[kFlareCorners];
+D3DTLVERTEX ScreenQuad[4];
+D3DTLVERTEX IrisQuad[4];
+D3DTLVERTEX EndQuad[4];
+D3DTLVERTEX BlackQuad[4];
+IDirectDrawSurface7* IrisTexture;
+Matrix4 CubeMatrices[kCubeCount];
+Matrix4 TrailMatrices[kCubeCount];
+int32_t IrisOpening = 1;
+int32_t IrisClosing;
+int32_t CaptionsVisible;
+int32_t EndVisible;
+int32_t BlackVisible;
+float CaptionShift;
+int32_t CaptionAlpha;
+
+void SetWorld(IDirect3DDevice7* device, Matrix4 m) {
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&m));
+}
+
+void SetQuadColour(D3DTLVERTEX* quad, D3DCOLOR colour) {
+    for (int i = 0; i < 4; ++i)
+        quad[i].color = colour;
+}
+
+// The mask square centred on the screen centre with half-size p.
+void PlaceIrisQuad(float p) {
+    IrisQuad[0].sx = 320.0f - p;
+    IrisQuad[0].sy = 240.0f + p;
+    IrisQuad[1].sx = 320.0f - p;
+    IrisQuad[1].sy = 240.0f - p;
+    IrisQuad[2].sx = 320.0f + p;
+    IrisQuad[2].sy = 240.0f + p;
+    IrisQuad[3].sx = 320.0f + p;
+    IrisQuad[3].sy = 240.0f - p;
+}
+
+void BuildQuads(IDirect3DDevice7* device) {
+    GlowQuad[0] = D3DLVERTEX(D3DVECTOR{-3.0f, 3.0f, 0.0f}, 0x80FFFFFF, 0, 0.0f, 0.0f);
+    GlowQuad[1] = D3DLVERTEX(D3DVECTOR{3.0f, 3.0f, 0.0f}, 0x80FFFFFF, 0, 1.0f, 0.0f);
+    GlowQuad[2] = D3DLVERTEX(D3DVECTOR{-3.0f, -3.0f, 0.0f}, 0x80FFFFFF, 0, 0.0f, 1.0f);
+    GlowQuad[3] = D3DLVERTEX(D3DVECTOR{3.0f, -3.0f, 0.0f}, 0x80FFFFFF, 0, 1.0f, 1.0f);
+
+    constexpr float c = 2.3f;
+    FlareCorners[0] = Vector3(-c, c, -c);
+    FlareCorners[1] = Vector3(c, c, -c);
+    FlareCorners[2] = Vector3(c, c, c);
+    FlareCorners[3] = Vector3(-c, c, c);
+    FlareCorners[4] = Vector3(-c, -c, -c);
+    FlareCorners[5] = Vector3(c, -c, -c);
+    FlareCorners[6] = Vector3(c, -c, c);
+    FlareCorners[7] = Vector3(-c, -c, c);
+
+    D3DVIEWPORT7 viewport = {};
+    device->GetViewport(&viewport);
+    const auto w = static_cast<float>(viewport.dwWidth);
+    const auto h = static_cast<float>(viewport.dwHeight);
+    ScreenQuad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, h, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0.01f, 0.99f);
+    ScreenQuad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0.01f, 0.01f);
+    ScreenQuad[2] = D3DTLVERTEX(D3DVECTOR{w, h, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0.99f, 0.99f);
+    ScreenQuad[3] = D3DTLVERTEX(D3DVECTOR{w, 0.0f, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0.99f, 0.01f);
+    std::copy(ScreenQuad, ScreenQuad + 4, IrisQuad);
+    std::copy(ScreenQuad, ScreenQuad + 4, EndQuad);
+    std::copy(ScreenQuad, ScreenQuad + 4, BlackQuad);
+}
+
+void SetCubeMaterial(IDirect3DDevice7* device, float ambient) {
+    D3DMATERIAL7 material = {};
+    material.diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.25f};
+    material.ambient = D3DCOLORVALUE{ambient, ambient, ambient, 0.0f};
+    device->SetMaterial(&material);
+}
+
+void DrawSurface(IDirect3DDevice7* device) {
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, GridVertices, kGridVertexCount,
+                                 GridIndices, kGridIndexCount, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- geometry
+
+void CopyBar(D3DLVERTEX* bars, int index, float xOffset) {
+    for (int v = 0; v < 6; ++v) {
+        bars[6 * index + v] = bars[v];
+        bars[6 * index + v].x += xOffset;
+    }
+}
+
+void BuildCubeFrame(D3DVERTEX* cube, D3DLVERTEX* bars, Matrix4* edges) {
+    BuildBoxMesh(cube, 2.0f, Vector3(0.0f));
+
+    constexpr D3DCOLOR kBarColour = 0x7FFFFFFF;
+    bars[0] = D3DLVERTEX(D3DVECTOR{-2.0f, 0.25f, 0.0f}, kBarColour, 0, 0.0f, 0.0f);
+    bars[1] = D3DLVERTEX(D3DVECTOR{2.0f, 0.25f, 0.0f}, kBarColour, 0, 1.0f, 0.0f);
+    bars[2] = D3DLVERTEX(D3DVECTOR{2.0f, -0.25f, 0.0f}, kBarColour, 0, 1.0f, 1.0f);
+    bars[3] = D3DLVERTEX(D3DVECTOR{2.0f, -0.25f, 0.0f}, kBarColour, 0, 1.0f, 1.0f);
+    bars[4] = D3DLVERTEX(D3DVECTOR{-2.0f, -0.25f, 0.0f}, kBarColour, 0, 0.0f, 1.0f);
+    bars[5] = D3DLVERTEX(D3DVECTOR{-2.0f, 0.25f, 0.0f}, kBarColour, 0, 0.0f, 0.0f);
+    for (int k = 0; k <= 10; ++k) {
+        CopyBar(bars, k + 1, -4.0f * static_cast<float>(k + 1));
+        CopyBar(bars, k + 12, 4.0f * static_cast<float>(k + 1));
+    }
+
+    const Matrix4 ry = RotationMatrix(kQuarterTurn, 0.0f, 0.0f);
+    const Matrix4 rz = RotationMatrix(0.0f, 0.0f, kQuarterTurn);
+    edges[0] = TranslationMatrix(0.0f, 2.25f, 2.0f);
+    edges[1] = TranslationMatrix(0.0f, 2.25f, -2.0f);
+    edges[2] = TranslationMatrix(0.0f, -2.25f, 2.0f);
+    edges[3] = TranslationMatrix(0.0f, -2.25f, -2.0f);
+    edges[4] = Multiply(ry, TranslationMatrix(2.0f, 2.25f, 0.0f));
+    edges[5] = Multiply(ry, TranslationMatrix(-2.0f, 2.25f, 0.0f));
+    edges[6] = Multiply(ry, TranslationMatrix(2.0f, -2.25f, 0.0f));
+    edges[7] = Multiply(ry, TranslationMatrix(-2.0f, -2.25f, 0.0f));
+    edges[8] = Multiply(rz, TranslationMatrix(-2.25f, 0.0f, 2.0f));
+    edges[9] = Multiply(rz, TranslationMatrix(2.25f, 0.0f, 2.0f));
+    edges[10] = Multiply(rz, TranslationMatrix(-2.25f, 0.0f, -2.0f));
+    edges[11] = Multiply(rz, TranslationMatrix(2.25f, 0.0f, -2.0f));
+}
+
+void BuildGrid(int columns, int rows, D3DLVERTEX* vertices, uint16_t* indices,
+               const D3DLVERTEX* corners) {
+    const D3DLVERTEX& c0 = corners[0];
+    const D3DLVERTEX& c1 = corners[1];
+    const D3DLVERTEX& c2 = corners[2];
+    const D3DLVERTEX& c3 = corners[3];
+    for (int i = 0; i <= rows; ++i)
+        for (int j = 0; j <= columns; ++j) {
+            const float a = static_cast<float>(j) / static_cast<float>(columns);
+            const float b = 1.0f - a;
+            const float e = static_cast<float>(i) / static_cast<float>(rows);
+            const float d = 1.0f - e;
+            auto blend = [&](float v0, float v1, float v2, float v3) {
+                return d * (b * v0 + a * v1) + e * (b * v2 + a * v3);
+            };
+            D3DLVERTEX& v = vertices[i * (columns + 1) + j];
+            v = D3DLVERTEX(D3DVECTOR{blend(c0.x, c1.x, c2.x, c3.x), blend(c0.y, c1.y, c2.y, c3.y),
+                                     blend(c0.z, c1.z, c2.z, c3.z)},
+                           c0.color, 0, blend(c0.tu, c1.tu, c2.tu, c3.tu),
+                           blend(c0.tv, c1.tv, c2.tv, c3.tv));
+        }
+    uint16_t* out = indices;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const int n = j + i * (columns + 1);
+            *out++ = static_cast<uint16_t>(n);
+            *out++ = static_cast<uint16_t>(n + 1);
+            *out++ = static_cast<uint16_t>(n + columns + 1);
+            *out++ = static_cast<uint16_t>(n + columns + 1);
+            *out++ = static_cast<uint16_t>(n + 1);
+            *out++ = static_cast<uint16_t>(n + columns + 2);
+        }
+}
+
+// ---------------------------------------------------------------- schedule
+
+bool MaskOpening(float t) {
+    return t < 4.0f;
+}
+
+bool MaskClosing(float t) {
+    return t >= 13.0f && t < 15.0f;
+}
+
+float MaskHalfSize(float t) {
+    if (MaskOpening(t))
+        return 130.0f * t + 13.0f;
+    if (MaskClosing(t))
+        return (t - 13.0f) * 260.0f + 13.0f;
+    return -1.0f;
+}
+
+Captions CaptionSchedule(float t) {
+    if (!(t > 18.0f && t < 26.0f))
+        return Captions{false, 0.0f, 0};
+    return Captions{true, (t - 18.0f) * 10.0f,
+                    static_cast<int32_t>(std::sin((t - 18.0f) * 0.3926875f) * 150.0f)};
+}
+
+uint32_t EndAlpha(float t) {
+    if (!(t > 39.0f))
+        return 0;
+    return static_cast<uint32_t>(std::min(static_cast<int32_t>((t - 39.0f) * 64.0f), 255));
+}
+
+uint32_t BlackAlpha(float t) {
+    if (!(t > 45.0f))
+        return 0;
+    return static_cast<uint32_t>(std::min(static_cast<int32_t>((t - 45.0f) * 90.0f), 255));
+}
+
+float BulgeHeight(float x, float y, float t) {
+    const float s = std::sin(t);
+    const float c = std::cos(t);
+    const float dx = x - 6.0f * s;
+    const float dy = y - 6.0f * c;
+    if (!(dx * dx + dy * dy < 200.0f))
+        return 1.0f;
+    const double inside =
+        1.0 - 0.005 * static_cast<double>(dx * dx) - 0.005 * static_cast<double>(dy * dy);
+    return static_cast<float>(static_cast<double>(30.0f * (s + 2.0f)) * std::sqrt(inside));
+}
+
+float SurfaceHeight(float x, float y, float t) {
+    const float s = std::sin(t);
+    const float c = std::cos(t);
+    const float z = BulgeHeight(x, y, t);
+    return z - 6.0f * std::cos(std::sqrt(x * x * (1.0f + s) + y * y * (1.0f + c)));
+}
+
+View GetView() {
+    View v{};
+    v.cubeVertices = CubeVertices;
+    v.barVertices = BarVertices;
+    v.edgeMatrices = EdgeMatrices;
+    v.gridVertices = GridVertices;
+    v.gridIndices = GridIndices;
+    v.glowQuad = GlowQuad;
+    v.flareCorners = FlareCorners;
+    v.screenQuad = ScreenQuad;
+    v.irisQuad = IrisQuad;
+    v.endQuad = EndQuad;
+    v.blackQuad = BlackQuad;
+    v.irisTexture = IrisTexture;
+    v.cubeMatrices = CubeMatrices;
+    v.trailMatrices = TrailMatrices;
+    v.irisOpening = IrisOpening;
+    v.irisClosing = IrisClosing;
+    v.captionsVisible = CaptionsVisible;
+    v.endVisible = EndVisible;
+    v.blackVisible = BlackVisible;
+    v.captionShift = CaptionShift;
+    v.captionAlpha = CaptionAlpha;
+    return v;
+}
+
+namespace test {
+void ResetLayers() {
+    EndVisible = 0;
+    BlackVisible = 0;
+}
+}  // namespace test
+
+// ---------------------------------------------------------------- the part
+
 int LoadPart(IDirect3DDevice7* device) {
-    (void)device;
+    for (const char* path : {kSurfaceTexture, kCubeTexture, kFlareTexture, kBarTexture,
+                             kCaption1Texture, kCaption2Texture, kEndTexture})
+        LoadTexture(path, device, kTextureFlags);
+    IDirectDrawSurface7* surface = FindTexture(kSurfaceTexture);
+    if (surface != nullptr)
+        LoadAlphaMap(kSurfaceAlpha, &surface, device, 0);
+    LoadTexture(kForegroundTexture, device, kTextureFlags);
+    IDirectDrawSurface7* foreground = FindTexture(kForegroundTexture);
+    if (foreground != nullptr)
+        LoadAlphaMap(kForegroundAlpha, &foreground, device, 0);
+    if (IrisTexture != nullptr) {  // a second load replaces the mask
+        IrisTexture->Release();
+        IrisTexture = nullptr;
+    }
+    LoadAlphaMap(kMaskAlpha, &IrisTexture, device, 0x78);
+
+    BuildCubeFrame(CubeVertices, BarVertices, EdgeMatrices);
+    D3DLVERTEX corners[4] = {
+        D3DLVERTEX(D3DVECTOR{-20.0f, 20.0f, 1.0f}, 0x30FFFFFF, 0, 0.0f, 0.0f),
+        D3DLVERTEX(D3DVECTOR{20.0f, 20.0f, 1.0f}, 0x30FFFFFF, 0, 1.0f, 0.0f),
+        D3DLVERTEX(D3DVECTOR{-20.0f, -20.0f, 1.0f}, 0x30FFFFFF, 0, 0.0f, 1.0f),
+        D3DLVERTEX(D3DVECTOR{20.0f, -20.0f, 1.0f}, 0x30FFFFFF, 0, 1.0f, 1.0f),
+    };
+    BuildGrid(kGridColumns, kGridRows, GridVertices, GridIndices, corners);
+    BuildQuads(device);
     return 0;
 }
 
 int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    (void)device;
-    (void)frame;
+    const float t = frame->PartTime;
+
+    D3DLIGHT7 light = {};
+    light.dltType = D3DLIGHT_POINT;
+    light.dcvDiffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.0f};
+    light.dvPosition = D3DVECTOR{10.0f, 0.0f, 40.0f};
+    light.dvRange = 40.0f;
+    light.dvAttenuation0 = 1.0f;
+    light.dvAttenuation1 = 0.02f;
+    light.dvAttenuation2 = 0.0002f;
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    SetCubeMaterial(device, 0.3f);
+
+    SetWorld(device, IdentityMatrix());
+    Matrix4 view = TranslationMatrix(0.0f, 0.0f, 10.0f);
+    Matrix4 projection = ProjectionMatrix(50.0f, 1.0f, 1000.0f, 0.7f);
+    device->SetTransform(D3DTRANSFORMSTATE_VIEW, reinterpret_cast<D3DMATRIX*>(&view));
+    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, reinterpret_cast<D3DMATRIX*>(&projection));
+    device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+
+    const Matrix4 forward = TranslationMatrix(0.0f, 0.0f, 4.0f);
+    for (int i = 0; i < kCubeCount; ++i) {
+        const auto fi = static_cast<float>(i);
+        const float a = 0.5f * t - 0.01f * fi;
+        const double wave =
+            (std::cos(static_cast<double>(fi * 3.1415f) * 0.05) + 1.0) * static_cast<double>(t) +
+            static_cast<double>(0.05f * fi);
+        const auto s = static_cast<float>(std::sin(wave) + 1.5);
+        CubeMatrices[i] = Multiply(
+            Multiply(UniformScalingMatrix(s), RotationMatrix(-1.5f * a, 2.0f * a, -a)), forward);
+        const float l = 0.5f * t - 0.05f * fi;
+        TrailMatrices[i] = Multiply(RotationMatrix(-1.5f * l, 2.0f * l, -l), forward);
+    }
+    CubeMatrices[0] = Multiply(RotationMatrix(-0.75f * t, t, -0.5f * t), forward);
+
+    for (int i = 2; i < kGridRows; ++i)
+        for (int j = 2; j < kGridColumns; ++j) {
+            D3DLVERTEX& v = GridVertices[i * (kGridColumns + 1) + j];
+            v.z = SurfaceHeight(v.x, v.y, t);
+        }
+    const float s = std::sin(t);
+    const float c = std::cos(t);
+    for (int i = 0; i <= kGridRows; ++i)
+        for (int j = 0; j <= kGridColumns; ++j) {
+            D3DLVERTEX& v = GridVertices[i * (kGridColumns + 1) + j];
+            v.tu = 0.05f * static_cast<float>(j) - 0.25f * c;
+            v.tv = 0.05f * static_cast<float>(i) - 0.25f * s;
+        }
+
+    for (int bar = 0; bar < kBarCount; ++bar) {
+        D3DLVERTEX* v = BarVertices + 6 * bar;
+        v[0].tu = v[4].tu = v[5].tu = t;
+        v[1].tu = v[2].tu = v[3].tu = t + 1.0f;
+    }
+
+    IrisOpening = MaskOpening(t) ? 1 : 0;
+    if (IrisOpening)
+        PlaceIrisQuad(MaskHalfSize(t));
+
+    const Captions captions = CaptionSchedule(t);
+    CaptionsVisible = captions.on ? 1 : 0;
+    if (captions.on) {
+        CaptionShift = captions.shift;
+        CaptionAlpha = captions.alpha;
+    }
+
+    if (t > 39.0f) {
+        EndVisible = 1;
+        SetQuadColour(EndQuad, (EndAlpha(t) << 24) | 0x00FFFFFFu);
+    }
+    if (t > 45.0f) {
+        BlackVisible = 1;
+        SetQuadColour(BlackQuad, BlackAlpha(t) << 24);
+    }
+
+    IrisClosing = MaskClosing(t) ? 1 : 0;
+    if (IrisClosing)
+        PlaceIrisQuad(MaskHalfSize(t));
     return 0;
 }
 
 int RenderPart(IDirect3DDevice7* device) {
-    (void)device;
+    device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
+    if (IrisOpening) {
+        // Only where the tentacles part has just written 5: inside its disc.
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
+        device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
+        device->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRENDERSTATE_STENCILREF, 5);
+        device->SetRenderState(D3DRENDERSTATE_STENCILMASK, 0xFFFFFFFF);
+        device->SetRenderState(D3DRENDERSTATE_STENCILWRITEMASK, 0xFFFFFFFF);
+    }
+
+    SetWorld(device, IdentityMatrix());
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
+    device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+    device->BeginScene();
+
+    // The surface, first pass.
+    device->SetTexture(0, FindTexture(kSurfaceTexture));
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    DrawSurface(device);
+
+    device->Clear(1, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+
+    // Five lit, additive, quarter-transparent cubes.
+    device->SetTexture(0, FindTexture(kCubeTexture));
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    for (int k = 0; k <= 12; k += 3) {
+        SetWorld(device, CubeMatrices[k]);
+        SetCubeMaterial(device, 1.0f);
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, CubeVertices, kBoxVertexCount, 0);
+    }
+
+    // The bar frame along the edges of the unscaled cube.
+    device->SetTexture(0, FindTexture(kBarTexture));
+    device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    for (const Matrix4& edge : EdgeMatrices) {
+        SetWorld(device, Multiply(edge, CubeMatrices[0]));
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, BarVertices, kBarVertices, 0);
+    }
+
+    // Flares trailing behind the frame's corners, shrinking along the trail.
+    device->SetTexture(0, FindTexture(kFlareTexture));
+    for (int i = 0; i < kCubeCount; ++i) {
+        const float size = 0.3f - 0.0125f * static_cast<float>(i);
+        for (const Vector3& corner : FlareCorners) {
+            const Vector3 p = TransformPoint(corner, TrailMatrices[i]);
+            SetWorld(device, Multiply(UniformScalingMatrix(size), TranslationMatrix(p)));
+            device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, GlowQuad, 4, 0);
+        }
+    }
+
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE);
+    SetWorld(device, IdentityMatrix());
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+
+    // The surface, second pass.
+    device->SetTexture(0, FindTexture(kSurfaceTexture));
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+    DrawSurface(device);
+
+    // Foreground.
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    device->SetTexture(0, FindTexture(kForegroundTexture));
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, ScreenQuad, 4, 0);
+
+    if (CaptionsVisible) {
+        const auto alpha = static_cast<uint32_t>(CaptionAlpha);
+        DrawOverlay(200.0f + CaptionShift, 100.0f, 382.0f, 132.0f, alpha,
+                    FindTexture(kCaption1Texture), device, 0);
+        DrawOverlay(460.0f - CaptionShift, 370.0f, 302.0f, 122.0f, alpha,
+                    FindTexture(kCaption2Texture), device, 0);
+    }
+
+    device->Clear(1, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+
+    if (IrisOpening || IrisClosing) {
+        device->SetTexture(0, IrisTexture);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, IrisQuad, 4, 0);
+    }
+    if (EndVisible) {
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        device->SetTexture(0, FindTexture(kEndTexture));
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, EndQuad, 4, 0);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    }
+    if (BlackVisible) {
+        device->SetTexture(0, nullptr);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, BlackQuad, 4, 0);
+    }
+
+    device->SetTexture(0, nullptr);
+    device->EndScene();
     return 0;
 }
 
 int ReleasePart(IDirect3DDevice7* device) {
     (void)device;
+    if (IrisTexture != nullptr) {
+        IrisTexture->Release();
+        IrisTexture = nullptr;
+    }
     return 0;
 }
 

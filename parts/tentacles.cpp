@@ -1,27 +1,634 @@
-// Tentacles. Not built yet: its operations hold nothing, so releasing is always
-// safe, before loading and twice.
+// Tentacles, the seventh part (210 to 245 s of the show).
+//
+// A bundle of 22 textured tentacles, tapering tubes bent along cubic Bezier
+// curves from one root, writhes and slowly tumbles in front of the storm of 300
+// quads that the tunnel flight began. Every frame the scene is also drawn into a
+// 256 x 256 texture over the previous such picture, and that texture lies over
+// the screen, so everything leaves fading trails. Sync ids 0 to 4 pump the
+// bundle, stretch the trail picture across or up and down, kick the tumbling and
+// release sparks. From 31 s a growing disc with stencil value 5 is cut out of the
+// picture; the finale draws inside it in the same frames.
+//
+// State (zero at program start, the event times -50) is written by LoadPart and
+// UpdatePart and read by RenderPart; the event times, the tumble offset and the
+// trail parity carry over from frame to frame. The two trail textures and their
+// depth buffers are the part's own and live from LoadPart to ReleasePart.
+#include <cmath>
+
+#include "display/draw_helpers.h"
+#include "math/random.h"
 #include "parts/show_parts.h"
+#include "parts/storm.h"
+#include "parts/tentacles_internal.h"
+#include "textures/texture_registry.h"
 
 namespace tentacles {
 
+namespace {
+
+constexpr DWORD kTextureFlags = 0x38;
+constexpr const char* kTentacleTexture = "data\\textures\\tent.jpg";
+constexpr const char* kStormTexture = "data\\textures\\toonel.jpg";
+constexpr const char* kSparkTexture = "data\\textures\\part.jpg";
+constexpr const char* kCaption1Texture = "data\\texts\\napis_11.jpg";
+constexpr const char* kCaption2Texture = "data\\texts\\napis_7.jpg";
+constexpr const char* kOverlayTexture = "data\\textures\\fg_Tentacle.jpg";
+constexpr const char* kOverlayAlpha = "data\\textures\\fg_Tentacle_alpha.bmp";
+
+constexpr D3DCOLOR kOffscreenTrailColour = 0xB0FFFFFF;
+constexpr float kIrisStep = 0.06346647f;
+
+// B3 of tentacles 0 to 9: 30-degree steps from 30 to 330 degrees without 180.
+constexpr float kEndAngles[10] = {0.5215039f, 1.0461495f, 1.570795f, 2.092299f, 2.6169446f,
+                                  3.663094f,  4.1877394f, 4.712385f, 5.233889f, 5.7585344f};
+
+Vector3 BasePoints[kTentacleCount][4];
+Vector3 ControlPoints[kTentacleCount][4];
+D3DVERTEX Tentacles[kTentacleCount][kTentacleVertices];
+Vector3 Sparks[kTentacleCount][kSparkPoints];
+D3DLVERTEX StormVertices[storm::kVertexCount];
+uint16_t StormIndices[storm::kIndexCount];
+D3DLVERTEX SparkQuad[4];
+D3DTLVERTEX ScreenTrailQuad[4];
+D3DTLVERTEX OffscreenTrailQuad[4];
+D3DTLVERTEX OverlayQuad[4];
+D3DTLVERTEX IrisFan[1 + kIrisRimPoints];
+
+IDirectDrawSurface7* TrailTextures[2];
+IDirectDrawSurface7* TrailDepths[2];
+int32_t TrailReady;
+int32_t Parity;
+const D3DVIEWPORT7 kOffscreenViewport = {0, 0, kTrailSize, kTrailSize, 0.0f, 1.0f};
+
+float EventTimes[kEventCount] = {kNoEventTime, kNoEventTime, kNoEventTime, kNoEventTime,
+                                 kNoEventTime};
+float TumbleOffset;
+float BundleScale;
+Matrix4 BundleWorld;
+Matrix4 SparkMatrix;
+
+int32_t SparksOn;
+int32_t Caption1On;
+int32_t Caption2On;
+int32_t IrisOn;
+float Caption1Grow;
+int32_t Caption1Alpha;
+float Caption2Grow;
+int32_t Caption2Alpha;
+
+D3DTLVERTEX ScreenVertex(float x, float y, D3DCOLOR colour, float tu, float tv) {
+    return D3DTLVERTEX(D3DVECTOR{x, y, 0.5f}, 0.5f, colour, 0, tu, tv);
+}
+
+void PlaceScreenTrailQuad(float x0, float x1, float y0, float y1) {
+    const D3DCOLOR colour = ScreenTrailQuad[0].color;
+    ScreenTrailQuad[0] = ScreenVertex(x0, y0, colour, 0.0f, 0.0f);
+    ScreenTrailQuad[1] = ScreenVertex(x1, y0, colour, 1.0f, 0.0f);
+    ScreenTrailQuad[2] = ScreenVertex(x0, y1, colour, 0.0f, 1.0f);
+    ScreenTrailQuad[3] = ScreenVertex(x1, y1, colour, 1.0f, 1.0f);
+}
+
+void BuildScreenQuads() {
+    PlaceScreenTrailQuad(0.0f, 640.0f, 0.0f, 480.0f);
+    OffscreenTrailQuad[0] = ScreenVertex(0.0f, 256.0f, kOffscreenTrailColour, 0.0f, 1.0f);
+    OffscreenTrailQuad[1] = ScreenVertex(0.0f, 0.0f, kOffscreenTrailColour, 0.0f, 0.0f);
+    OffscreenTrailQuad[2] = ScreenVertex(256.0f, 256.0f, kOffscreenTrailColour, 1.0f, 1.0f);
+    OffscreenTrailQuad[3] = ScreenVertex(256.0f, 0.0f, kOffscreenTrailColour, 1.0f, 0.0f);
+    OverlayQuad[0] = ScreenVertex(0.0f, 480.0f, 0xFFFFFFFF, 0.0f, 1.0f);
+    OverlayQuad[1] = ScreenVertex(0.0f, 0.0f, 0xFFFFFFFF, 0.0f, 0.0f);
+    OverlayQuad[2] = ScreenVertex(640.0f, 480.0f, 0xFFFFFFFF, 1.0f, 1.0f);
+    OverlayQuad[3] = ScreenVertex(640.0f, 0.0f, 0xFFFFFFFF, 1.0f, 0.0f);
+    for (D3DTLVERTEX& v : IrisFan)
+        v = ScreenVertex(0.0f, 0.0f, 0, 0.0f, 0.0f);
+    SparkQuad[0] = D3DLVERTEX(D3DVECTOR{-0.2f, 0.2f, 0.0f}, 0xFFFFFFFF, 0, 0.0f, 0.0f);
+    SparkQuad[1] = D3DLVERTEX(D3DVECTOR{0.2f, 0.2f, 0.0f}, 0xFFFFFFFF, 0, 1.0f, 0.0f);
+    SparkQuad[2] = D3DLVERTEX(D3DVECTOR{-0.2f, -0.2f, 0.0f}, 0xFFFFFFFF, 0, 0.0f, 1.0f);
+    SparkQuad[3] = D3DLVERTEX(D3DVECTOR{0.2f, -0.2f, 0.0f}, 0xFFFFFFFF, 0, 1.0f, 1.0f);
+}
+
+void ReleaseTrail() {
+    for (int i = 0; i < 2; ++i) {
+        if (TrailTextures[i] != nullptr) {
+            TrailTextures[i]->Release();
+            TrailTextures[i] = nullptr;
+        }
+        if (TrailDepths[i] != nullptr) {
+            TrailDepths[i]->Release();
+            TrailDepths[i] = nullptr;
+        }
+    }
+    TrailReady = 0;
+}
+
+// Two 256 x 256 render-target textures, each with a depth buffer of the screen's
+// depth format. TrailReady tells whether all four exist and are joined: the
+// off-screen pass must never fall back on whatever target the device keeps, which
+// is the screen.
+void CreateTrail(IDirect3DDevice7* device) {
+    ReleaseTrail();
+    IDirectDrawSurface7* screen = nullptr;
+    if (FAILED(device->GetRenderTarget(&screen)) || screen == nullptr)
+        return;
+    DDSURFACEDESC2 screenDesc;
+    InitSurfaceDesc(&screenDesc);
+    screen->GetSurfaceDesc(&screenDesc);
+    IDirectDraw7* directDraw = nullptr;
+    screen->GetDDInterface(reinterpret_cast<void**>(&directDraw));
+    if (directDraw == nullptr) {
+        screen->Release();
+        return;
+    }
+
+    bool ready = true;
+    for (IDirectDrawSurface7*& texture : TrailTextures) {
+        DDSURFACEDESC2 desc;
+        InitSurfaceDesc(&desc);
+        desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+        desc.dwWidth = kTrailSize;
+        desc.dwHeight = kTrailSize;
+        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE;
+        if (FAILED(directDraw->CreateSurface(&desc, &texture, nullptr)) || texture == nullptr) {
+            texture = nullptr;
+            ready = false;
+        }
+    }
+
+    DDSCAPS2 depthCaps = {DDSCAPS_ZBUFFER, 0, 0, 0};
+    IDirectDrawSurface7* screenDepth = nullptr;
+    if (FAILED(screen->GetAttachedSurface(&depthCaps, &screenDepth)) || screenDepth == nullptr) {
+        ready = false;
+    } else {
+        DDSURFACEDESC2 depthDesc;
+        InitSurfaceDesc(&depthDesc);
+        screenDepth->GetSurfaceDesc(&depthDesc);
+        for (int i = 0; i < 2; ++i) {
+            DDSURFACEDESC2 desc;
+            InitSurfaceDesc(&desc);
+            desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+            desc.dwWidth = kTrailSize;
+            desc.dwHeight = kTrailSize;
+            desc.ddpfPixelFormat = depthDesc.ddpfPixelFormat;
+            desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER;
+            if (FAILED(directDraw->CreateSurface(&desc, &TrailDepths[i], nullptr)) ||
+                TrailDepths[i] == nullptr) {
+                TrailDepths[i] = nullptr;
+                ready = false;
+            } else if (TrailTextures[i] == nullptr ||
+                       FAILED(TrailTextures[i]->AddAttachedSurface(TrailDepths[i]))) {
+                ready = false;
+            }
+        }
+        screenDepth->Release();
+    }
+    directDraw->Release();
+    screen->Release();
+    TrailReady = ready ? 1 : 0;
+}
+
+// One component of a random direction: the difference of two consecutive draws.
+float RandomDifference() {
+    const int first = StandardRandom();
+    const int second = StandardRandom();
+    return static_cast<float>(first - second) * 0.000015259255f;
+}
+
+Vector3 RandomPoint() {
+    const float x = RandomDifference();
+    const float y = RandomDifference();
+    const float z = RandomDifference();
+    return Scale(15.0f, Normalize(Vector3(x, y, z)));
+}
+
+void BuildBasePoints() {
+    const Matrix4 tilt = RotationMatrix(0.0f, 0.52358335f, 0.0f);
+    for (int n = 0; n < kTentacleCount; ++n) {
+        BasePoints[n][0] = Vector3(0.0f);
+        BasePoints[n][1] = RandomPoint();
+        BasePoints[n][2] = RandomPoint();
+        if (n < 10) {
+            const float a = kEndAngles[n];
+            BasePoints[n][3] = Vector3(30.0f * std::cos(a), 30.0f * std::sin(a), 0.0f);
+        } else if (n < 20) {
+            BasePoints[n][3] = TransformPoint(BasePoints[n - 10][3], tilt);
+        } else {
+            BasePoints[n][3] = Vector3(n == 20 ? 40.0f : -40.0f, 0.0f, 0.0f);
+        }
+    }
+}
+
+void UpdateTentacles(float k) {
+    for (int n = 0; n < kTentacleCount; ++n) {
+        const float theta = 1.5f * static_cast<float>(n);
+        const float a = 2.0f * std::sin(theta);
+        const float b = 2.0f * std::cos(theta);
+        const float c = 2.0f * std::sin(theta + 0.7853975f);
+        Vector3* p = ControlPoints[n];
+        p[0] = Vector3(0.0f);
+        p[1] = TransformPoint(BasePoints[n][1], Multiply(UniformScalingMatrix(std::sin(a * k) * c),
+                                                         RotationMatrix(a * k, b * k, c * k)));
+        p[2] = TransformPoint(BasePoints[n][2], Multiply(UniformScalingMatrix(std::cos(c * k) * b),
+                                                         RotationMatrix(b * k, -c * k, a * k)));
+        p[3] = TransformPoint(
+            TransformPoint(BasePoints[n][3], UniformScalingMatrix(0.5f * b * std::cos(a * k))),
+            RotationMatrix(-c * k, a * k, -b * k));
+        BuildTentacle(Tentacles[n], Sparks[n], p, 1.0f);
+    }
+}
+
+void UpdateIris(float t) {
+    IrisFan[0].sx = 320.0f;
+    IrisFan[0].sy = 240.0f;
+    const float r = IrisRadius(t);
+    for (int k = 1; k <= kIrisRimPoints; ++k) {
+        const float angle = static_cast<float>(k - 1) * kIrisStep;
+        IrisFan[k].sx = r * std::cos(angle) + 320.0f;
+        IrisFan[k].sy = r * std::sin(angle) + 240.0f;
+    }
+}
+
+void ScenePass(IDirect3DDevice7* device, D3DTLVERTEX* trailQuad) {
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetTexture(0, FindTexture(kStormTexture));
+    Matrix4 world = IdentityMatrix();
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, StormVertices,
+                                 storm::kVertexCount, StormIndices, storm::kIndexCount, 0);
+
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&BundleWorld));
+    device->SetTexture(0, FindTexture(kTentacleTexture));
+    for (D3DVERTEX* tentacle : Tentacles)
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, tentacle, kTentacleVertices, 0);
+
+    device->SetTexture(0, FindTexture(kSparkTexture));
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    if (SparksOn) {
+        for (const Vector3* points : Sparks)
+            for (int k = 0; k < kSparkPoints; k += 2) {
+                Matrix4 place = TranslationMatrix(TransformPoint(points[k], SparkMatrix));
+                device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&place));
+                device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, SparkQuad, 4, 0);
+            }
+    }
+
+    // Without its textures the trail stays out of the picture altogether: drawn
+    // untextured it would only whiten the frame.
+    if (TrailReady) {
+        device->SetTexture(0, TrailTextures[Parity]);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, trailQuad, 4, 0);
+    }
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+}
+
+// The scene over the older trail picture, into the other trail texture. Runs only
+// when both trail textures have their depth buffers (see CreateTrail).
+void OffscreenPass(IDirect3DDevice7* device) {
+    D3DVIEWPORT7 keptViewport = {};
+    device->GetViewport(&keptViewport);
+    IDirectDrawSurface7* keptTarget = nullptr;
+    device->GetRenderTarget(&keptTarget);
+    if (FAILED(device->SetRenderTarget(TrailTextures[1 - Parity], 0))) {
+        if (keptTarget != nullptr)
+            keptTarget->Release();
+        return;
+    }
+    D3DVIEWPORT7 viewport = kOffscreenViewport;
+    device->SetViewport(&viewport);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    Matrix4 world = IdentityMatrix();
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
+    device->BeginScene();
+    ScenePass(device, OffscreenTrailQuad);
+    device->SetTexture(0, nullptr);
+    device->EndScene();
+    if (keptTarget != nullptr) {
+        device->SetRenderTarget(keptTarget, 0);
+        keptTarget->Release();
+    }
+    device->SetViewport(&keptViewport);
+    Parity = 1 - Parity;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- geometry
+
+Vector3 BezierPoint(float u, const Vector3* p) {
+    const float v = 1.0f - u;
+    const float w0 = v * v * v;
+    const float w1 = 3.0f * u * v * v;
+    const float w2 = 3.0f * u * u * v;
+    const float w3 = u * u * u;
+    return Vector3(w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x,
+                   w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y,
+                   w0 * p[0].z + w1 * p[1].z + w2 * p[2].z + w3 * p[3].z);
+}
+
+Vector3 BezierTangent(float u, const Vector3* p) {
+    const float v = 1.0f - u;
+    const float w0 = -3.0f * v * v;
+    const float w1 = 3.0f * (u - 1.0f) * (3.0f * u - 1.0f);
+    const float w2 = -3.0f * u * (3.0f * u - 2.0f);
+    const float w3 = 3.0f * u * u;
+    return Normalize(Vector3(w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x,
+                             w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y,
+                             w0 * p[0].z + w1 * p[1].z + w2 * p[2].z + w3 * p[3].z));
+}
+
+void BuildTentacle(D3DVERTEX* vertices, Vector3* sparks, const Vector3* p, float radiusScale) {
+    Vector3 rings[kRingCount][kRingPoints];
+    for (int i = 0; i < kRingCount; ++i) {
+        const float u = 0.1f * static_cast<float>(i);
+        const float r = radiusScale * std::exp(-0.2f * static_cast<float>(i));
+        const Matrix4 frame = Multiply(OrientationMatrix(Vector3(0.0f), BezierTangent(u, p), 30.0f),
+                                       TranslationMatrix(BezierPoint(u, p)));
+        for (int k = 0; k < kRingPoints; ++k) {
+            const float angle = 0.628f * static_cast<float>(k);
+            const Vector3 local(r * std::cos(angle), r * std::sin(angle), 0.0f);
+            rings[i][k] = TransformPoint(local, frame);
+            sparks[i * kRingPoints + k] = TransformPoint(Scale(1.1f, local), frame);
+        }
+    }
+    const D3DVECTOR noNormal = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < kBandCount; ++i) {
+        const Vector3* a = rings[i];
+        const Vector3* b = rings[i + 1];
+        const float tvA = 0.1f * static_cast<float>(i);
+        const float tvB = 0.1f * static_cast<float>(i + 1);
+        D3DVERTEX* out = vertices + i * kVerticesPerBand;
+        for (int k = 0; k < kRingPoints; ++k) {
+            const int next = (k + 1) % kRingPoints;
+            const float tu = 0.1f * static_cast<float>(k);
+            const float tuNext = 0.1f * static_cast<float>(k + 1);
+            auto corner = [&](const Vector3& q, float tu_, float tv_) {
+                return D3DVERTEX(D3DVECTOR{q.x, q.y, q.z}, noNormal, tu_, tv_);
+            };
+            *out++ = corner(a[k], tu, tvA);
+            *out++ = corner(a[next], tuNext, tvA);
+            *out++ = corner(b[next], tuNext, tvB);
+            *out++ = corner(a[k], tu, tvA);
+            *out++ = corner(b[next], tuNext, tvB);
+            *out++ = corner(b[k], tu, tvB);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- schedule
+
+float BundleRise(float t) {
+    return t < 4.0f ? 20.0f * t - 80.0f : 0.0f;
+}
+
+float PumpScale(float d) {
+    if (d < 0.25f)
+        return 1.0f + 4.0f * d;
+    if (d < 0.5f)
+        return 3.0f - 4.0f * d;
+    return 1.0f;
+}
+
+Edges StretchedEdges(float d, float size) {
+    if (d < 0.25f)
+        return Edges{-(1600.0f * d), size + 1600.0f * d};
+    if (d < 0.5f)
+        return Edges{1600.0f * (d - 0.25f) - 400.0f, (size + 400.0f) - 1600.0f * (d - 0.25f)};
+    return Edges{0.0f, size};
+}
+
+uint32_t TrailAlpha(float t) {
+    return t < 4.0f ? static_cast<uint32_t>(static_cast<int32_t>(48.0f * t)) : 0xC0u;
+}
+
+uint32_t SparkAlpha(float d) {
+    const auto a = static_cast<int32_t>(d * 255.0f);
+    return static_cast<uint32_t>(255 - a);
+}
+
+float IrisRadius(float t) {
+    return 120.0f * (t - 31.0f) + 10.0f;
+}
+
+Caption FirstCaption(float t) {
+    if (!(t > 10.0f && t < 20.0f))
+        return Caption{false, 0.0f, 0};
+    return Caption{true, 18.0f * (t - 10.0f),
+                   static_cast<int32_t>(std::sin((t - 10.0f) * 0.31415f) * 100.0f)};
+}
+
+Caption SecondCaption(float t) {
+    if (!(t > 17.0f && t < 26.0f))
+        return Caption{false, 0.0f, 0};
+    return Caption{true, 10.0f * (t - 17.0f),
+                   static_cast<int32_t>(std::sin((t - 17.0f) * 0.3487065f) * 150.0f)};
+}
+
+Vector3 EndPoint(int n) {
+    return BasePoints[n][3];
+}
+
+View GetView() {
+    View v{};
+    v.basePoints = BasePoints;
+    v.controlPoints = ControlPoints;
+    v.tentacles = Tentacles;
+    v.sparks = Sparks;
+    v.stormVertices = StormVertices;
+    v.stormIndices = StormIndices;
+    v.sparkQuad = SparkQuad;
+    v.screenTrailQuad = ScreenTrailQuad;
+    v.offscreenTrailQuad = OffscreenTrailQuad;
+    v.overlayQuad = OverlayQuad;
+    v.irisFan = IrisFan;
+    v.eventTimes = EventTimes;
+    v.tumbleOffset = TumbleOffset;
+    v.bundleScale = BundleScale;
+    v.bundleWorld = BundleWorld;
+    v.sparkMatrix = SparkMatrix;
+    v.sparksOn = SparksOn;
+    v.caption1On = Caption1On;
+    v.caption2On = Caption2On;
+    v.irisOn = IrisOn;
+    v.caption1Grow = Caption1Grow;
+    v.caption1Alpha = Caption1Alpha;
+    v.caption2Grow = Caption2Grow;
+    v.caption2Alpha = Caption2Alpha;
+    v.parity = Parity;
+    v.trailReady = TrailReady;
+    return v;
+}
+
+namespace test {
+void ResetEvents() {
+    for (float& e : EventTimes)
+        e = kNoEventTime;
+    TumbleOffset = 0.0f;
+}
+}  // namespace test
+
+// ---------------------------------------------------------------- the part
+
 int LoadPart(IDirect3DDevice7* device) {
-    (void)device;
+    BuildScreenQuads();
+    CreateTrail(device);
+
+    LoadTexture(kTentacleTexture, device, kTextureFlags);
+    LoadTexture(kStormTexture, device, kTextureFlags);
+    LoadTexture(kSparkTexture, device, kTextureFlags);
+    LoadTexture(kCaption1Texture, device, kTextureFlags);
+    LoadTexture(kCaption2Texture, device, kTextureFlags);
+    LoadTexture(kOverlayTexture, device, kTextureFlags);
+    IDirectDrawSurface7* overlay = FindTexture(kOverlayTexture);
+    if (overlay != nullptr)
+        LoadAlphaMap(kOverlayAlpha, &overlay, device, 0);
+
+    BuildBasePoints();
+    storm::BuildStormQuads(StormVertices, StormIndices);
+    IrisFan[0].sx = 320.0f;
+    IrisFan[0].sy = 240.0f;
     return 0;
 }
 
 int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    (void)device;
-    (void)frame;
+    const float t = frame->PartTime;
+
+    Matrix4 world = IdentityMatrix();
+    Matrix4 view = TranslationMatrix(0.0f, 0.0f, 10.0f);
+    Matrix4 projection = ProjectionMatrix(50.0f, 1.0f, 1000.0f, 0.7f);
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
+    device->SetTransform(D3DTRANSFORMSTATE_VIEW, reinterpret_cast<D3DMATRIX*>(&view));
+    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, reinterpret_cast<D3DMATRIX*>(&projection));
+
+    BundleScale = 1.0f;
+    for (int k = 0; k < kEventCount; ++k)
+        if (frame->SyncFlags[k]) {
+            EventTimes[k] = t;
+            frame->SyncFlags[k] = 0;
+        }
+
+    const Edges x = StretchedEdges(t - EventTimes[kStretchXEvent], 640.0f);
+    const Edges y = StretchedEdges(t - EventTimes[kStretchYEvent], 480.0f);
+    PlaceScreenTrailQuad(x.low, x.high, y.low, y.high);
+
+    BundleScale = PumpScale(t - EventTimes[kPumpEvent]);
+
+    const float sinceKick = t - EventTimes[kTumbleEvent];
+    if (sinceKick < 0.5f)
+        TumbleOffset += 0.2f * sinceKick;
+
+    const float sinceSparks = t - EventTimes[kSparkEvent];
+    SparksOn = sinceSparks < 1.0f ? 1 : 0;
+    if (SparksOn) {
+        const D3DCOLOR colour = (SparkAlpha(sinceSparks) << 24) | 0x00FFFFFFu;
+        for (D3DLVERTEX& v : SparkQuad)
+            v.color = colour;
+    }
+
+    const float k = 0.1f * t + TumbleOffset;
+    const Matrix4 turn = RotationMatrix(k, -k, k);
+    SparkMatrix = Multiply(turn, TranslationMatrix(0.0f, 0.0f, 20.0f));
+    BundleWorld = Multiply(Multiply(UniformScalingMatrix(BundleScale), turn),
+                           TranslationMatrix(0.0f, BundleRise(t), 20.0f));
+
+    SetVertexColor(ScreenTrailQuad, 4, (TrailAlpha(t) << 24) | 0x00FFFFFFu);
+
+    UpdateTentacles(k);
+    storm::UpdateStorm(StormVertices, 0.1f * t + 10.0f, 1.0f);
+
+    // The disc only grows, and part time only runs forwards, so the flag set at
+    // 31 s stays set.
+    IrisOn = t >= 31.0f ? 1 : 0;
+    if (IrisOn)
+        UpdateIris(t);
+
+    const Caption first = FirstCaption(t);
+    Caption1On = first.on ? 1 : 0;
+    Caption1Grow = first.grow;
+    Caption1Alpha = first.alpha;
+    const Caption second = SecondCaption(t);
+    Caption2On = second.on ? 1 : 0;
+    Caption2Grow = second.grow;
+    Caption2Alpha = second.alpha;
     return 0;
 }
 
 int RenderPart(IDirect3DDevice7* device) {
-    (void)device;
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
+    device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    Matrix4 world = IdentityMatrix();
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
+
+    if (IrisOn) {
+        // Stencil 5 inside the disc, colours untouched; the rest of the frame then
+        // draws only outside it, and the finale inside.
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
+        device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_ALWAYS);
+        device->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_REPLACE);
+        device->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_REPLACE);
+        device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_REPLACE);
+        device->SetRenderState(D3DRENDERSTATE_STENCILREF, 5);
+        device->SetRenderState(D3DRENDERSTATE_STENCILMASK, 0xFFFFFFFF);
+        device->SetRenderState(D3DRENDERSTATE_STENCILWRITEMASK, 0xFFFFFFFF);
+        device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+        device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, IrisFan, 1 + kIrisRimPoints, 0);
+        device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_NOTEQUAL);
+        device->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
+    }
+
+    ScenePass(device, ScreenTrailQuad);
+
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    device->SetTexture(0, FindTexture(kOverlayTexture));
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, OverlayQuad, 4, 0);
+
+    if (Caption1On)
+        DrawOverlay(340.0f, 150.0f, 504.0f + Caption1Grow, 114.0f + Caption1Grow,
+                    static_cast<uint32_t>(Caption1Alpha), FindTexture(kCaption1Texture), device, 0);
+    if (Caption2On)
+        DrawOverlay(450.0f, 300.0f, 319.0f + Caption2Grow, 141.0f + Caption2Grow,
+                    static_cast<uint32_t>(Caption2Alpha), FindTexture(kCaption2Texture), device, 0);
+
+    device->SetTexture(0, nullptr);
+    device->EndScene();
+    if (IrisOn)
+        return 0;
+
+    if (TrailReady)
+        OffscreenPass(device);
     return 0;
 }
 
 int ReleasePart(IDirect3DDevice7* device) {
     (void)device;
+    ReleaseTrail();
     return 0;
 }
 

@@ -1,0 +1,117 @@
+// The tentacles part's building blocks, its schedule and a read-only view of its
+// state, for the part itself and for its tests.
+//
+// Space: the show's left-handed, y-up world, the camera at (0, 0, -10) looking
+// along +z; the bundle's root sits at (0, 0, 20) once it has risen. Times are
+// part seconds (0 at 210 s of the show); screen positions are pixels of the
+// 640 x 480 target, y down.
+#pragma once
+
+#include <cstdint>
+
+#include "math/matrix.h"
+#include "math/vector.h"
+#include "parts/storm.h"
+#include "platform/d3d7.h"
+
+namespace tentacles {
+
+inline constexpr int kTentacleCount = 22;
+inline constexpr int kRingCount = 10;   // rings along a tentacle, u = 0.1 i
+inline constexpr int kRingPoints = 10;  // points around a ring
+inline constexpr int kBandCount = kRingCount - 1;
+inline constexpr int kVerticesPerBand = 6 * kRingPoints;              // 60
+inline constexpr int kTentacleVertices = 600;                         // the last 60 stay zero
+inline constexpr int kBuiltVertices = kBandCount * kVerticesPerBand;  // 540
+inline constexpr int kSparkPoints = kRingCount * kRingPoints;         // 100
+inline constexpr int kIrisRimPoints = 100;
+inline constexpr int kEventCount = 5;  // sync ids 0 to 4
+inline constexpr float kNoEventTime = -50.0f;
+inline constexpr int kTrailSize = 256;
+
+// Sync ids: 0 pump, 1 trail stretch across, 2 trail stretch up and down, 3 tumble
+// kick, 4 sparks.
+enum EventId { kPumpEvent, kStretchXEvent, kStretchYEvent, kTumbleEvent, kSparkEvent };
+
+// The cubic Bezier curve of the four control points p[0..3] at u, and its
+// normalised derivative.
+Vector3 BezierPoint(float u, const Vector3* p);
+Vector3 BezierTangent(float u, const Vector3* p);
+// One tentacle: 9 bands of 10 quads (540 vertices, two triangles a quad) between
+// 10 rings around the curve of the control points p, ring i of radius
+// radiusScale e^(-0.2 i); sparks receives the 100 ring points pushed out by 1.1.
+// The 60 vertices after the bands are not touched.
+void BuildTentacle(D3DVERTEX* vertices, Vector3* sparks, const Vector3* p, float radiusScale);
+
+// ---------------------------------------------------------------- schedule
+
+// Height of the bundle's root: 80 below its place at t = 0, rising 20 a second
+// until t = 4.
+float BundleRise(float t);
+// Bundle scale d seconds after a pump event: 1 to 2 and back in 0.5 s.
+float PumpScale(float d);
+// The trail quad's two edges along one axis (0 and size by default) d seconds
+// after a stretch event: pushed out by 400 pixels each at d = 0.25, back at 0.5.
+struct Edges {
+    float low;
+    float high;
+};
+Edges StretchedEdges(float d, float size);
+// Alpha of the screen trail quad: rising over the first 4 s, then 0xC0.
+uint32_t TrailAlpha(float t);
+// Alpha of the sparks d seconds after a spark event, while d < 1.
+uint32_t SparkAlpha(float d);
+// Radius of the iris disc from t = 31.
+float IrisRadius(float t);
+// The captions: whether shown at t, their growth in pixels and their alpha.
+struct Caption {
+    bool on;
+    float grow;
+    int32_t alpha;
+};
+Caption FirstCaption(float t);
+Caption SecondCaption(float t);
+// The base point B3 of tentacle n, fixed at load.
+Vector3 EndPoint(int n);
+
+// ---------------------------------------------------------------- state
+
+// What the part holds, read-only.
+struct View {
+    const Vector3 (*basePoints)[4];     // [22][4]: B0..B3
+    const Vector3 (*controlPoints)[4];  // [22][4]: P0..P3 of the last update
+    const D3DVERTEX (*tentacles)[kTentacleVertices];
+    const Vector3 (*sparks)[kSparkPoints];
+    const D3DLVERTEX* stormVertices;
+    const uint16_t* stormIndices;
+    const D3DLVERTEX* sparkQuad;
+    const D3DTLVERTEX* screenTrailQuad;
+    const D3DTLVERTEX* offscreenTrailQuad;
+    const D3DTLVERTEX* overlayQuad;
+    const D3DTLVERTEX* irisFan;  // 101: the centre, then the rim
+    const float* eventTimes;     // [5]
+    float tumbleOffset;
+    float bundleScale;  // E
+    Matrix4 bundleWorld;
+    Matrix4 sparkMatrix;
+    int32_t sparksOn;
+    int32_t caption1On;
+    int32_t caption2On;
+    int32_t irisOn;
+    float caption1Grow;
+    int32_t caption1Alpha;
+    float caption2Grow;
+    int32_t caption2Alpha;
+    int32_t parity;
+    // Both trail textures and both of their depth buffers exist and are joined;
+    // without them the trail is left out.
+    int32_t trailReady;
+};
+View GetView();
+
+namespace test {
+// Puts the five event times and the tumble offset back to their start values.
+void ResetEvents();
+}  // namespace test
+
+}  // namespace tentacles
