@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -111,6 +112,10 @@ struct AdjacencyCase {
     std::vector<std::uint16_t> indices;
     std::vector<std::uint16_t> expected;
 };
+
+void PrintTo(const AdjacencyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BuildAdjacencyCases : public ::testing::TestWithParam<AdjacencyCase> {};
 
