@@ -348,6 +348,25 @@ TEST_F(PsychoPart, RunsTheGeneratedSceneWithItsCastersLightsAndEmitters) {
     psycho::ReleasePart(d_.device);
 }
 
+TEST_F(PsychoPart, LoadingAgainRebuildsTheCastersOnTheNewScene) {
+    // A display rebuild loads every part again while the show runs on.
+    psycho::LoadPart(d_.device);
+    Update(1.0f);
+    psycho::LoadPart(d_.device);
+    const Scene& scene = psycho::test::PartScene();
+    for (int c = 0; c < psycho::test::kCasterCount; ++c) {
+        char name[9] = "Object00";
+        name[7] = static_cast<char>('1' + c);
+        const auto* mesh = static_cast<const MeshObject*>(scene.FindObject(name));
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_EQ(psycho::test::Caster(c).source.vertices, mesh->vertices) << name;
+        EXPECT_EQ(psycho::test::Caster(c).source.indices, mesh->faceGroups->indices) << name;
+    }
+    Update(2.0f);
+    psycho::RenderPart(d_.device);
+    EXPECT_GT(psycho::test::Caster(1).volumeCounts[0], 0u);
+}
+
 TEST_F(PsychoPart, FlagsAndVertexColoursFollowTheSchedule) {
     psycho::LoadPart(d_.device);
     Update(1.0f);
