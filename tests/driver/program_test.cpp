@@ -43,11 +43,13 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Runs the program in the current folder with extra environment and arguments.
-Outcome RunProgram(const std::string& environment, const std::string& arguments) {
+// A run that has not ended after limitS seconds is killed (status 137), so that a
+// frame that never finishes fails the test instead of holding the whole suite.
+Outcome RunProgram(const std::string& environment, const std::string& arguments, int limitS = 120) {
     std::string program = ProgramPath();
     EXPECT_TRUE(fs::exists(program)) << program << " is not built";
-    std::string command =
-        "env " + environment + " '" + program + "' " + arguments + " >program.out 2>program.err";
+    std::string command = "timeout -s KILL " + std::to_string(limitS) + " env " + environment +
+                          " '" + program + "' " + arguments + " >program.out 2>program.err";
     int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -118,7 +120,8 @@ TEST(Program, StillsWithoutDisplayWriteFourPngs) {
     TemporaryFolder folder;
     // A long step keeps the run short on a software rasteriser; every frame on
     // the way is still updated and rendered.
-    Outcome o = RunProgram(kHeadless, "--frames 1,100,169.5,289 --out stills --step 10000");
+    Outcome o = RunProgram(kHeadless, "--frames 1,100,169.5,289 --out stills --step 10000", 600);
+    ASSERT_NE(o.status, 137) << "not finished after 10 minutes:\n" << o.err;
     EXPECT_EQ(o.status, 0) << o.err;
     for (const char* name :
          {"frame_1000.png", "frame_100000.png", "frame_169500.png", "frame_289000.png"})
