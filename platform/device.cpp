@@ -14,6 +14,8 @@
 //   offset 0, and each draw starts at its own first vertex.
 #include "platform/device.h"
 
+#include "platform/program_cache.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -290,10 +292,6 @@ HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderT
 Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
     target_->AddRef();
     gl::MakeCurrent();
-    if (!BuildShaderProgram(&program_))
-        return;
-    gl::Cache().UseProgram(program_.program);
-    glUniform1i(program_.texture, 0);
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
     vertexCapacity_ = kInitialVertexRing;
@@ -308,6 +306,11 @@ Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
     world_ = view_ = projection_ = Identity();
     viewport_ = D3DVIEWPORT7{0, 0, target_->width, target_->height, 0.0f, 1.0f};
     SetDefaultStates();
+    // A variant as the first draws need it, made now so that a GL whose
+    // compiler refuses the shaders fails the device's creation, not its draws.
+    SelectProgram(D3DFVF_TLVERTEX);
+    ready_ = program_ != nullptr;
+    keyDirty_ = true;
 }
 
 Device::~Device() {
@@ -327,7 +330,6 @@ Device::~Device() {
         glDeleteSamplers(1, &sampler_);
     if (polygonMode_ != GL_FILL)
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    DeleteShaderProgram(&program_);
     for (Surface*& t : textures_)
         if (t != nullptr) {
             t->Release();
@@ -533,8 +535,24 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
         stageStates_[stage][D3DTSS_ADDRESSU] = value;
         stageStates_[stage][D3DTSS_ADDRESSV] = value;
     }
-    if (stage == 0)
-        dirty_ |= kDirtyStage | kDirtySampler;
+    if (stage != 0)
+        return D3D_OK;
+    switch (state) {
+        case D3DTSS_ADDRESS:
+        case D3DTSS_ADDRESSU:
+        case D3DTSS_ADDRESSV:
+            dirty_ |= kDirtyStage | kDirtySampler;  // the colour key wraps by them too
+            break;
+        case D3DTSS_MAGFILTER:
+        case D3DTSS_MINFILTER:
+        case D3DTSS_BORDERCOLOR:
+        case D3DTSS_MAXANISOTROPY:
+            dirty_ |= kDirtySampler;
+            break;
+        default:
+            dirty_ |= kDirtyStage;
+            break;
+    }
     return D3D_OK;
 }
 
@@ -907,9 +925,12 @@ void Device::ApplyRenderStates() {
         glPolygonMode(GL_FRONT_AND_BACK, mode);
         polygonMode_ = mode;
     }
-    const unsigned planes = rs[D3DRENDERSTATE_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1);
-    c.ClipDistances(planes);
-    glUniform1i(program_.clipMask, static_cast<GLint>(planes));
+}
+
+void Device::Stamp(UniformGroup group) {
+    // One counter for every device: a stamp names one set of values for good.
+    static uint64_t next = 0;
+    stamps_[group] = ++next;
 }
 
 void Device::ApplyViewport() {
@@ -922,54 +943,56 @@ void Device::ApplyViewport() {
     c.Enable(GL_SCISSOR_TEST, true);
     c.Scissor(x, y, w, h);
     c.DepthRange(viewport_.dvMinZ, viewport_.dvMaxZ);
-    glUniform4f(program_.screen, 2.0f / static_cast<float>(w), 2.0f / static_cast<float>(h),
-                static_cast<float>(x), static_cast<float>(y));
-    glUniform2f(program_.pixelOffset, 2.0f * kPixelCentreShift / static_cast<float>(w),
-                2.0f * kPixelCentreShift / static_cast<float>(h));
+    const ViewportValues values{{2.0f / static_cast<float>(w), 2.0f / static_cast<float>(h),
+                                 static_cast<float>(x), static_cast<float>(y)},
+                                {2.0f * kPixelCentreShift / static_cast<float>(w),
+                                 2.0f * kPixelCentreShift / static_cast<float>(h)}};
+    // A Clear marks the viewport dirty only for the scissor it moved.
+    if (stamps_[kGroupViewport] == 0 ||
+        std::memcmp(&values, &viewportValues_, sizeof values) != 0) {
+        viewportValues_ = values;
+        Stamp(kGroupViewport);
+    }
 }
 
-void Device::ApplyTransforms() {
-    if (dirty_ & kDirtyWorldView) {
-        D3DMATRIX wv = Multiply(world_, view_);
-        glUniformMatrix4fv(program_.worldView, 1, GL_FALSE, Floats(wv));
-        // Normals move through the inverse transpose of world x view.
-        const float* m = Floats(wv);
-        double a = m[0], b = m[1], cc = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9],
-               i = m[10];
-        double det = a * (e * i - f * h) - b * (d * i - f * g) + cc * (d * h - e * g);
-        float n[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        if (std::fabs(det) > 1e-30) {
-            // Cofactor matrix / det is the inverse transpose.
-            double cof[9] = {e * i - f * h,     -(d * i - f * g),  d * h - e * g,
-                             -(b * i - cc * h), a * i - cc * g,    -(a * h - b * g),
-                             b * f - cc * e,    -(a * f - cc * d), a * e - b * d};
-            for (int k = 0; k < 9; ++k)
-                n[k] = static_cast<float>(cof[k] / det);
+void Device::ComputeWorldView() {
+    D3DMATRIX wv = Multiply(world_, view_);
+    std::memcpy(worldView_, Floats(wv), sizeof worldView_);
+    // Normals move through the inverse transpose of world x view.
+    const float* m = Floats(wv);
+    double a = m[0], b = m[1], cc = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9],
+           i = m[10];
+    double det = a * (e * i - f * h) - b * (d * i - f * g) + cc * (d * h - e * g);
+    float n[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (std::fabs(det) > 1e-30) {
+        // Cofactor matrix / det is the inverse transpose.
+        double cof[9] = {e * i - f * h,     -(d * i - f * g),  d * h - e * g,
+                         -(b * i - cc * h), a * i - cc * g,    -(a * h - b * g),
+                         b * f - cc * e,    -(a * f - cc * d), a * e - b * d};
+        for (int k = 0; k < 9; ++k)
+            n[k] = static_cast<float>(cof[k] / det);
+    }
+    std::memcpy(normalMatrix_, n, sizeof normalMatrix_);
+    Stamp(kGroupWorldView);
+}
+
+void Device::ComputeClipPlanes() {
+    // World-space planes into camera space: P' = inverse(view) * P.
+    double inv[16];
+    Invert4(Floats(view_), inv);
+    for (int p = 0; p < kMaxClipPlanes; ++p)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += inv[r * 4 + k] * clipPlanes_[p][k];
+            cameraClipPlanes_[p][r] = static_cast<float>(sum);
         }
-        glUniformMatrix3fv(program_.normalMatrix, 1, GL_FALSE, n);
-    }
-    if (dirty_ & kDirtyProjection)
-        glUniformMatrix4fv(program_.projection, 1, GL_FALSE, Floats(projection_));
-    if (dirty_ & kDirtyClipPlanes) {
-        // World-space planes into camera space: P' = inverse(view) * P.
-        double inv[16];
-        Invert4(Floats(view_), inv);
-        float planes[kMaxClipPlanes][4];
-        for (int p = 0; p < kMaxClipPlanes; ++p)
-            for (int r = 0; r < 4; ++r) {
-                double sum = 0.0;
-                for (int k = 0; k < 4; ++k)
-                    sum += inv[r * 4 + k] * clipPlanes_[p][k];
-                planes[p][r] = static_cast<float>(sum);
-            }
-        glUniform4fv(program_.clipPlanes, kMaxClipPlanes, &planes[0][0]);
-    }
+    Stamp(kGroupClipPlanes);
 }
 
-void Device::ApplyLights() {
-    float position[kMaxLights][4] = {}, direction[kMaxLights][4] = {};
-    float diffuse[kMaxLights][4] = {}, specular[kMaxLights][4] = {}, ambient[kMaxLights][4] = {};
-    float attenuation[kMaxLights][4] = {}, spot[kMaxLights][2] = {};
+void Device::ComputeLights() {
+    LightValues& out = lightValues_;
+    out = LightValues{};
     const float* v = Floats(view_);
     int count = 0;
     for (const Light& entry : lights_) {
@@ -978,106 +1001,65 @@ void Device::ApplyLights() {
         const D3DLIGHT7& l = entry.light;
         const D3DVECTOR& p = l.dvPosition;
         const D3DVECTOR& d = l.dvDirection;
+        float* position = out.position[count];
+        float* direction = out.direction[count];
         for (int c = 0; c < 3; ++c) {
-            position[count][c] = p.x * v[c] + p.y * v[4 + c] + p.z * v[8 + c] + v[12 + c];
-            direction[count][c] = d.x * v[c] + d.y * v[4 + c] + d.z * v[8 + c];
+            position[c] = p.x * v[c] + p.y * v[4 + c] + p.z * v[8 + c] + v[12 + c];
+            direction[c] = d.x * v[c] + d.y * v[4 + c] + d.z * v[8 + c];
         }
-        float length = std::sqrt(direction[count][0] * direction[count][0] +
-                                 direction[count][1] * direction[count][1] +
-                                 direction[count][2] * direction[count][2]);
+        float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                 direction[2] * direction[2]);
         if (length > 0.0f)
             for (int c = 0; c < 3; ++c)
-                direction[count][c] /= length;
-        position[count][3] = static_cast<float>(l.dltType);
-        direction[count][3] = l.dltType == D3DLIGHT_DIRECTIONAL ? D3DLIGHT_RANGE_MAX : l.dvRange;
+                direction[c] /= length;
+        // Anything but spot and directional lights as a point light.
+        out.type[count] = l.dltType == D3DLIGHT_DIRECTIONAL ? 3
+                          : l.dltType == D3DLIGHT_SPOT      ? 2
+                                                            : 1;
+        position[3] = static_cast<float>(out.type[count]);
+        direction[3] = l.dltType == D3DLIGHT_DIRECTIONAL ? D3DLIGHT_RANGE_MAX : l.dvRange;
         const D3DCOLORVALUE* colours[3] = {&l.dcvDiffuse, &l.dcvSpecular, &l.dcvAmbient};
-        float(*targets[3])[4] = {diffuse, specular, ambient};
+        float* targets[3] = {out.diffuse[count], out.specular[count], out.ambient[count]};
         for (int k = 0; k < 3; ++k) {
-            targets[k][count][0] = colours[k]->r;
-            targets[k][count][1] = colours[k]->g;
-            targets[k][count][2] = colours[k]->b;
-            targets[k][count][3] = colours[k]->a;
+            targets[k][0] = colours[k]->r;
+            targets[k][1] = colours[k]->g;
+            targets[k][2] = colours[k]->b;
+            targets[k][3] = colours[k]->a;
         }
-        attenuation[count][0] = l.dvAttenuation0;
-        attenuation[count][1] = l.dvAttenuation1;
-        attenuation[count][2] = l.dvAttenuation2;
-        attenuation[count][3] = l.dvFalloff;
-        spot[count][0] = std::cos(l.dvTheta * 0.5f);
-        spot[count][1] = std::cos(l.dvPhi * 0.5f);
+        out.attenuation[count][0] = l.dvAttenuation0;
+        out.attenuation[count][1] = l.dvAttenuation1;
+        out.attenuation[count][2] = l.dvAttenuation2;
+        out.attenuation[count][3] = l.dvFalloff;
+        out.spot[count][0] = std::cos(l.dvTheta * 0.5f);
+        out.spot[count][1] = std::cos(l.dvPhi * 0.5f);
         ++count;
     }
-    glUniform1i(program_.lightCount, count);
-    if (count == 0)
-        return;
-    glUniform4fv(program_.lightPosition, count, &position[0][0]);
-    glUniform4fv(program_.lightDirection, count, &direction[0][0]);
-    glUniform4fv(program_.lightDiffuse, count, &diffuse[0][0]);
-    glUniform4fv(program_.lightSpecular, count, &specular[0][0]);
-    glUniform4fv(program_.lightAmbient, count, &ambient[0][0]);
-    glUniform4fv(program_.lightAttenuation, count, &attenuation[0][0]);
-    glUniform2fv(program_.lightSpot, count, &spot[0][0]);
+    out.count = count;
+    Stamp(kGroupLights);
 }
 
-void Device::ApplyLighting() {
-    const DWORD* rs = renderStates_;
-    glUniform1i(program_.lighting, rs[D3DRENDERSTATE_LIGHTING] != FALSE);
-    glUniform1i(program_.specularEnable, rs[D3DRENDERSTATE_SPECULARENABLE] != FALSE);
-    glUniform1i(program_.localViewer, rs[D3DRENDERSTATE_LOCALVIEWER] != FALSE);
-    glUniform1i(program_.normalizeNormals, rs[D3DRENDERSTATE_NORMALIZENORMALS] != FALSE);
-    // With COLORVERTEX off every colour comes from the material.
-    const bool vertexColour = rs[D3DRENDERSTATE_COLORVERTEX] != FALSE;
-    auto source = [&](D3DRENDERSTATETYPE s) {
-        return vertexColour ? static_cast<GLint>(rs[s]) : static_cast<GLint>(D3DMCS_MATERIAL);
-    };
-    glUniform4i(program_.materialSource, source(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE),
-                source(D3DRENDERSTATE_SPECULARMATERIALSOURCE),
-                source(D3DRENDERSTATE_AMBIENTMATERIALSOURCE),
-                source(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE));
-    const D3DMATERIAL7& m = material_;
-    glUniform4f(program_.materialDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
-    glUniform4f(program_.materialAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
-    glUniform4f(program_.materialSpecular, m.specular.r, m.specular.g, m.specular.b, m.specular.a);
-    glUniform4f(program_.materialEmissive, m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
-    glUniform1f(program_.materialPower, m.power);
-    float ambient[4];
-    ColorOf(rs[D3DRENDERSTATE_AMBIENT], ambient);
-    glUniform4fv(program_.globalAmbient, 1, ambient);
+void Device::ComputeMaterial() {
+    ColorOf(renderStates_[D3DRENDERSTATE_AMBIENT], globalAmbient_);
+    Stamp(kGroupMaterial);
 }
 
 void Device::ApplyStage() {
-    const DWORD* ts = stageStates_[0];
     const DWORD* rs = renderStates_;
     Surface* texture = textures_[0];
     gl::Cache().BindTexture(0, texture != nullptr ? texture->Texture() : 0);
-    glUniform1i(program_.hasTexture, texture != nullptr);
-    glUniform1i(program_.colorOp, static_cast<GLint>(ts[D3DTSS_COLOROP]));
-    glUniform1i(program_.colorArg1, static_cast<GLint>(ts[D3DTSS_COLORARG1]));
-    glUniform1i(program_.colorArg2, static_cast<GLint>(ts[D3DTSS_COLORARG2]));
-    glUniform1i(program_.alphaOp, static_cast<GLint>(ts[D3DTSS_ALPHAOP]));
-    glUniform1i(program_.alphaArg1, static_cast<GLint>(ts[D3DTSS_ALPHAARG1]));
-    glUniform1i(program_.alphaArg2, static_cast<GLint>(ts[D3DTSS_ALPHAARG2]));
-    float factor[4];
-    ColorOf(rs[D3DRENDERSTATE_TEXTUREFACTOR], factor);
-    glUniform4fv(program_.textureFactor, 1, factor);
-    glUniform1i(program_.flat, rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT);
-    const bool key =
-        texture != nullptr && texture->hasSourceKey && rs[D3DRENDERSTATE_COLORKEYENABLE] != FALSE;
-    glUniform1i(program_.colorKey, key);
-    if (key) {
+    StageValues& out = stageValues_;
+    ColorOf(rs[D3DRENDERSTATE_TEXTUREFACTOR], out.factor);
+    out.key[0] = out.key[1] = out.key[2] = 0.0f;
+    if (texture != nullptr && texture->hasSourceKey) {
         uint8_t bytes[4];
         std::memcpy(bytes, &texture->sourceKey.dwColorSpaceLowValue, 4);
         uint32_t argb = DecodeTexel(texture->format, bytes);
-        glUniform3f(program_.keyColor, static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
-                    static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-                    static_cast<float>(argb & 0xFF) / 255.0f);
-        glUniform2i(program_.address, static_cast<GLint>(ts[D3DTSS_ADDRESSU]),
-                    static_cast<GLint>(ts[D3DTSS_ADDRESSV]));
+        out.key[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
+        out.key[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
+        out.key[2] = static_cast<float>(argb & 0xFF) / 255.0f;
     }
-    glUniform1i(program_.alphaFunc, rs[D3DRENDERSTATE_ALPHATESTENABLE] != FALSE
-                                        ? static_cast<GLint>(rs[D3DRENDERSTATE_ALPHAFUNC])
-                                        : static_cast<GLint>(D3DCMP_ALWAYS));
-    glUniform1f(program_.alphaRef, static_cast<float>(rs[D3DRENDERSTATE_ALPHAREF] & 0xFF));
-    glUniform1i(program_.addSpecular, rs[D3DRENDERSTATE_SPECULARENABLE] != FALSE);
+    out.alphaRef = static_cast<float>(rs[D3DRENDERSTATE_ALPHAREF] & 0xFF);
+    Stamp(kGroupStage);
 }
 
 void Device::ApplySampler() {
@@ -1103,7 +1085,178 @@ void Device::ApplySampler() {
     gl::Cache().BindSampler(0, sampler_);
 }
 
-void Device::Prepare(const VertexLayout& layout) {
+namespace {
+
+// D3DTOP_* as the fragment stage draws it: the documented 1..16, anything else
+// as MODULATE (what the stage does with an operation it does not know).
+uint8_t StageOp(DWORD op) {
+    return op >= D3DTOP_DISABLE && op <= 16 ? static_cast<uint8_t>(op)
+                                            : static_cast<uint8_t>(D3DTOP_MODULATE);
+}
+
+// D3DTA_*: the selector (diffuse, current and unknown ones read the diffuse
+// colour at stage 0) and the complement and alpha-replicate modifiers.
+uint8_t StageArg(DWORD arg) {
+    DWORD which = arg & 15;
+    if (which != D3DTA_TEXTURE && which != D3DTA_TFACTOR && which != D3DTA_SPECULAR)
+        which = D3DTA_DIFFUSE;
+    return static_cast<uint8_t>(which | (arg & 0x30));
+}
+
+// The stage's operation with the arguments it does not read set to zero.
+void StageOperation(DWORD op, DWORD arg1, DWORD arg2, uint8_t* outOp, uint8_t* outArg1,
+                    uint8_t* outArg2) {
+    *outOp = StageOp(op);
+    *outArg1 = *outOp == D3DTOP_DISABLE || *outOp == D3DTOP_SELECTARG2 ? 0 : StageArg(arg1);
+    *outArg2 = *outOp == D3DTOP_DISABLE || *outOp == D3DTOP_SELECTARG1 ? 0 : StageArg(arg2);
+}
+
+uint8_t KeyAddress(DWORD a) {
+    if (a == D3DTADDRESS_MIRROR)
+        return 2;
+    if (a == D3DTADDRESS_CLAMP || a == D3DTADDRESS_BORDER)
+        return 3;
+    return 1;
+}
+
+}  // namespace
+
+void Device::SelectProgram(DWORD fvf) {
+    const DWORD* rs = renderStates_;
+    const DWORD* ts = stageStates_[0];
+    VertexVariant v;
+    v.transformed = (fvf & 0x00E) == D3DFVF_XYZ;
+    v.hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
+    v.hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
+    if (v.transformed) {
+        v.hasNormal = (fvf & D3DFVF_NORMAL) != 0;
+        v.clipMask =
+            static_cast<uint8_t>(rs[D3DRENDERSTATE_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1));
+        v.lighting = rs[D3DRENDERSTATE_LIGHTING] != FALSE;
+    }
+    if (v.lighting) {
+        v.specularEnable = rs[D3DRENDERSTATE_SPECULARENABLE] != FALSE;
+        v.localViewer = rs[D3DRENDERSTATE_LOCALVIEWER] != FALSE;
+        v.normalize = v.hasNormal && rs[D3DRENDERSTATE_NORMALIZENORMALS] != FALSE;
+        // With COLORVERTEX off every colour comes from the material; a vertex
+        // colour the vertex does not have is the material's too.
+        const bool vertexColour = rs[D3DRENDERSTATE_COLORVERTEX] != FALSE;
+        const D3DRENDERSTATETYPE sources[4] = {
+            D3DRENDERSTATE_DIFFUSEMATERIALSOURCE, D3DRENDERSTATE_SPECULARMATERIALSOURCE,
+            D3DRENDERSTATE_AMBIENTMATERIALSOURCE, D3DRENDERSTATE_EMISSIVEMATERIALSOURCE};
+        for (int i = 0; i < 4; ++i) {
+            const DWORD s = vertexColour ? rs[sources[i]] : D3DMCS_MATERIAL;
+            v.materialSource[i] = s == D3DMCS_COLOR1 && v.hasDiffuse    ? 1
+                                  : s == D3DMCS_COLOR2 && v.hasSpecular ? 2
+                                                                        : 0;
+        }
+        v.lightCount = static_cast<uint8_t>(lightValues_.count);
+        for (int i = 0; i < lightValues_.count; ++i)
+            v.lightType[i] = lightValues_.type[i];
+    }
+    FragmentVariant f;
+    Surface* texture = textures_[0];
+    f.texture = texture != nullptr;
+    f.flat = rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+    f.addSpecular = rs[D3DRENDERSTATE_SPECULARENABLE] != FALSE;
+    if (rs[D3DRENDERSTATE_ALPHATESTENABLE] != FALSE &&
+        rs[D3DRENDERSTATE_ALPHAFUNC] >= D3DCMP_NEVER &&
+        rs[D3DRENDERSTATE_ALPHAFUNC] <= D3DCMP_ALWAYS)
+        f.alphaFunc = static_cast<uint8_t>(rs[D3DRENDERSTATE_ALPHAFUNC]);
+    if (f.texture) {
+        f.colorKey = texture->hasSourceKey && rs[D3DRENDERSTATE_COLORKEYENABLE] != FALSE;
+        if (f.colorKey) {
+            f.addressU = KeyAddress(ts[D3DTSS_ADDRESSU]);
+            f.addressV = KeyAddress(ts[D3DTSS_ADDRESSV]);
+        }
+        StageOperation(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], &f.colorOp,
+                       &f.colorArg1, &f.colorArg2);
+        StageOperation(ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], &f.alphaOp,
+                       &f.alphaArg1, &f.alphaArg2);
+    }
+    const ProgramKey key = PackKey(v, f);
+    if (key != key_ || program_ == nullptr) {
+        key_ = key;
+        program_ = FindProgram(key);
+    }
+    // Only the planes the variant writes are enabled, and only for vertices
+    // the device transforms.
+    gl::Cache().ClipDistances(v.clipMask);
+}
+
+void Device::UploadUniforms() {
+    ShaderProgram& p = *program_;
+    uint64_t* has = p.stamps;
+    if (has[kGroupViewport] != stamps_[kGroupViewport]) {
+        has[kGroupViewport] = stamps_[kGroupViewport];
+        if (p.screen >= 0)
+            glUniform4fv(p.screen, 1, viewportValues_.screen);
+        glUniform2fv(p.pixelOffset, 1, viewportValues_.pixelOffset);
+    }
+    if (has[kGroupWorldView] != stamps_[kGroupWorldView]) {
+        has[kGroupWorldView] = stamps_[kGroupWorldView];
+        if (p.worldView >= 0)
+            glUniformMatrix4fv(p.worldView, 1, GL_FALSE, worldView_);
+        if (p.normalMatrix >= 0)
+            glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normalMatrix_);
+    }
+    if (has[kGroupProjection] != stamps_[kGroupProjection]) {
+        has[kGroupProjection] = stamps_[kGroupProjection];
+        if (p.projection >= 0)
+            glUniformMatrix4fv(p.projection, 1, GL_FALSE, Floats(projection_));
+    }
+    if (has[kGroupClipPlanes] != stamps_[kGroupClipPlanes]) {
+        has[kGroupClipPlanes] = stamps_[kGroupClipPlanes];
+        if (p.clipPlanes >= 0)
+            glUniform4fv(p.clipPlanes, kMaxClipPlanes, &cameraClipPlanes_[0][0]);
+    }
+    if (has[kGroupLights] != stamps_[kGroupLights]) {
+        has[kGroupLights] = stamps_[kGroupLights];
+        const LightValues& l = lightValues_;
+        // The variant is made for exactly this many lights.
+        if (l.count > 0) {
+            auto upload4 = [&](GLint at, const float(*values)[4]) {
+                if (at >= 0)
+                    glUniform4fv(at, l.count, &values[0][0]);
+            };
+            upload4(p.lightPosition, l.position);
+            upload4(p.lightDirection, l.direction);
+            upload4(p.lightDiffuse, l.diffuse);
+            upload4(p.lightSpecular, l.specular);
+            upload4(p.lightAmbient, l.ambient);
+            upload4(p.lightAttenuation, l.attenuation);
+            if (p.lightSpot >= 0)
+                glUniform2fv(p.lightSpot, l.count, &l.spot[0][0]);
+        }
+    }
+    if (has[kGroupMaterial] != stamps_[kGroupMaterial]) {
+        has[kGroupMaterial] = stamps_[kGroupMaterial];
+        const D3DMATERIAL7& m = material_;
+        auto upload = [](GLint at, const D3DCOLORVALUE& c) {
+            if (at >= 0)
+                glUniform4f(at, c.r, c.g, c.b, c.a);
+        };
+        upload(p.materialDiffuse, m.diffuse);
+        upload(p.materialAmbient, m.ambient);
+        upload(p.materialSpecular, m.specular);
+        upload(p.materialEmissive, m.emissive);
+        if (p.materialPower >= 0)
+            glUniform1f(p.materialPower, m.power);
+        if (p.globalAmbient >= 0)
+            glUniform4fv(p.globalAmbient, 1, globalAmbient_);
+    }
+    if (has[kGroupStage] != stamps_[kGroupStage]) {
+        has[kGroupStage] = stamps_[kGroupStage];
+        if (p.textureFactor >= 0)
+            glUniform4fv(p.textureFactor, 1, stageValues_.factor);
+        if (p.keyColor >= 0)
+            glUniform3fv(p.keyColor, 1, stageValues_.key);
+        if (p.alphaRef >= 0)
+            glUniform1f(p.alphaRef, stageValues_.alphaRef);
+    }
+}
+
+bool Device::Prepare(const VertexLayout& layout) {
     gl::StateCache& c = gl::Cache();
     GLuint framebuffer = target_->Framebuffer();
     c.BindDrawFramebuffer(framebuffer);
@@ -1111,32 +1264,42 @@ void Device::Prepare(const VertexLayout& layout) {
         lastFramebuffer_ = framebuffer;
         dirty_ |= kDirtyRenderStates | kDirtyViewport;
     }
-    c.UseProgram(program_.program);
-    if (dirty_ & kDirtyRenderStates)
+    const unsigned dirty = dirty_;
+    dirty_ = 0;
+    if (dirty & kDirtyRenderStates)
         ApplyRenderStates();
-    if (dirty_ & kDirtyViewport)
+    if (dirty & kDirtyViewport)
         ApplyViewport();
-    if (dirty_ & (kDirtyWorldView | kDirtyProjection | kDirtyClipPlanes))
-        ApplyTransforms();
-    if (dirty_ & kDirtyLights)
-        ApplyLights();
-    if (dirty_ & kDirtyLighting)
-        ApplyLighting();
-    if (dirty_ & kDirtySampler)
+    if (dirty & kDirtyWorldView)
+        ComputeWorldView();
+    if (dirty & kDirtyProjection)
+        Stamp(kGroupProjection);
+    if (dirty & kDirtyClipPlanes)
+        ComputeClipPlanes();
+    if (dirty & kDirtyLights)
+        ComputeLights();
+    if (dirty & kDirtyLighting)
+        ComputeMaterial();
+    if (dirty & kDirtySampler)
         ApplySampler();
-    if (dirty_ & kDirtyStage)
+    if (dirty & kDirtyStage)
         ApplyStage();
     else
         c.BindTexture(0, textures_[0] != nullptr ? textures_[0]->Texture() : 0);
-    dirty_ = 0;
-    if (layout.fvf != lastFvf_) {
+    // The variant depends on the vertex format, lighting and lights, the
+    // stage and the clip planes; anything else leaves it as it is.
+    if ((dirty & (kDirtyRenderStates | kDirtyLights | kDirtyLighting | kDirtyStage)) ||
+        layout.fvf != lastFvf_ || keyDirty_) {
         lastFvf_ = layout.fvf;
-        glUniform1i(program_.transformed, (layout.fvf & 0x00E) == D3DFVF_XYZ);
-        glUniform1i(program_.hasNormal, (layout.fvf & D3DFVF_NORMAL) != 0);
-        glUniform1i(program_.hasDiffuse, (layout.fvf & D3DFVF_DIFFUSE) != 0);
-        glUniform1i(program_.hasSpecular, (layout.fvf & D3DFVF_SPECULAR) != 0);
+        keyDirty_ = false;
+        SelectProgram(layout.fvf);
     }
+    if (program_ == nullptr)
+        return false;
+    c.UseProgram(program_->program);
+    UploadUniforms();
     c.BindVertexArray(layout.vertexArray);
+    return true;
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount,
@@ -1172,7 +1335,8 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
     if (triangles && (renderStates_[D3DRENDERSTATE_WRAP0] & (D3DWRAP_U | D3DWRAP_V)) &&
         layout->texCoordOffset >= 0)
         return SubmitWrapped(type, *layout, vertices, vertexCount, indices, indexCount);
-    Prepare(*layout);
+    if (!Prepare(*layout))
+        return DDERR_GENERIC;
     GLint first = 0;
     if (!StreamVertices(vertices, static_cast<size_t>(vertexCount) * layout->stride, layout->stride,
                         &first))
@@ -1258,7 +1422,8 @@ HRESULT Device::SubmitWrapped(D3DPRIMITIVETYPE type, const VertexLayout& layout,
     }
     if (written == 0)
         return D3D_OK;
-    Prepare(layout);
+    if (!Prepare(layout))
+        return DDERR_GENERIC;
     GLint first = 0;
     if (!StreamVertices(scratch_.data(), static_cast<size_t>(written) * 3 * stride, layout.stride,
                         &first))

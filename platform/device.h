@@ -1,7 +1,7 @@
 // Inside the Direct3D objects: IDirect3D7 and IDirect3DDevice7 over the shared
 // OpenGL context. The device keeps Direct3D's state tables (what Get* returns)
-// and turns them into GL state and shader uniforms lazily, at the next draw,
-// for the groups that changed.
+// and turns them into GL state, a shader variant and its uniforms lazily, at
+// the next draw, for the groups that changed.
 #pragma once
 
 #include <vector>
@@ -29,7 +29,7 @@ class Device final : public Counted<IDirect3DDevice7> {
   public:
     explicit Device(Surface* renderTarget);
     ~Device() override;
-    bool Ready() const { return program_.program != 0; }
+    bool Ready() const { return ready_; }
 
     HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
     HRESULT BeginScene() override;
@@ -80,14 +80,20 @@ class Device final : public Counted<IDirect3DDevice7> {
     const VertexLayout* LayoutFor(DWORD fvf);
     GLuint StreamVertices(const void* data, size_t bytes, GLsizei stride, GLint* first);
     GLintptr StreamIndices(const WORD* indices, size_t count);
-    void Prepare(const VertexLayout& layout);
+    // False when the variant the states need cannot be built.
+    bool Prepare(const VertexLayout& layout);
     void ApplyRenderStates();
     void ApplyViewport();
-    void ApplyTransforms();
-    void ApplyLights();
-    void ApplyLighting();
+    void ComputeWorldView();
+    void ComputeClipPlanes();
+    void ComputeLights();
+    void ComputeMaterial();
     void ApplyStage();
     void ApplySampler();
+    void SelectProgram(DWORD fvf);
+    void UploadUniforms();
+    // A new stamp for a group whose values changed.
+    void Stamp(UniformGroup group);
     HRESULT Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices, DWORD vertexCount,
                    const WORD* indices, DWORD indexCount);
     // With WRAP0 the triangles are written out one by one with their texture
@@ -124,7 +130,34 @@ class Device final : public Counted<IDirect3DDevice7> {
     DWORD lastFvf_ = 0xFFFFFFFFu;
     GLuint lastFramebuffer_ = 0xFFFFFFFFu;
 
-    ShaderProgram program_;
+    // The values of each uniform group as last computed, and their stamps
+    // (unique across devices, so a program shared by the context knows whether
+    // it holds exactly these values).
+    struct ViewportValues {
+        float screen[4];
+        float pixelOffset[2];
+    } viewportValues_{};
+    float worldView_[16] = {}, normalMatrix_[9] = {};
+    float cameraClipPlanes_[kMaxClipPlanes][4] = {};
+    struct LightValues {
+        int count;
+        uint8_t type[kMaxLights];
+        float position[kMaxLights][4], direction[kMaxLights][4];
+        float diffuse[kMaxLights][4], specular[kMaxLights][4], ambient[kMaxLights][4];
+        float attenuation[kMaxLights][4], spot[kMaxLights][2];
+    } lightValues_{};
+    float globalAmbient_[4] = {};
+    struct StageValues {
+        float factor[4];
+        float key[3];
+        float alphaRef;
+    } stageValues_{};
+    uint64_t stamps_[kGroupCount] = {};
+
+    bool ready_ = false;
+    bool keyDirty_ = true;
+    ShaderProgram* program_ = nullptr;
+    ProgramKey key_;
     std::vector<VertexLayout> layouts_;
     GLuint vertexBuffer_ = 0, indexBuffer_ = 0, sampler_ = 0;
     size_t vertexCapacity_ = 0, vertexOffset_ = 0;

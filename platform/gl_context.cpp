@@ -7,6 +7,7 @@
 
 #include "platform/gl_stats.h"
 #include "platform/options.h"
+#include "platform/program_cache.h"
 
 namespace platform::gl {
 namespace {
@@ -129,6 +130,9 @@ void ReleaseContext() {
         return;
     if (--s.references > 0)
         return;
+    // The shader variants live as long as the context; delete them on it.
+    MakeCurrent();
+    DeletePrograms();
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(s.context);
     SDL_DestroyWindow(s.helper);

@@ -2,42 +2,56 @@
 // Direct3D's row-major words, which GLSL reads as the transpose, so
 // `m * v` computes the row-vector product v·M. Lighting is done in camera
 // space with Direct3D 7's formulas.
+//
+// A variant's states arrive as #defines in front of one common source, and
+// per-light and per-plane statements are written out one by one, so the GLSL
+// compiler folds every choice away and the program holds straight-line code
+// for its own path only.
 #include "platform/shaders.h"
 
 #include <cstdio>
+#include <string>
 
 namespace platform {
 namespace {
 
-const char* const kVertexShader = R"(#version 330 core
+// ---------------------------------------------------------------- keys
+
+// Vertex word: bit 0 transformed, 1 normal, 2 diffuse, 3 specular, 4 lighting,
+// 5 specular enable, 6 local viewer, 7 normalize, 8-15 material sources (2 bits
+// each), 16-19 light count, 20-35 light types (2 bits each), 36-43 clip mask.
+// Fragment word: bit 0 texture, 1 flat, 2 colour key, 3 add specular, 4-8
+// colour op, 9-14 and 15-20 its arguments, 21-25 alpha op, 26-31 and 32-37 its
+// arguments, 38-40 and 41-43 address U and V, 44-47 alpha func.
+uint64_t Bits(uint64_t word, int shift, int count) {
+    return (word >> shift) & ((uint64_t{1} << count) - 1);
+}
+
+void Put(uint64_t* word, uint64_t value, int shift, int count) {
+    *word |= (value & ((uint64_t{1} << count) - 1)) << shift;
+}
+
+// ---------------------------------------------------------------- sources
+
+const char* const kVertexShader = R"(
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec4 aSpecular;
 layout(location = 4) in vec2 aTexCoord;
 
-uniform int uTransformed;
 uniform mat4 uWorldView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
 uniform vec4 uScreen;       // 2 / width, 2 / height, viewport x, viewport y
 uniform vec2 uPixelOffset;  // the pixel-centre shift in NDC units
-uniform int uHasNormal;
-uniform int uHasDiffuse;
-uniform int uHasSpecular;
-uniform int uLighting;
-uniform int uSpecularEnable;
-uniform int uLocalViewer;
-uniform int uNormalize;
-uniform ivec4 uMaterialSource;  // diffuse, specular, ambient, emissive
 uniform vec4 uMaterialDiffuse;
 uniform vec4 uMaterialAmbient;
 uniform vec4 uMaterialSpecular;
 uniform vec4 uMaterialEmissive;
 uniform float uMaterialPower;
 uniform vec4 uGlobalAmbient;
-uniform int uLightCount;
-uniform vec4 uLightPosition[8];     // camera space; w: 1 point, 2 spot, 3 directional
+uniform vec4 uLightPosition[8];     // camera space
 uniform vec4 uLightDirection[8];    // camera space, unit; w: range
 uniform vec4 uLightDiffuse[8];
 uniform vec4 uLightSpecular[8];
@@ -45,37 +59,85 @@ uniform vec4 uLightAmbient[8];
 uniform vec4 uLightAttenuation[8];  // a0, a1, a2, falloff
 uniform vec2 uLightSpot[8];         // cos(theta / 2), cos(phi / 2)
 uniform vec4 uClipPlanes[8];        // camera space
-uniform int uClipMask;              // CLIPPLANEENABLE
 
 out vec4 vDiffuse;
 out vec4 vSpecular;
 flat out vec4 fDiffuse;
 flat out vec4 fSpecular;
 out vec2 vTexCoord;
-out float gl_ClipDistance[8];
+#if CLIP_COUNT > 0
+out float gl_ClipDistance[CLIP_COUNT];
+#endif
 
+// 0 the material, 1 the vertex's diffuse, 2 its specular colour.
 vec4 Source(int source, vec4 material, vec4 diffuse, vec4 specular) {
-    if (source == 1 && uHasDiffuse != 0) return diffuse;
-    if (source == 2 && uHasSpecular != 0) return specular;
+    if (source == 1) return diffuse;
+    if (source == 2) return specular;
     return material;
 }
 
-void main() {
-    vec4 diffuse = uHasDiffuse != 0 ? aDiffuse : vec4(1.0);
-    vec4 specular = uHasSpecular != 0 ? aSpecular : vec4(0.0);
-    vTexCoord = aTexCoord;
-    if (uTransformed == 0) {
-        // Pre-transformed: screen pixels, y down, depth, 1/w.
-        float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
-        vec2 ndc = (aPosition.xy - uScreen.zw) * uScreen.xy + uPixelOffset - 1.0;
-        gl_Position = vec4(ndc * w, (2.0 * aPosition.z - 1.0) * w, w);
-        for (int i = 0; i < 8; ++i) gl_ClipDistance[i] = 1.0;
-        vDiffuse = diffuse;
-        vSpecular = specular;
-        fDiffuse = diffuse;
-        fSpecular = specular;
-        return;
+// type: 1 point, 2 spot, 3 directional.
+void AddLight(int i, int type, vec3 P, vec3 N, vec3 V, inout vec3 ambientSum,
+              inout vec3 diffuseSum, inout vec3 specularSum) {
+    vec3 L;
+    float attenuation = 1.0;
+    float spot = 1.0;
+    if (type == 3) {
+        L = -uLightDirection[i].xyz;
+    } else {
+        vec3 toLight = uLightPosition[i].xyz - P;
+        float d = length(toLight);
+        if (d > uLightDirection[i].w) return;
+        L = d > 0.0 ? toLight / d : vec3(0.0, 0.0, -1.0);
+        vec4 a = uLightAttenuation[i];
+        float denominator = a.x + a.y * d + a.z * d * d;
+        attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;
+        if (type == 2) {
+            float rho = dot(uLightDirection[i].xyz, -L);
+            float cosTheta = uLightSpot[i].x;
+            float cosPhi = uLightSpot[i].y;
+            if (rho > cosTheta) spot = 1.0;
+            else if (rho <= cosPhi) spot = 0.0;
+            else spot = pow((rho - cosPhi) / (cosTheta - cosPhi), a.w);
+        }
     }
+    float scale = attenuation * spot;
+    ambientSum += uLightAmbient[i].rgb * scale;
+#if HAS_NORMAL
+    float NdotL = max(dot(N, L), 0.0);
+#else
+    float NdotL = 0.0;
+#endif
+    diffuseSum += uLightDiffuse[i].rgb * NdotL * scale;
+#if SPECULAR_ENABLE
+    if (NdotL > 0.0) {
+        vec3 H = normalize(L + V);
+        float NdotH = max(dot(N, H), 0.0);
+        specularSum += uLightSpecular[i].rgb * pow(NdotH, uMaterialPower) * scale;
+    }
+#endif
+}
+
+void main() {
+#if HAS_DIFFUSE
+    vec4 diffuse = aDiffuse;
+#else
+    vec4 diffuse = vec4(1.0);
+#endif
+#if HAS_SPECULAR
+    vec4 specular = aSpecular;
+#else
+    vec4 specular = vec4(0.0);
+#endif
+    vTexCoord = aTexCoord;
+#if !TRANSFORMED
+    // Pre-transformed: screen pixels, y down, depth, 1/w.
+    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
+    vec2 ndc = (aPosition.xy - uScreen.zw) * uScreen.xy + uPixelOffset - 1.0;
+    gl_Position = vec4(ndc * w, (2.0 * aPosition.z - 1.0) * w, w);
+    vec4 color = diffuse;
+    vec4 spec = specular;
+#else
     vec4 eye = uWorldView * vec4(aPosition.xyz, 1.0);
     vec4 clip = uProjection * eye;
     // Direct3D keeps z in [0, w] and y up; the target stores rows top first.
@@ -83,63 +145,37 @@ void main() {
     clip.y = -clip.y;
     clip.xy += uPixelOffset * clip.w;
     gl_Position = clip;
-    // Disabled planes are written as inside too: llvmpipe was seen to keep
-    // cutting with a distance whose plane had been disabled again.
-    for (int i = 0; i < 8; ++i)
-        gl_ClipDistance[i] = ((uClipMask >> i) & 1) != 0 ? dot(uClipPlanes[i], eye) : 1.0;
-
+@CLIP@
     vec4 color = diffuse;
     vec4 spec = specular;
-    if (uLighting != 0) {
-        vec3 P = eye.xyz;
-        vec3 N = uNormalMatrix * aNormal;
-        if (uNormalize != 0 && dot(N, N) > 0.0) N = normalize(N);
-        vec4 md = Source(uMaterialSource.x, uMaterialDiffuse, diffuse, specular);
-        vec4 ms = Source(uMaterialSource.y, uMaterialSpecular, diffuse, specular);
-        vec4 ma = Source(uMaterialSource.z, uMaterialAmbient, diffuse, specular);
-        vec4 me = Source(uMaterialSource.w, uMaterialEmissive, diffuse, specular);
-        vec3 ambientSum = vec3(0.0);
-        vec3 diffuseSum = vec3(0.0);
-        vec3 specularSum = vec3(0.0);
-        vec3 V = uLocalViewer != 0 ? normalize(-P) : vec3(0.0, 0.0, -1.0);
-        for (int i = 0; i < uLightCount; ++i) {
-            int type = int(uLightPosition[i].w);
-            vec3 L;
-            float attenuation = 1.0;
-            float spot = 1.0;
-            if (type == 3) {
-                L = -uLightDirection[i].xyz;
-            } else {
-                vec3 toLight = uLightPosition[i].xyz - P;
-                float d = length(toLight);
-                if (d > uLightDirection[i].w) continue;
-                L = d > 0.0 ? toLight / d : vec3(0.0, 0.0, -1.0);
-                vec4 a = uLightAttenuation[i];
-                float denominator = a.x + a.y * d + a.z * d * d;
-                attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;
-                if (type == 2) {
-                    float rho = dot(uLightDirection[i].xyz, -L);
-                    float cosTheta = uLightSpot[i].x;
-                    float cosPhi = uLightSpot[i].y;
-                    if (rho > cosTheta) spot = 1.0;
-                    else if (rho <= cosPhi) spot = 0.0;
-                    else spot = pow((rho - cosPhi) / (cosTheta - cosPhi), a.w);
-                }
-            }
-            float scale = attenuation * spot;
-            ambientSum += uLightAmbient[i].rgb * scale;
-            float NdotL = uHasNormal != 0 ? max(dot(N, L), 0.0) : 0.0;
-            diffuseSum += uLightDiffuse[i].rgb * NdotL * scale;
-            if (uSpecularEnable != 0 && NdotL > 0.0) {
-                vec3 H = normalize(L + V);
-                float NdotH = max(dot(N, H), 0.0);
-                specularSum += uLightSpecular[i].rgb * pow(NdotH, uMaterialPower) * scale;
-            }
-        }
-        color.rgb = me.rgb + ma.rgb * (uGlobalAmbient.rgb + ambientSum) + md.rgb * diffuseSum;
-        color = clamp(vec4(color.rgb, md.a), 0.0, 1.0);
-        spec = vec4(clamp(ms.rgb * specularSum, 0.0, 1.0), ms.a);
-    }
+#if LIGHTING
+    vec3 P = eye.xyz;
+#if HAS_NORMAL
+    vec3 N = uNormalMatrix * aNormal;
+#if NORMALIZE
+    if (dot(N, N) > 0.0) N = normalize(N);
+#endif
+#else
+    vec3 N = vec3(0.0);
+#endif
+    vec4 md = Source(SOURCE_DIFFUSE, uMaterialDiffuse, diffuse, specular);
+    vec4 ms = Source(SOURCE_SPECULAR, uMaterialSpecular, diffuse, specular);
+    vec4 ma = Source(SOURCE_AMBIENT, uMaterialAmbient, diffuse, specular);
+    vec4 me = Source(SOURCE_EMISSIVE, uMaterialEmissive, diffuse, specular);
+    vec3 ambientSum = vec3(0.0);
+    vec3 diffuseSum = vec3(0.0);
+    vec3 specularSum = vec3(0.0);
+#if LOCAL_VIEWER
+    vec3 V = normalize(-P);
+#else
+    vec3 V = vec3(0.0, 0.0, -1.0);
+#endif
+@LIGHTS@
+    color.rgb = me.rgb + ma.rgb * (uGlobalAmbient.rgb + ambientSum) + md.rgb * diffuseSum;
+    color = clamp(vec4(color.rgb, md.a), 0.0, 1.0);
+    spec = vec4(clamp(ms.rgb * specularSum, 0.0, 1.0), ms.a);
+#endif
+#endif
     vDiffuse = color;
     vSpecular = spec;
     fDiffuse = color;
@@ -147,30 +183,21 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
-in vec4 vDiffuse;
-in vec4 vSpecular;
+const char* const kFragmentShader = R"(
+#if FLAT
 flat in vec4 fDiffuse;
 flat in vec4 fSpecular;
+#else
+in vec4 vDiffuse;
+in vec4 vSpecular;
+#endif
 in vec2 vTexCoord;
 out vec4 outColor;
 
 uniform sampler2D uTexture;
-uniform int uHasTexture;
-uniform int uColorOp;
-uniform int uColorArg1;
-uniform int uColorArg2;
-uniform int uAlphaOp;
-uniform int uAlphaArg1;
-uniform int uAlphaArg2;
 uniform vec4 uTextureFactor;
-uniform int uFlat;
-uniform int uColorKey;
 uniform vec3 uKeyColor;
-uniform ivec2 uAddress;  // per axis: 1 wrap, 2 mirror, 3 clamp, 4 border
-uniform int uAlphaFunc;
 uniform float uAlphaRef;
-uniform int uAddSpecular;
 
 vec4 Argument(int argument, vec4 diffuse, vec4 texel, vec4 specular) {
     int which = argument & 15;
@@ -204,7 +231,7 @@ vec4 Operate(int op, vec4 a1, vec4 a2, vec4 diffuse, vec4 texel) {
 }
 
 int Wrap(int p, int size, int mode) {
-    if (mode == 3 || mode == 4) return clamp(p, 0, size - 1);
+    if (mode == 3) return clamp(p, 0, size - 1);
     if (mode == 2) {
         int period = 2 * size;
         int m = ((p % period) + period) % period;
@@ -225,34 +252,119 @@ bool Compare(int func, float a, float b) {
 }
 
 void main() {
-    vec4 diffuse = uFlat != 0 ? fDiffuse : vDiffuse;
-    vec4 specular = uFlat != 0 ? fSpecular : vSpecular;
+#if FLAT
+    vec4 diffuse = fDiffuse;
+    vec4 specular = fSpecular;
+#else
+    vec4 diffuse = vDiffuse;
+    vec4 specular = vSpecular;
+#endif
     vec4 color = diffuse;
-    if (uHasTexture != 0) {
-        if (uColorKey != 0) {
-            // The key is compared with the texel nearest the sample point,
-            // before any filtering blends it with its neighbours.
-            ivec2 size = textureSize(uTexture, 0);
-            ivec2 p = ivec2(floor(vTexCoord * vec2(size)));
-            p = ivec2(Wrap(p.x, size.x, uAddress.x), Wrap(p.y, size.y, uAddress.y));
-            vec3 nearest = texelFetch(uTexture, p, 0).rgb;
-            if (all(lessThan(abs(nearest - uKeyColor), vec3(1.5 / 255.0)))) discard;
-        }
-        vec4 texel = texture(uTexture, vTexCoord);
-        vec4 c = Operate(uColorOp, Argument(uColorArg1, diffuse, texel, specular),
-                         Argument(uColorArg2, diffuse, texel, specular), diffuse, texel);
-        vec4 a = Operate(uAlphaOp, Argument(uAlphaArg1, diffuse, texel, specular),
-                         Argument(uAlphaArg2, diffuse, texel, specular), diffuse, texel);
-        color = vec4(c.rgb, a.a);
-    }
-    if (uAddSpecular != 0) color.rgb = clamp(color.rgb + specular.rgb, 0.0, 1.0);
-    if (uAlphaFunc != 8 && !Compare(uAlphaFunc, floor(color.a * 255.0 + 0.5), uAlphaRef)) discard;
+#if HAS_TEXTURE
+#if COLOR_KEY
+    // The key is compared with the texel nearest the sample point,
+    // before any filtering blends it with its neighbours.
+    ivec2 size = textureSize(uTexture, 0);
+    ivec2 p = ivec2(floor(vTexCoord * vec2(size)));
+    p = ivec2(Wrap(p.x, size.x, ADDRESS_U), Wrap(p.y, size.y, ADDRESS_V));
+    vec3 nearest = texelFetch(uTexture, p, 0).rgb;
+    if (all(lessThan(abs(nearest - uKeyColor), vec3(1.5 / 255.0)))) discard;
+#endif
+    vec4 texel = texture(uTexture, vTexCoord);
+    vec4 c = Operate(COLOR_OP, Argument(COLOR_ARG1, diffuse, texel, specular),
+                     Argument(COLOR_ARG2, diffuse, texel, specular), diffuse, texel);
+    vec4 a = Operate(ALPHA_OP, Argument(ALPHA_ARG1, diffuse, texel, specular),
+                     Argument(ALPHA_ARG2, diffuse, texel, specular), diffuse, texel);
+    color = vec4(c.rgb, a.a);
+#endif
+#if ADD_SPECULAR
+    color.rgb = clamp(color.rgb + specular.rgb, 0.0, 1.0);
+#endif
+#if ALPHA_FUNC != 8
+    if (!Compare(ALPHA_FUNC, floor(color.a * 255.0 + 0.5), uAlphaRef)) discard;
+#endif
     outColor = color;
 }
 )";
 
-GLuint Compile(GLenum type, const char* source) {
+void Define(std::string* s, const char* name, int value) {
+    char line[96];
+    std::snprintf(line, sizeof line, "#define %s %d\n", name, value);
+    *s += line;
+}
+
+void Replace(std::string* s, const char* marker, const std::string& with) {
+    const size_t at = s->find(marker);
+    if (at != std::string::npos)
+        s->replace(at, std::string(marker).size(), with);
+}
+
+std::string VertexSource(const VertexVariant& v) {
+    std::string s = "#version 330 core\n";
+    int clipCount = 0;
+    for (int i = 0; i < kMaxClipPlanes; ++i)
+        if ((v.clipMask >> i) & 1)
+            clipCount = i + 1;
+    Define(&s, "TRANSFORMED", v.transformed);
+    Define(&s, "HAS_NORMAL", v.hasNormal);
+    Define(&s, "HAS_DIFFUSE", v.hasDiffuse);
+    Define(&s, "HAS_SPECULAR", v.hasSpecular);
+    Define(&s, "LIGHTING", v.lighting);
+    Define(&s, "SPECULAR_ENABLE", v.specularEnable);
+    Define(&s, "LOCAL_VIEWER", v.localViewer);
+    Define(&s, "NORMALIZE", v.normalize);
+    Define(&s, "SOURCE_DIFFUSE", v.materialSource[0]);
+    Define(&s, "SOURCE_SPECULAR", v.materialSource[1]);
+    Define(&s, "SOURCE_AMBIENT", v.materialSource[2]);
+    Define(&s, "SOURCE_EMISSIVE", v.materialSource[3]);
+    Define(&s, "CLIP_COUNT", clipCount);
+    std::string body = kVertexShader;
+    // Planes below the highest enabled one but not enabled themselves are
+    // written as inside: their GL_CLIP_DISTANCEi stays disabled, and a
+    // distance left unwritten would be undefined.
+    std::string clip;
+    char line[160];
+    for (int i = 0; i < clipCount; ++i) {
+        if ((v.clipMask >> i) & 1)
+            std::snprintf(line, sizeof line,
+                          "    gl_ClipDistance[%d] = dot(uClipPlanes[%d], eye);\n", i, i);
+        else
+            std::snprintf(line, sizeof line, "    gl_ClipDistance[%d] = 1.0;\n", i);
+        clip += line;
+    }
+    Replace(&body, "@CLIP@", clip);
+    std::string lights;
+    for (int i = 0; i < v.lightCount; ++i) {
+        std::snprintf(line, sizeof line,
+                      "    AddLight(%d, %d, P, N, V, ambientSum, diffuseSum, specularSum);\n", i,
+                      v.lightType[i]);
+        lights += line;
+    }
+    Replace(&body, "@LIGHTS@", lights);
+    return s + body;
+}
+
+std::string FragmentSource(const FragmentVariant& f) {
+    std::string s = "#version 330 core\n";
+    Define(&s, "HAS_TEXTURE", f.texture);
+    Define(&s, "FLAT", f.flat);
+    Define(&s, "COLOR_KEY", f.colorKey);
+    Define(&s, "ADD_SPECULAR", f.addSpecular);
+    Define(&s, "COLOR_OP", f.colorOp);
+    Define(&s, "COLOR_ARG1", f.colorArg1);
+    Define(&s, "COLOR_ARG2", f.colorArg2);
+    Define(&s, "ALPHA_OP", f.alphaOp);
+    Define(&s, "ALPHA_ARG1", f.alphaArg1);
+    Define(&s, "ALPHA_ARG2", f.alphaArg2);
+    Define(&s, "ADDRESS_U", f.addressU);
+    Define(&s, "ADDRESS_V", f.addressV);
+    Define(&s, "ALPHA_FUNC", f.alphaFunc);
+    return s + kFragmentShader;
+}
+
+GLuint Compile(GLenum type, const std::string& text) {
     GLuint shader = glCreateShader(type);
+    const char* source = text.c_str();
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
@@ -269,9 +381,80 @@ GLuint Compile(GLenum type, const char* source) {
 
 }  // namespace
 
-bool BuildShaderProgram(ShaderProgram* p) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+ProgramKey PackKey(const VertexVariant& v, const FragmentVariant& f) {
+    ProgramKey key;
+    uint64_t& w = key.vertex;
+    Put(&w, v.transformed, 0, 1);
+    Put(&w, v.hasNormal, 1, 1);
+    Put(&w, v.hasDiffuse, 2, 1);
+    Put(&w, v.hasSpecular, 3, 1);
+    Put(&w, v.lighting, 4, 1);
+    Put(&w, v.specularEnable, 5, 1);
+    Put(&w, v.localViewer, 6, 1);
+    Put(&w, v.normalize, 7, 1);
+    for (int i = 0; i < 4; ++i)
+        Put(&w, v.materialSource[i], 8 + 2 * i, 2);
+    Put(&w, v.lightCount, 16, 4);
+    for (int i = 0; i < kMaxLights; ++i)
+        Put(&w, v.lightType[i], 20 + 2 * i, 2);
+    Put(&w, v.clipMask, 36, 8);
+    uint64_t& g = key.fragment;
+    Put(&g, f.texture, 0, 1);
+    Put(&g, f.flat, 1, 1);
+    Put(&g, f.colorKey, 2, 1);
+    Put(&g, f.addSpecular, 3, 1);
+    Put(&g, f.colorOp, 4, 5);
+    Put(&g, f.colorArg1, 9, 6);
+    Put(&g, f.colorArg2, 15, 6);
+    Put(&g, f.alphaOp, 21, 5);
+    Put(&g, f.alphaArg1, 26, 6);
+    Put(&g, f.alphaArg2, 32, 6);
+    Put(&g, f.addressU, 38, 3);
+    Put(&g, f.addressV, 41, 3);
+    Put(&g, f.alphaFunc, 44, 4);
+    return key;
+}
+
+VertexVariant UnpackVertex(uint64_t w) {
+    VertexVariant v;
+    v.transformed = Bits(w, 0, 1) != 0;
+    v.hasNormal = Bits(w, 1, 1) != 0;
+    v.hasDiffuse = Bits(w, 2, 1) != 0;
+    v.hasSpecular = Bits(w, 3, 1) != 0;
+    v.lighting = Bits(w, 4, 1) != 0;
+    v.specularEnable = Bits(w, 5, 1) != 0;
+    v.localViewer = Bits(w, 6, 1) != 0;
+    v.normalize = Bits(w, 7, 1) != 0;
+    for (int i = 0; i < 4; ++i)
+        v.materialSource[i] = static_cast<uint8_t>(Bits(w, 8 + 2 * i, 2));
+    v.lightCount = static_cast<uint8_t>(Bits(w, 16, 4));
+    for (int i = 0; i < kMaxLights; ++i)
+        v.lightType[i] = static_cast<uint8_t>(Bits(w, 20 + 2 * i, 2));
+    v.clipMask = static_cast<uint8_t>(Bits(w, 36, 8));
+    return v;
+}
+
+FragmentVariant UnpackFragment(uint64_t g) {
+    FragmentVariant f;
+    f.texture = Bits(g, 0, 1) != 0;
+    f.flat = Bits(g, 1, 1) != 0;
+    f.colorKey = Bits(g, 2, 1) != 0;
+    f.addSpecular = Bits(g, 3, 1) != 0;
+    f.colorOp = static_cast<uint8_t>(Bits(g, 4, 5));
+    f.colorArg1 = static_cast<uint8_t>(Bits(g, 9, 6));
+    f.colorArg2 = static_cast<uint8_t>(Bits(g, 15, 6));
+    f.alphaOp = static_cast<uint8_t>(Bits(g, 21, 5));
+    f.alphaArg1 = static_cast<uint8_t>(Bits(g, 26, 6));
+    f.alphaArg2 = static_cast<uint8_t>(Bits(g, 32, 6));
+    f.addressU = static_cast<uint8_t>(Bits(g, 38, 3));
+    f.addressV = static_cast<uint8_t>(Bits(g, 41, 3));
+    f.alphaFunc = static_cast<uint8_t>(Bits(g, 44, 4));
+    return f;
+}
+
+bool BuildShaderProgram(const ProgramKey& key, ShaderProgram* p) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource(UnpackVertex(key.vertex)));
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(UnpackFragment(key.fragment)));
     if (vs == 0 || fs == 0) {
         glDeleteShader(vs);
         glDeleteShader(fs);
@@ -292,29 +475,21 @@ bool BuildShaderProgram(ShaderProgram* p) {
         glDeleteProgram(program);
         return false;
     }
+    *p = ShaderProgram{};
+    p->key = key;
     p->program = program;
     auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
-    p->transformed = at("uTransformed");
     p->worldView = at("uWorldView");
     p->projection = at("uProjection");
     p->normalMatrix = at("uNormalMatrix");
     p->screen = at("uScreen");
     p->pixelOffset = at("uPixelOffset");
-    p->hasNormal = at("uHasNormal");
-    p->hasDiffuse = at("uHasDiffuse");
-    p->hasSpecular = at("uHasSpecular");
-    p->lighting = at("uLighting");
-    p->specularEnable = at("uSpecularEnable");
-    p->localViewer = at("uLocalViewer");
-    p->normalizeNormals = at("uNormalize");
-    p->materialSource = at("uMaterialSource");
     p->materialDiffuse = at("uMaterialDiffuse");
     p->materialAmbient = at("uMaterialAmbient");
     p->materialSpecular = at("uMaterialSpecular");
     p->materialEmissive = at("uMaterialEmissive");
     p->materialPower = at("uMaterialPower");
     p->globalAmbient = at("uGlobalAmbient");
-    p->lightCount = at("uLightCount");
     p->lightPosition = at("uLightPosition");
     p->lightDirection = at("uLightDirection");
     p->lightDiffuse = at("uLightDiffuse");
@@ -323,23 +498,10 @@ bool BuildShaderProgram(ShaderProgram* p) {
     p->lightAttenuation = at("uLightAttenuation");
     p->lightSpot = at("uLightSpot");
     p->clipPlanes = at("uClipPlanes");
-    p->clipMask = at("uClipMask");
     p->texture = at("uTexture");
-    p->hasTexture = at("uHasTexture");
-    p->colorOp = at("uColorOp");
-    p->colorArg1 = at("uColorArg1");
-    p->colorArg2 = at("uColorArg2");
-    p->alphaOp = at("uAlphaOp");
-    p->alphaArg1 = at("uAlphaArg1");
-    p->alphaArg2 = at("uAlphaArg2");
     p->textureFactor = at("uTextureFactor");
-    p->flat = at("uFlat");
-    p->colorKey = at("uColorKey");
     p->keyColor = at("uKeyColor");
-    p->address = at("uAddress");
-    p->alphaFunc = at("uAlphaFunc");
     p->alphaRef = at("uAlphaRef");
-    p->addSpecular = at("uAddSpecular");
     return true;
 }
 
