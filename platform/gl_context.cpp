@@ -53,8 +53,13 @@ bool HoldVideo() {
     static bool held = false;
     if (!held) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "platform: no video: %s\n", SDL_GetError());
-            return false;
+            // A hidden run needs no screen: without one, render off screen
+            // rather than fail.
+            if (!GetDisplayOptions().hidden || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
+                SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                std::fprintf(stderr, "platform: no video: %s\n", SDL_GetError());
+                return false;
+            }
         }
         // Each GL window holds the GL library and the last one to go unloads
         // it; one hold of our own keeps the driver for the whole process.
