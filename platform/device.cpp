@@ -958,8 +958,14 @@ void Device::ApplyViewport() {
 void Device::ComputeWorldView() {
     D3DMATRIX wv = Multiply(world_, view_);
     std::memcpy(worldView_, Floats(wv), sizeof worldView_);
+    normalMatrixStale_ = true;
+    Stamp(kGroupWorldView);
+}
+
+void Device::ComputeNormalMatrix() {
+    normalMatrixStale_ = false;
     // Normals move through the inverse transpose of world x view.
-    const float* m = Floats(wv);
+    const float* m = worldView_;
     double a = m[0], b = m[1], cc = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9],
            i = m[10];
     double det = a * (e * i - f * h) - b * (d * i - f * g) + cc * (d * h - e * g);
@@ -973,7 +979,6 @@ void Device::ComputeWorldView() {
             n[k] = static_cast<float>(cof[k] / det);
     }
     std::memcpy(normalMatrix_, n, sizeof normalMatrix_);
-    Stamp(kGroupWorldView);
 }
 
 void Device::ComputeClipPlanes() {
@@ -1197,8 +1202,13 @@ void Device::UploadUniforms() {
         has[kGroupWorldView] = stamps_[kGroupWorldView];
         if (p.worldView >= 0)
             glUniformMatrix4fv(p.worldView, 1, GL_FALSE, worldView_);
-        if (p.normalMatrix >= 0)
+        // Only lit variants with normals read it; the many unlit draws that
+        // each move their own quad do not pay for the inverse.
+        if (p.normalMatrix >= 0) {
+            if (normalMatrixStale_)
+                ComputeNormalMatrix();
             glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normalMatrix_);
+        }
     }
     if (has[kGroupProjection] != stamps_[kGroupProjection]) {
         has[kGroupProjection] = stamps_[kGroupProjection];

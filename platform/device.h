@@ -85,6 +85,7 @@ class Device final : public Counted<IDirect3DDevice7> {
     void ApplyRenderStates();
     void ApplyViewport();
     void ComputeWorldView();
+    void ComputeNormalMatrix();
     void ComputeClipPlanes();
     void ComputeLights();
     void ComputeMaterial();
@@ -138,6 +139,7 @@ class Device final : public Counted<IDirect3DDevice7> {
         float pixelOffset[2];
     } viewportValues_{};
     float worldView_[16] = {}, normalMatrix_[9] = {};
+    bool normalMatrixStale_ = true;
     float cameraClipPlanes_[kMaxClipPlanes][4] = {};
     struct LightValues {
         int count;

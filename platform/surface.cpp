@@ -419,8 +419,9 @@ HRESULT Surface::Unlock(LPRECT rect) {
 
 namespace {
 
-// One colour of a bilinear sample between four texels, weights fx, fy.
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t c, uint32_t d, float fx, float fy) {
+// One colour of a bilinear sample between four texels, weights fx, fy. The
+// rounding is lround's (v is never negative; the sum in double is exact).
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t c, uint32_t d, float fx, float fy) {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         float ca = static_cast<float>((a >> shift) & 0xFF),
@@ -428,8 +429,8 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t c, uint32_t d, float fx, float fy)
         float cc = static_cast<float>((c >> shift) & 0xFF),
               cd = static_cast<float>((d >> shift) & 0xFF);
         float top = ca + (cb - ca) * fx, bottom = cc + (cd - cc) * fx;
-        float v = top + (bottom - top) * fy;
-        out |= static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 255.0f))) << shift;
+        float v = std::clamp(top + (bottom - top) * fy, 0.0f, 255.0f);
+        out |= static_cast<uint32_t>(static_cast<double>(v) + 0.5) << shift;
     }
     return out;
 }
@@ -474,35 +475,67 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceSurface, LPRECT
     const int sbpp = BytesPerPixel(source->format);
     const LONG sw = s.right - s.left, sh = s.bottom - s.top;
     const LONG dw = d.right - d.left, dh = d.bottom - d.top;
-    auto texel = [&](LONG x, LONG y) {
-        return DecodeTexel(source->format, &source->pixels[static_cast<size_t>(y) * source->pitch +
-                                                           static_cast<size_t>(x) * sbpp]);
+    // Source rows decoded to 0xAARRGGBB once each, not once per sample.
+    auto decodeRow = [&](LONG y, std::vector<uint32_t>* out) {
+        const uint8_t* in = &source->pixels[static_cast<size_t>(s.top + y) * source->pitch +
+                                            static_cast<size_t>(s.left) * sbpp];
+        out->resize(static_cast<size_t>(sw));
+        for (LONG x = 0; x < sw; ++x)
+            (*out)[static_cast<size_t>(x)] = DecodeTexel(source->format, in + x * sbpp);
     };
+    std::vector<uint32_t> upper, lower;
+    if (sw == dw && sh == dh) {
+        for (LONG y = 0; y < dh; ++y) {
+            uint8_t* row = &dest->pixels[static_cast<size_t>(d.top + y) * dest->pitch +
+                                         static_cast<size_t>(d.left) * dbpp];
+            decodeRow(y, &upper);
+            for (LONG x = 0; x < dw; ++x)
+                EncodeTexel(dest->format, upper[static_cast<size_t>(x)], row + x * dbpp);
+        }
+        dest->Upload(d);
+        return DD_OK;
+    }
+    // A stretch samples bilinearly at the destination pixel's centre, as
+    // display hardware filters a stretched blit. The columns' texels and
+    // weights are the same for every row.
+    std::vector<LONG> column0(static_cast<size_t>(dw)), column1(static_cast<size_t>(dw));
+    std::vector<float> columnWeight(static_cast<size_t>(dw));
+    for (LONG x = 0; x < dw; ++x) {
+        float fx =
+            (static_cast<float>(x) + 0.5f) * static_cast<float>(sw) / static_cast<float>(dw) - 0.5f;
+        fx = std::clamp(fx, 0.0f, static_cast<float>(sw - 1));
+        const LONG x0 = static_cast<LONG>(fx);
+        column0[static_cast<size_t>(x)] = x0;
+        column1[static_cast<size_t>(x)] = std::min(x0 + 1, sw - 1);
+        columnWeight[static_cast<size_t>(x)] = fx - static_cast<float>(x0);
+    }
+    LONG upperRow = -1, lowerRow = -1;
     for (LONG y = 0; y < dh; ++y) {
         uint8_t* row = &dest->pixels[static_cast<size_t>(d.top + y) * dest->pitch +
                                      static_cast<size_t>(d.left) * dbpp];
-        if (sw == dw && sh == dh) {
-            for (LONG x = 0; x < dw; ++x)
-                EncodeTexel(dest->format, texel(s.left + x, s.top + y), row + x * dbpp);
-            continue;
-        }
-        // A stretch samples bilinearly at the destination pixel's centre, as
-        // display hardware filters a stretched blit.
         float fy =
             (static_cast<float>(y) + 0.5f) * static_cast<float>(sh) / static_cast<float>(dh) - 0.5f;
         fy = std::clamp(fy, 0.0f, static_cast<float>(sh - 1));
         LONG y0 = static_cast<LONG>(fy), y1 = std::min(y0 + 1, sh - 1);
         float wy = fy - static_cast<float>(y0);
+        if (y0 != upperRow) {
+            if (y0 == lowerRow) {
+                upper.swap(lower);
+                lowerRow = -1;
+            } else {
+                decodeRow(y0, &upper);
+            }
+            upperRow = y0;
+        }
+        if (y1 != lowerRow) {
+            decodeRow(y1, &lower);
+            lowerRow = y1;
+        }
         for (LONG x = 0; x < dw; ++x) {
-            float fx =
-                (static_cast<float>(x) + 0.5f) * static_cast<float>(sw) / static_cast<float>(dw) -
-                0.5f;
-            fx = std::clamp(fx, 0.0f, static_cast<float>(sw - 1));
-            LONG x0 = static_cast<LONG>(fx), x1 = std::min(x0 + 1, sw - 1);
-            float wx = fx - static_cast<float>(x0);
-            uint32_t v =
-                Mix(texel(s.left + x0, s.top + y0), texel(s.left + x1, s.top + y0),
-                    texel(s.left + x0, s.top + y1), texel(s.left + x1, s.top + y1), wx, wy);
+            const auto i0 = static_cast<size_t>(column0[static_cast<size_t>(x)]);
+            const auto i1 = static_cast<size_t>(column1[static_cast<size_t>(x)]);
+            uint32_t v = Mix(upper[i0], upper[i1], lower[i0], lower[i1],
+                             columnWeight[static_cast<size_t>(x)], wy);
             EncodeTexel(dest->format, v, row + x * dbpp);
         }
     }
