@@ -4,6 +4,8 @@
 // current program stays put while the list grows.
 #include "platform/program_cache.h"
 
+#include "platform/gl_context.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -55,6 +57,9 @@ ShaderProgram* FindProgram(const ProgramKey& key) {
                 return found->program != 0 ? found : nullptr;
         }
     }
+    LOCKSTEP_TRACE("program variant %zu: vertex %016llx, fragment %016llx", p.list.size(),
+                   static_cast<unsigned long long>(key.vertex),
+                   static_cast<unsigned long long>(key.fragment));
     auto program = std::make_unique<ShaderProgram>();
     if (!BuildShaderProgram(key, program.get())) {
         // Kept with no program, so the failure is not compiled and told again
