@@ -104,7 +104,7 @@ constexpr DWORD kTex = D3DTA_TEXTURE, kDif = D3DTA_DIFFUSE, kCur = D3DTA_CURRENT
 constexpr DWORD kComplement = 0x10, kReplicate = 0x20;
 
 INSTANTIATE_TEST_SUITE_P(
-    Operations, ColourOperationTest,
+    DeviceOperations, ColourOperationTest,
     ::testing::Values(
         OperationCase{"Disable", D3DTOP_DISABLE, kTex, kCur,
                       [](float, float d, float, float, float, float, float) { return d; }},
@@ -216,7 +216,7 @@ TEST_P(AlphaOperationTest, AlphaIsTheOperationsFormula) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Operations, AlphaOperationTest,
+    DeviceOperations, AlphaOperationTest,
     ::testing::Values(
         OperationCase{"Disable", D3DTOP_DISABLE, kTex, kCur,
                       [](float, float d, float, float, float, float, float) { return d; }},
@@ -348,7 +348,7 @@ TEST_F(DeviceTest, AWarmFrameBuildsNoVariant) {
 
 // A floor receding from the camera under a fine checker: where the texture is
 // squeezed, anisotropic filtering and plain linear give different pictures.
-class FilterTest : public DeviceTest {
+class DeviceFilterTest : public DeviceTest {
   protected:
     std::vector<uint32_t> DrawFloor(DWORD minFilter, DWORD magFilter) {
         std::vector<uint32_t> texels(64 * 64);
@@ -394,38 +394,38 @@ class FilterTest : public DeviceTest {
     }
 };
 
-class AnisotropyOff : public FilterTest {
+class DeviceAnisotropyOff : public DeviceFilterTest {
   protected:
     void SetUp() override {
         setenv("LOCKSTEP_ANISOTROPY", "off", 1);
-        FilterTest::SetUp();
+        DeviceFilterTest::SetUp();
     }
     void TearDown() override {
-        FilterTest::TearDown();
+        DeviceFilterTest::TearDown();
         unsetenv("LOCKSTEP_ANISOTROPY");
     }
 };
 
-class AnisotropyOn : public FilterTest {
+class DeviceAnisotropyOn : public DeviceFilterTest {
   protected:
     void SetUp() override {
         setenv("LOCKSTEP_ANISOTROPY", "on", 1);
-        FilterTest::SetUp();
+        DeviceFilterTest::SetUp();
     }
     void TearDown() override {
-        FilterTest::TearDown();
+        DeviceFilterTest::TearDown();
         unsetenv("LOCKSTEP_ANISOTROPY");
     }
 };
 
-TEST_F(AnisotropyOff, AnisotropicFiltersDrawAsLinear) {
+TEST_F(DeviceAnisotropyOff, AnisotropicFiltersDrawAsLinear) {
     const auto linear = DrawFloor(D3DTFN_LINEAR, D3DTFG_LINEAR);
     const auto anisotropic = DrawFloor(D3DTFN_ANISOTROPIC, D3DTFG_ANISOTROPIC);
     ASSERT_EQ(linear.size(), 640u * 480u);
     EXPECT_EQ(Differing(linear, anisotropic), 0);
 }
 
-TEST_F(AnisotropyOn, AnisotropicFiltersDifferFromLinearWhereGlHasThem) {
+TEST_F(DeviceAnisotropyOn, AnisotropicFiltersDifferFromLinearWhereGlHasThem) {
     if (!platform::gl::HaveAnisotropy())
         GTEST_SKIP() << "this GL has no anisotropic filtering";
     const auto linear = DrawFloor(D3DTFN_LINEAR, D3DTFG_LINEAR);
@@ -434,7 +434,7 @@ TEST_F(AnisotropyOn, AnisotropicFiltersDifferFromLinearWhereGlHasThem) {
     EXPECT_GT(Differing(linear, anisotropic), 1000);
 }
 
-TEST_F(FilterTest, SoftwareRasterisersDrawAnisotropicAsLinearByDefault) {
+TEST_F(DeviceFilterTest, SoftwareRasterisersDrawAnisotropicAsLinearByDefault) {
     if (std::getenv("LOCKSTEP_ANISOTROPY") != nullptr)
         GTEST_SKIP() << "LOCKSTEP_ANISOTROPY decides here";
     const auto linear = DrawFloor(D3DTFN_LINEAR, D3DTFG_LINEAR);
