@@ -12,13 +12,16 @@
 // - Vertices stream through one ring buffer (orphaned when full) that every
 //   draw maps unsynchronised; one vertex array per vertex format reads it at
 //   offset 0, and each draw starts at its own first vertex.
+// - Each draw uses the shader variant its states name (shaders.h); the
+//   variant's uniforms are sent by group, only where the program does not
+//   already hold the group's current values.
 #include "platform/device.h"
-
-#include "platform/program_cache.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/program_cache.h"
 
 namespace platform {
 
