@@ -117,6 +117,14 @@ struct Bench {
     }
 };
 
+// The first frames of a new state compile shaders and the rasteriser's own
+// code for them; a few frames before timing keep that out of the figures.
+template <typename Frame>
+void Warm(Frame& frame) {
+    for (int i = 0; i < 3; ++i)
+        frame();
+}
+
 std::unique_ptr<Bench> MakeBench(benchmark::State& state) {
     auto bench = std::make_unique<Bench>();
     if (!bench->ok())
@@ -152,7 +160,7 @@ void BM_SpriteLattice(benchmark::State& state) {
         lines[i] = D3DLVERTEX(D3DVECTOR{std::cos(static_cast<float>(i)) * 4.0f,
                                         std::sin(static_cast<float>(i)) * 3.0f, 5.0f},
                               0x60FFFFFFu, 0, 0, 0);
-    for (auto _ : state) {
+    auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->BeginScene();
         device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
@@ -170,7 +178,10 @@ void BM_SpriteLattice(benchmark::State& state) {
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
         device->EndScene();
         bench->Finish(state);
-    }
+    };
+    Warm(frame);
+    for (auto _ : state)
+        frame();
 }
 BENCHMARK(BM_SpriteLattice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -186,7 +197,7 @@ void BM_WorldQuads(benchmark::State& state) {
         D3DLVERTEX(D3DVECTOR{-0.5f, -0.5f, 0}, 0xFFFFFFFFu, 0, 0, 1),
         D3DLVERTEX(D3DVECTOR{0.5f, -0.5f, 0}, 0xFFFFFFFFu, 0, 1, 1),
     };
-    for (auto _ : state) {
+    auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->BeginScene();
         device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
@@ -205,7 +216,10 @@ void BM_WorldQuads(benchmark::State& state) {
         SetMatrix(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
         device->EndScene();
         bench->Finish(state);
-    }
+    };
+    Warm(frame);
+    for (auto _ : state)
+        frame();
 }
 BENCHMARK(BM_WorldQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -227,7 +241,7 @@ void BM_Overlays(benchmark::State& state) {
     quad(added, 0x80FFFFFFu);
     quad(dark, 0xFF808080u);
     quad(fade, 0x60FFFFFFu);
-    for (auto _ : state) {
+    auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->BeginScene();
         device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
@@ -252,7 +266,10 @@ void BM_Overlays(benchmark::State& state) {
         device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
         device->EndScene();
         bench->Finish(state);
-    }
+    };
+    Warm(frame);
+    for (auto _ : state)
+        frame();
 }
 BENCHMARK(BM_Overlays)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -306,7 +323,7 @@ void BM_LitMesh(benchmark::State& state) {
     device->SetLight(0, &point);
     device->SetLight(1, &sun);
     float angle = 0.0f;
-    for (auto _ : state) {
+    auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->BeginScene();
         device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
@@ -332,7 +349,10 @@ void BM_LitMesh(benchmark::State& state) {
         SetMatrix(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
         device->EndScene();
         bench->Finish(state);
-    }
+    };
+    Warm(frame);
+    for (auto _ : state)
+        frame();
     state.counters["vertices"] = static_cast<double>(vertices.size());
 }
 BENCHMARK(BM_LitMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -350,7 +370,7 @@ void BM_ColourKey(benchmark::State& state) {
         D3DTLVERTEX(D3DVECTOR{640, 480, 0.5f}, 0.5f, 0xFFFFFFFFu, 0, 2, 2),
         D3DTLVERTEX(D3DVECTOR{640, 0, 0.5f}, 0.5f, 0xFFFFFFFFu, 0, 2, 0),
     };
-    for (auto _ : state) {
+    auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060u, 1.0f, 0);
         device->BeginScene();
         device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -365,7 +385,10 @@ void BM_ColourKey(benchmark::State& state) {
         device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE);
         device->EndScene();
         bench->Finish(state);
-    }
+    };
+    Warm(frame);
+    for (auto _ : state)
+        frame();
 }
 BENCHMARK(BM_ColourKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -376,10 +399,13 @@ void BM_Readback(benchmark::State& state) {
     if (!bench->ok())
         return;
     IDirect3DDevice7* device = bench->d.device;
-    for (auto _ : state) {
+    auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0);
         bench->Finish(state);
-    }
+    };
+    Warm(frame);
+    for (auto _ : state)
+        frame();
 }
 BENCHMARK(BM_Readback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
