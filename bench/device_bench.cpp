@@ -2,7 +2,9 @@
 // has; Mesa's llvmpipe on machines without a GPU). Every frame clears, draws and
 // then locks the back buffer, which reads the picture back and so waits until
 // it is finished: a deferred rasteriser would otherwise report only the cost of
-// queueing the draws. BM_Readback prices that read on its own.
+// queueing the draws. BM_Readback prices that read on its own. BM_ShowPart
+// draws the show's own parts with the show's data (run from the build folder,
+// or with LOCKSTEP_DATA set; without data the parts draw what they can).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "math/matrix.h"
+#include "parts/show_parts.h"
 #include "tests/support/real_device.h"
+#include "textures/texture_registry.h"
 
 namespace {
 
@@ -408,5 +412,47 @@ void BM_Readback(benchmark::State& state) {
         frame();
 }
 BENCHMARK(BM_Readback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One show part on its own, loaded with its data, at a time inside its window:
+// update and render, as the show does each frame, then the readback.
+struct PartFrame {
+    int part;
+    float time;
+};
+constexpr PartFrame kPartFrames[] = {
+    {kLetters, 2.0f},    {kLetters, 15.0f},   {kLetters, 28.0f}, {kTitle, 5.0f},
+    {kPsycho, 20.0f},    {kMetaballs, 15.0f}, {kLattice, 15.0f}, {kTunnel, 20.0f},
+    {kTentacles, 20.0f}, {kFinale, 20.0f},
+};
+const char* const kPartNames[] = {"letters", "title",  "psycho",    "metaballs",
+                                  "lattice", "tunnel", "tentacles", "finale"};
+
+void BM_ShowPart(benchmark::State& state) {
+    const PartFrame& frame = kPartFrames[state.range(0)];
+    auto bench = MakeBench(state);
+    if (!bench->ok())
+        return;
+    IDirect3DDevice7* device = bench->d.device;
+    const ShowPartOps& part = gShowParts[frame.part];
+    part.load(device);
+    FrameInfo info = {};
+    auto draw = [&] {
+        info.PartTime = frame.time;
+        part.update(device, &info);
+        part.render(device);
+        bench->Finish(state);
+    };
+    Warm(draw);
+    for (auto _ : state)
+        draw();
+    part.release(device);
+    ReleaseTextures();
+    state.SetLabel(std::string(kPartNames[frame.part]) + " at " +
+                   std::to_string(static_cast<int>(frame.time)) + " s");
+}
+BENCHMARK(BM_ShowPart)
+    ->DenseRange(0, static_cast<int>(sizeof kPartFrames / sizeof kPartFrames[0]) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
