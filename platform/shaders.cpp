@@ -136,7 +136,7 @@ void main() {
     vec2 ndc = (aPosition.xy - uScreen.zw) * uScreen.xy + uPixelOffset - 1.0;
     gl_Position = vec4(ndc * w, (2.0 * aPosition.z - 1.0) * w, w);
     vec4 color = diffuse;
-    vec4 spec = specular;
+    vec4 specularColor = specular;
 #else
     vec4 eye = uWorldView * vec4(aPosition.xyz, 1.0);
     vec4 clip = uProjection * eye;
@@ -147,7 +147,7 @@ void main() {
     gl_Position = clip;
 @CLIP@
     vec4 color = diffuse;
-    vec4 spec = specular;
+    vec4 specularColor = specular;
 #if LIGHTING
     vec3 P = eye.xyz;
 #if HAS_NORMAL
@@ -173,13 +173,13 @@ void main() {
 @LIGHTS@
     color.rgb = me.rgb + ma.rgb * (uGlobalAmbient.rgb + ambientSum) + md.rgb * diffuseSum;
     color = clamp(vec4(color.rgb, md.a), 0.0, 1.0);
-    spec = vec4(clamp(ms.rgb * specularSum, 0.0, 1.0), ms.a);
+    specularColor = vec4(clamp(ms.rgb * specularSum, 0.0, 1.0), ms.a);
 #endif
 #endif
     vDiffuse = color;
-    vSpecular = spec;
+    vSpecular = specularColor;
     fDiffuse = color;
-    fSpecular = spec;
+    fSpecular = specularColor;
 }
 )";
 
