@@ -1,7 +1,8 @@
 // The shader variants: every texture operation and argument as the picture
 // shows it, values that stay right when draws move between variants, clip
-// planes enabled one by one, the anisotropic filters on a software
-// rasteriser, and a warm frame that builds nothing.
+// planes enabled one by one, lights of each type and the specular highlight,
+// the anisotropic filters on a software rasteriser, and a warm frame that
+// builds nothing.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -310,6 +311,99 @@ TEST_F(DeviceTest, OnlyEnabledClipPlanesCut) {
         auto pixels = ReadPixels();
         EXPECT_EQ(Pixel(pixels, 100, 240), c.left) << "mask " << c.mask;
         EXPECT_EQ(Pixel(pixels, 540, 240), c.right) << "mask " << c.mask;
+    }
+}
+
+// ---------------------------------------------------------------- lighting
+
+// A quad over the whole screen facing the camera (normals towards -z), lit
+// from the material's white diffuse.
+void DrawLitQuad(LPDIRECT3DDEVICE7 device) {
+    const D3DVECTOR n{0, 0, -1};
+    D3DVERTEX v[4] = {D3DVERTEX({-1, 1, 0.5f}, n, 0, 0), D3DVERTEX({1, 1, 0.5f}, n, 1, 0),
+                      D3DVERTEX({-1, -1, 0.5f}, n, 0, 1), D3DVERTEX({1, -1, 0.5f}, n, 1, 1)};
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_VERTEX, v, 4, 0), D3D_OK);
+}
+
+void SetLitMaterial(LPDIRECT3DDEVICE7 device, D3DCOLORVALUE specular) {
+    D3DMATERIAL7 m{};
+    m.diffuse = {1, 1, 1, 1};
+    m.specular = specular;
+    m.power = 1.0f;
+    device->SetMaterial(&m);
+}
+
+D3DLIGHT7 Light(D3DLIGHTTYPE type, D3DCOLORVALUE diffuse) {
+    D3DLIGHT7 l{};
+    l.dltType = type;
+    l.dcvDiffuse = diffuse;
+    l.dvRange = 100.0f;
+    l.dvAttenuation0 = 1.0f;
+    return l;
+}
+
+// Each enabled light adds its own term, whatever its type and slot: a
+// directional red, a point green, and neither a disabled blue light between
+// them nor a blue spot light turned away from the quad.
+TEST_F(DeviceTest, EnabledLightsOfEachTypeAddTheirOwnTerms) {
+    ClearAll(0);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    SetLitMaterial(device, {0, 0, 0, 0});
+    D3DLIGHT7 sun = Light(D3DLIGHT_DIRECTIONAL, {0.25f, 0, 0, 1});
+    sun.dvDirection = {0, 0, 1};
+    D3DLIGHT7 off = Light(D3DLIGHT_DIRECTIONAL, {0, 0, 1, 1});
+    off.dvDirection = {0, 0, 1};
+    D3DLIGHT7 lamp = Light(D3DLIGHT_POINT, {0, 0.5f, 0, 1});
+    lamp.dvPosition = {0, 0, -10};
+    D3DLIGHT7 spot = Light(D3DLIGHT_SPOT, {0, 0, 1, 1});
+    spot.dvPosition = {0, 0, -10};
+    spot.dvDirection = {0, 0, -1};
+    spot.dvTheta = 0.2f;
+    spot.dvPhi = 0.4f;
+    spot.dvFalloff = 1.0f;
+    device->SetLight(0, &sun);
+    device->SetLight(1, &off);
+    device->SetLight(2, &lamp);
+    device->SetLight(3, &spot);
+    device->LightEnable(0, TRUE);
+    device->LightEnable(2, TRUE);
+    device->LightEnable(3, TRUE);
+    device->BeginScene();
+    DrawLitQuad(device);
+    device->EndScene();
+    const uint32_t centre = Pixel(ReadPixels(), 320, 240);
+    EXPECT_TRUE(Near(centre, 0x408000)) << std::hex << centre;
+
+    // The same lights without the point light: the variant for two lights.
+    device->LightEnable(2, FALSE);
+    ClearAll(0);
+    device->BeginScene();
+    DrawLitQuad(device);
+    device->EndScene();
+    const uint32_t without = Pixel(ReadPixels(), 320, 240);
+    EXPECT_TRUE(Near(without, 0x400000)) << std::hex << without;
+}
+
+// SPECULARENABLE adds the highlight: light and eye both straight ahead, so
+// N.H = 1 and the material's specular colour times the light's is added.
+TEST_F(DeviceTest, SpecularEnableAddsTheHighlight) {
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRENDERSTATE_LOCALVIEWER, FALSE);
+    SetLitMaterial(device, {0, 0, 0.5f, 1});
+    D3DLIGHT7 sun = Light(D3DLIGHT_DIRECTIONAL, {0.25f, 0, 0, 1});
+    sun.dcvSpecular = {1, 1, 1, 1};
+    sun.dvDirection = {0, 0, 1};
+    device->SetLight(0, &sun);
+    device->LightEnable(0, TRUE);
+    for (BOOL specular : {TRUE, FALSE}) {
+        ClearAll(0);
+        device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, specular);
+        device->BeginScene();
+        DrawLitQuad(device);
+        device->EndScene();
+        const uint32_t centre = Pixel(ReadPixels(), 320, 240);
+        EXPECT_TRUE(Near(centre, specular ? 0x400080u : 0x400000u))
+            << std::hex << centre << (specular ? " with" : " without") << " specular";
     }
 }
 
