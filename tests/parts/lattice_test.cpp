@@ -26,7 +26,7 @@ using lattice::test::State;
 // components x 2 numbers.
 constexpr int kTentacleDraws = 264;
 
-// Part 6.7's load draws first; then the lattice's.
+// The tentacles' load draws first; then the lattice's.
 void StartSequenceAsAtLoad() {
     ResetStandardRandom();
     for (int i = 0; i < kTentacleDraws; ++i)
