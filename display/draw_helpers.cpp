@@ -103,3 +103,18 @@ void FreeVertexSet(VertexSet* set) {
     FreeAndClear(&set->third);
     FreeAndClear(&set->second);
 }
+
+void SetStageFilters(IDirect3DDevice7* device) {
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
+    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
+}
+
+void BuildScreenQuad(D3DTLVERTEX quad[4], float width, float height, D3DCOLOR colour) {
+    quad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, height, 0.5f}, 0.5f, colour, 0, 0.01f, 0.99f);
+    quad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, colour, 0, 0.01f, 0.01f);
+    quad[2] = D3DTLVERTEX(D3DVECTOR{width, height, 0.5f}, 0.5f, colour, 0, 0.99f, 0.99f);
+    quad[3] = D3DTLVERTEX(D3DVECTOR{width, 0.0f, 0.5f}, 0.5f, colour, 0, 0.99f, 0.01f);
+}

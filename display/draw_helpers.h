@@ -41,6 +41,15 @@ void SetVertexAlpha(D3DTLVERTEX* vertices, uint32_t count, uint32_t alpha);
 void SetVertexColor(D3DLVERTEX* vertices, uint32_t count, D3DCOLOR colour);
 void SetVertexColor(D3DTLVERTEX* vertices, uint32_t count, D3DCOLOR colour);
 
+// Stage 0's filters as the show sets them before it draws: linear, then
+// anisotropic with a maximum anisotropy of 2 (the order the show has always used).
+void SetStageFilters(IDirect3DDevice7* device);
+
+// A full-screen strip (0, H), (0, 0), (W, H), (W, 0) of one colour. The texture
+// coordinates run from 0.01 to 0.99, so linear filtering never wraps round to the
+// picture's opposite edge.
+void BuildScreenQuad(D3DTLVERTEX quad[4], float width, float height, D3DCOLOR colour);
+
 // Frees first, third and second (each when not null) and sets them to null; the
 // counts stay. Safe on an empty set and when run twice.
 void FreeVertexSet(VertexSet* set);

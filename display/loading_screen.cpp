@@ -1,6 +1,7 @@
 #include "display/loading_screen.h"
 
 #include "display/display.h"
+#include "display/draw_helpers.h"
 #include "textures/texture_registry.h"
 
 namespace {
@@ -31,11 +32,7 @@ void ShowLoadingScreen(IDirect3DDevice7* device) {
     };
 
     // Linear first, then anisotropic: the show parts find the latter in force.
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
+    SetStageFilters(device);
     device->SetTexture(0, picture);
 
     // The picture covers the whole viewport, so only depth and stencil are cleared.

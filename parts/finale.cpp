@@ -104,10 +104,7 @@ void BuildQuads(IDirect3DDevice7* device) {
     device->GetViewport(&viewport);
     const auto w = static_cast<float>(viewport.dwWidth);
     const auto h = static_cast<float>(viewport.dwHeight);
-    ScreenQuad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, h, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0.01f, 0.99f);
-    ScreenQuad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0.01f, 0.01f);
-    ScreenQuad[2] = D3DTLVERTEX(D3DVECTOR{w, h, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0.99f, 0.99f);
-    ScreenQuad[3] = D3DTLVERTEX(D3DVECTOR{w, 0.0f, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0.99f, 0.01f);
+    BuildScreenQuad(ScreenQuad, w, h, 0xFFFFFFFF);
     std::copy(ScreenQuad, ScreenQuad + 4, IrisQuad);
     std::copy(ScreenQuad, ScreenQuad + 4, EndQuad);
     std::copy(ScreenQuad, ScreenQuad + 4, BlackQuad);
@@ -423,11 +420,7 @@ int RenderPart(IDirect3DDevice7* device) {
 
     SetWorld(device, IdentityMatrix());
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
+    SetStageFilters(device);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);

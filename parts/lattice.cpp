@@ -79,14 +79,6 @@ void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const M
     device->SetTransform(state, &d3d);
 }
 
-// A full-screen strip (0, H), (0, 0), (W, H), (W, 0) of one colour.
-void BuildScreenQuad(D3DTLVERTEX* quad, float width, float height, D3DCOLOR colour) {
-    quad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, height, 0.5f}, 0.5f, colour, 0, 0.01f, 0.99f);
-    quad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, colour, 0, 0.01f, 0.01f);
-    quad[2] = D3DTLVERTEX(D3DVECTOR{width, height, 0.5f}, 0.5f, colour, 0, 0.99f, 0.99f);
-    quad[3] = D3DTLVERTEX(D3DVECTOR{width, 0.0f, 0.5f}, 0.5f, colour, 0, 0.99f, 0.01f);
-}
-
 void SetQuadColour(D3DTLVERTEX* quad, D3DCOLOR colour) {
     SetVertexColor(quad, 4, colour);
 }
@@ -219,14 +211,6 @@ void UpdateCaption(float t) {
         State.captionX = 200.0f + 20.0f * (t - 13.0f);
         State.captionAlpha = static_cast<int32_t>(std::sin((t - 13.0f) * 0.6283f) * 200.0f);
     }
-}
-
-void SetFilters(IDirect3DDevice7* device) {
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
 }
 
 // Boxes, room, walker sprites and outlines, seen with the view already set.
@@ -473,7 +457,7 @@ int RenderPart(IDirect3DDevice7* device) {
     SetTransform(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
     for (DWORD n = 0; n < 3; ++n)
         device->LightEnable(n, TRUE);
-    SetFilters(device);
+    SetStageFilters(device);
     device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);

@@ -86,23 +86,6 @@ bool SamePosition(const D3DLVERTEX& v, const Vector3& p) {
     return v.x == p.x && v.y == p.y && v.z == p.z;
 }
 
-// A full-screen quad of the viewport's size, as a strip: (0, H), (0, 0), (W, H),
-// (W, 0).
-void BuildScreenQuad(D3DTLVERTEX* quad, float width, float height, D3DCOLOR colour) {
-    quad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, height, 0.5f}, 0.5f, colour, 0, 0.01f, 0.99f);
-    quad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, colour, 0, 0.01f, 0.01f);
-    quad[2] = D3DTLVERTEX(D3DVECTOR{width, height, 0.5f}, 0.5f, colour, 0, 0.99f, 0.99f);
-    quad[3] = D3DTLVERTEX(D3DVECTOR{width, 0.0f, 0.5f}, 0.5f, colour, 0, 0.99f, 0.01f);
-}
-
-void SetFilters(IDirect3DDevice7* device) {
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
-}
-
 void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
     D3DMATRIX d3d = ToD3DMatrix(m);
     device->SetTransform(state, &d3d);
@@ -495,7 +478,7 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
 int RenderPart(IDirect3DDevice7* device) {
     device->Clear(1, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
-    SetFilters(device);
+    SetStageFilters(device);
 
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);

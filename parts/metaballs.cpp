@@ -65,14 +65,6 @@ void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const M
     device->SetTransform(state, &d3d);
 }
 
-void SetFilters(IDirect3DDevice7* device) {
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
-}
-
 void BuildWalls() {
     const float outer[4][2] = {{-3.5f, 3.5f}, {3.5f, 3.5f}, {-3.5f, -3.5f}, {3.5f, -3.5f}};
     const float inner[4][2] = {{-2.8f, 2.8f}, {2.8f, 2.8f}, {-2.8f, -2.8f}, {2.8f, -2.8f}};
@@ -547,7 +539,7 @@ int RenderPart(IDirect3DDevice7* device) {
 
     device->BeginScene();
 
-    SetFilters(device);
+    SetStageFilters(device);
     device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);

@@ -116,10 +116,7 @@ void BuildTemplates(IDirect3DDevice7* device) {
     device->GetViewport(&viewport);
     const float w = static_cast<float>(viewport.dwWidth);
     const float h = static_cast<float>(viewport.dwHeight);
-    fadeQuad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, h, 0.5f}, 0.5f, 0, 0, 0.01f, 0.99f);
-    fadeQuad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, 0, 0, 0.01f, 0.01f);
-    fadeQuad[2] = D3DTLVERTEX(D3DVECTOR{w, h, 0.5f}, 0.5f, 0, 0, 0.99f, 0.99f);
-    fadeQuad[3] = D3DTLVERTEX(D3DVECTOR{w, 0.0f, 0.5f}, 0.5f, 0, 0, 0.99f, 0.01f);
+    BuildScreenQuad(fadeQuad, w, h, 0x00000000);
     const D3DCOLOR ring = 0x30FFFFFF;
     ringQuad[0] = D3DLVERTEX(D3DVECTOR{-11.0f, 11.0f, 3.0f}, ring, 0, 0.0f, 0.0f);
     ringQuad[1] = D3DLVERTEX(D3DVECTOR{11.0f, 11.0f, 3.0f}, ring, 0, 1.0f, 0.0f);
@@ -425,11 +422,7 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture("data\\textures\\mar.jpg"));
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
+    SetStageFilters(device);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x00000000,
                   1.0f, 0);

@@ -49,13 +49,6 @@ float SceneAlphaNow;
 // scene through, and the frame goes on without the scene.
 int32_t SceneReady;
 
-void BuildScreenQuad(D3DTLVERTEX* quad, float width, float height, D3DCOLOR colour) {
-    quad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, height, 0.5f}, 0.5f, colour, 0, 0.01f, 0.99f);
-    quad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, colour, 0, 0.01f, 0.01f);
-    quad[2] = D3DTLVERTEX(D3DVECTOR{width, height, 0.5f}, 0.5f, colour, 0, 0.99f, 0.99f);
-    quad[3] = D3DTLVERTEX(D3DVECTOR{width, 0.0f, 0.5f}, 0.5f, colour, 0, 0.99f, 0.01f);
-}
-
 // min(trunc(seconds * 127.5), 255): two seconds from clear to opaque.
 int32_t RampAlpha(float seconds) {
     const auto alpha = static_cast<int32_t>(seconds * 127.5f);
@@ -178,11 +171,7 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
 }
 
 int RenderPart(IDirect3DDevice7* device) {
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
+    SetStageFilters(device);
 
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
     device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);

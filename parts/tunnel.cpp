@@ -75,20 +75,14 @@ Matrix4 Transpose(const Matrix4& m) {
     return t;
 }
 
-void SetFilters(IDirect3DDevice7* device) {
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_ANISOTROPIC);
-    device->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 2);
-}
-
 void SetBlend(IDirect3DDevice7* device, D3DBLEND source, D3DBLEND destination) {
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, source);
     device->SetRenderState(D3DRENDERSTATE_DESTBLEND, destination);
 }
 
-void BuildScreenQuad(D3DTLVERTEX* quad, float w, float h, D3DCOLOR colour) {
+// Unlike the other parts' full-screen quads, the tunnel's overlay and fade take
+// the whole picture, texture coordinates 0 to 1.
+void BuildWholePictureQuad(D3DTLVERTEX* quad, float w, float h, D3DCOLOR colour) {
     quad[0] = D3DTLVERTEX(D3DVECTOR{0.0f, h, 0.5f}, 0.5f, colour, 0, 0.0f, 1.0f);
     quad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, colour, 0, 0.0f, 0.0f);
     quad[2] = D3DTLVERTEX(D3DVECTOR{w, h, 0.5f}, 0.5f, colour, 0, 1.0f, 1.0f);
@@ -589,8 +583,8 @@ int LoadPart(IDirect3DDevice7* device) {
     device->GetViewport(&viewport);
     State.screenWidth = static_cast<float>(viewport.dwWidth);
     State.screenHeight = static_cast<float>(viewport.dwHeight);
-    BuildScreenQuad(State.overlayQuad, State.screenWidth, State.screenHeight, 0xFFFFFFFF);
-    BuildScreenQuad(State.fadeQuad, State.screenWidth, State.screenHeight, 0x00000000);
+    BuildWholePictureQuad(State.overlayQuad, State.screenWidth, State.screenHeight, 0xFFFFFFFF);
+    BuildWholePictureQuad(State.fadeQuad, State.screenWidth, State.screenHeight, 0x00000000);
     BuildWipeQuad(State.wipeQuad);
 
     SetLightAndMaterials();
@@ -699,7 +693,7 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
 int RenderPart(IDirect3DDevice7* device) {
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-    SetFilters(device);
+    SetStageFilters(device);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
