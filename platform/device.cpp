@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/program_cache.h"
@@ -830,15 +831,19 @@ const Device::VertexLayout* Device::LayoutFor(DWORD fvf) {
     return &layouts_.back();
 }
 
-GLuint Device::StreamVertices(const void* data, size_t bytes, GLsizei stride, GLint* first) {
-    size_t start = (vertexOffset_ + static_cast<size_t>(stride) - 1) / static_cast<size_t>(stride) *
-                   static_cast<size_t>(stride);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, vertexBuffer_);
-    if (start + bytes > vertexCapacity_) {
-        // Full: hand the old storage to GL and start a fresh one.
-        while (bytes > vertexCapacity_)
-            vertexCapacity_ *= 2;
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_), nullptr,
+namespace {
+
+// Copies bytes into a streaming buffer at the next offset that is a multiple of
+// alignment; when the store is full, GL gets the old one and a fresh one starts.
+// Returns where the bytes went, or SIZE_MAX when the buffer could not be mapped.
+size_t StreamInto(GLuint buffer, size_t* capacity, size_t* offset, const void* data, size_t bytes,
+                  size_t alignment) {
+    size_t start = (*offset + alignment - 1) / alignment * alignment;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    if (start + bytes > *capacity) {
+        while (bytes > *capacity)
+            *capacity *= 2;
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(*capacity), nullptr,
                      GL_STREAM_DRAW);
         start = 0;
     }
@@ -846,34 +851,28 @@ GLuint Device::StreamVertices(const void* data, size_t bytes, GLsizei stride, GL
         GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(start), static_cast<GLsizeiptr>(bytes),
         GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     if (p == nullptr)
-        return 0;
+        return SIZE_MAX;
     std::memcpy(p, data, bytes);
     glUnmapBuffer(GL_COPY_WRITE_BUFFER);
-    vertexOffset_ = start + bytes;
-    *first = static_cast<GLint>(start / static_cast<size_t>(stride));
+    *offset = start + bytes;
+    return start;
+}
+
+}  // namespace
+
+GLuint Device::StreamVertices(const void* data, size_t bytes, GLsizei stride, GLint* first) {
+    const auto step = static_cast<size_t>(stride);
+    size_t start = StreamInto(vertexBuffer_, &vertexCapacity_, &vertexOffset_, data, bytes, step);
+    if (start == SIZE_MAX)
+        return 0;
+    *first = static_cast<GLint>(start / step);
     return 1;
 }
 
 GLintptr Device::StreamIndices(const WORD* indices, size_t count) {
-    const size_t bytes = count * sizeof(WORD);
-    size_t start = (indexOffset_ + 3) & ~size_t{3};
-    glBindBuffer(GL_COPY_WRITE_BUFFER, indexBuffer_);
-    if (start + bytes > indexCapacity_) {
-        while (bytes > indexCapacity_)
-            indexCapacity_ *= 2;
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(indexCapacity_), nullptr,
-                     GL_STREAM_DRAW);
-        start = 0;
-    }
-    void* p = glMapBufferRange(
-        GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(start), static_cast<GLsizeiptr>(bytes),
-        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-    if (p == nullptr)
-        return -1;
-    std::memcpy(p, indices, bytes);
-    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
-    indexOffset_ = start + bytes;
-    return static_cast<GLintptr>(start);
+    size_t start =
+        StreamInto(indexBuffer_, &indexCapacity_, &indexOffset_, indices, count * sizeof(WORD), 4);
+    return start == SIZE_MAX ? -1 : static_cast<GLintptr>(start);
 }
 
 void Device::ApplyRenderStates() {
