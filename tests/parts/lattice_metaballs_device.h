@@ -9,7 +9,9 @@
 //   part::RenderPart(&filter);
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/d3d7.h"
 
@@ -122,5 +124,22 @@ class FilteringDevice final : public IDirect3DDevice7 {
   private:
     IDirect3DDevice7* real_;
 };
+
+using SkipDraw = std::function<bool(const FilteringDevice&, DWORD fvf)>;
+
+// One render of a part after its update, whole or without the draws skip picks,
+// read back from a cleared black target.
+template <typename Real>
+std::vector<uint32_t> RenderWithout(Real& real, int (*render)(IDirect3DDevice7*),
+                                    const SkipDraw& skip) {
+    FilteringDevice filter(real.device);
+    if (skip)
+        filter.skip = [&](const FilteringDevice& d, DWORD fvf, const void*, DWORD) {
+            return skip(d, fvf);
+        };
+    real.ClearAll(0x00000000);
+    render(&filter);
+    return real.ReadBackBuffer();
+}
 
 }  // namespace test_support

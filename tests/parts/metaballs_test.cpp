@@ -120,18 +120,12 @@ class MetaballsPart : public ::testing::Test {
         metaballs::UpdatePart(real.device, &frame);
     }
 
-    using Skip = std::function<bool(const test_support::FilteringDevice&, DWORD fvf)>;
+    using Skip = test_support::SkipDraw;
     // The frame at part time t, whole or without the draws skip picks. Each render
     // follows its own update, since a render leaves transforms for the next part.
     std::vector<uint32_t> RenderAt(float t, const Skip& skip) {
         UpdateAt(t);
-        test_support::FilteringDevice filter(real.device);
-        if (skip)
-            filter.skip = [&](const test_support::FilteringDevice& d, DWORD fvf, const void*,
-                              DWORD) { return skip(d, fvf); };
-        real.ClearAll(0x00000000);
-        metaballs::RenderPart(&filter);
-        return real.ReadBackBuffer();
+        return test_support::RenderWithout(real, metaballs::RenderPart, skip);
     }
 
     test_support::RealDevice real;
