@@ -540,84 +540,10 @@ TEST_F(TentaclesPart, MovingTentaclesLeaveAFadingCopy) {
     EXPECT_LT(ratio, 0.8);
 }
 
-// The display's device, but with no depth buffer behind the screen, so the trail
-// textures cannot have depth buffers of the screen's format.
-class NoDepthDevice {
-  public:
-    NoDepthDevice() { failure_ = SetUp(); }
-    ~NoDepthDevice() {
-        if (device != nullptr)
-            device->Release();
-        if (d3d != nullptr)
-            d3d->Release();
-        if (back != nullptr)
-            back->Release();
-        if (primary != nullptr)
-            primary->Release();
-        if (directDraw != nullptr)
-            directDraw->Release();
-        if (window != nullptr)
-            DestroyWindow(window);
-    }
-    bool ok() const { return failure_.empty(); }
-    const std::string& failure() const { return failure_; }
-    std::vector<uint32_t> Read() { return test_support::RealDevice::ReadSurface(back); }
-
-    HWND window = nullptr;
-    IDirectDraw7* directDraw = nullptr;
-    IDirectDrawSurface7* primary = nullptr;
-    IDirectDrawSurface7* back = nullptr;
-    IDirect3D7* d3d = nullptr;
-    IDirect3DDevice7* device = nullptr;
-
-  private:
-    static LRESULT WindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-        return DefWindowProcA(w, message, wParam, lParam);
-    }
-    std::string SetUp() {
-        platform::DisplayOptions options;
-        options.hidden = true;
-        platform::SetDisplayOptions(options);
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.lpszClassName = "lockstep-no-depth";
-        RegisterClassA(&windowClass);
-        window = CreateWindowExA(0, "lockstep-no-depth", "test", WS_POPUP, 0, 0, 640, 480, nullptr,
-                                 nullptr, nullptr, nullptr);
-        if (window == nullptr)
-            return "CreateWindowExA";
-        if (FAILED(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw),
-                                      IID_IDirectDraw7, nullptr)))
-            return "DirectDrawCreateEx";
-        if (FAILED(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)))
-            return "SetCooperativeLevel";
-        if (FAILED(directDraw->SetDisplayMode(640, 480, 32, 0, 0)))
-            return "SetDisplayMode";
-        DDSURFACEDESC2 desc;
-        test_support::RealDevice::Clear(&desc);
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.ddsCaps.dwCaps =
-            DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
-        desc.dwBackBufferCount = 2;
-        if (FAILED(directDraw->CreateSurface(&desc, &primary, nullptr)))
-            return "CreateSurface(primary)";
-        DDSCAPS2 backCaps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
-        if (FAILED(primary->GetAttachedSurface(&backCaps, &back)))
-            return "GetAttachedSurface(back buffer)";
-        if (FAILED(directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d))))
-            return "QueryInterface(IID_IDirect3D7)";
-        if (FAILED(d3d->CreateDevice(IID_IDirect3DHALDevice, back, &device)))
-            return "CreateDevice";
-        D3DVIEWPORT7 viewport = {0, 0, 640, 480, 0.0f, 1.0f};
-        if (FAILED(device->SetViewport(&viewport)))
-            return "SetViewport";
-        return "";
-    }
-    std::string failure_;
-};
-
 TEST(TentaclesTrail, WithoutDepthBuffersTheTrailIsLeftOut) {
-    NoDepthDevice d;
+    // No depth buffer behind the screen, so the trail textures cannot have depth
+    // buffers of the screen's format.
+    test_support::RealDevice d(test_support::RealDevice::Depth::None);
     ASSERT_TRUE(d.ok()) << d.failure();
     auto history = [&](float between) {
         ReleasePart(d.device);
@@ -634,7 +560,7 @@ TEST(TentaclesTrail, WithoutDepthBuffersTheTrailIsLeftOut) {
             draw(10.0f);
         draw(between);
         draw(10.0f);
-        return d.Read();
+        return d.ReadBackBuffer();
     };
     const std::vector<uint32_t> still = history(10.0f);
     const std::vector<uint32_t> moved = history(20.0f);

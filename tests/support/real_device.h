@@ -29,7 +29,10 @@ class RealDevice {
     static constexpr DWORD kWidth = 640;
     static constexpr DWORD kHeight = 480;
 
-    RealDevice() { failure_ = SetUp(); }
+    // Without a Z-buffer behind the screen, for code that must cope with one missing.
+    enum class Depth { Attached, None };
+
+    explicit RealDevice(Depth depth = Depth::Attached) { failure_ = SetUp(depth); }
     ~RealDevice() { TearDown(); }
     RealDevice(const RealDevice&) = delete;
     RealDevice& operator=(const RealDevice&) = delete;
@@ -97,7 +100,7 @@ class RealDevice {
         return D3DENUMRET_OK;
     }
 
-    std::string SetUp() {
+    std::string SetUp(Depth depth) {
         platform::DisplayOptions options;
         options.hidden = true;
         platform::SetDisplayOptions(options);
@@ -129,6 +132,21 @@ class RealDevice {
             return "GetAttachedSurface(back buffer)";
         if (FAILED(directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d))))
             return "QueryInterface(IID_IDirect3D7)";
+        if (depth == Depth::Attached) {
+            std::string failure = AttachDepthBuffer(&desc);
+            if (!failure.empty())
+                return failure;
+        }
+        if (FAILED(d3d->CreateDevice(IID_IDirect3DHALDevice, back, &device)))
+            return "CreateDevice";
+        D3DVIEWPORT7 viewport = {0, 0, kWidth, kHeight, 0.0f, 1.0f};
+        if (FAILED(device->SetViewport(&viewport)))
+            return "SetViewport";
+        return "";
+    }
+
+    std::string AttachDepthBuffer(DDSURFACEDESC2* descPtr) {
+        DDSURFACEDESC2& desc = *descPtr;
         DDPIXELFORMAT depthFormat;
         std::memset(&depthFormat, 0, sizeof depthFormat);
         d3d->EnumZBufferFormats(IID_IDirect3DHALDevice, TakeStencilFormat, &depthFormat);
@@ -143,11 +161,6 @@ class RealDevice {
             return "CreateSurface(Z-buffer)";
         if (FAILED(back->AddAttachedSurface(zbuffer)))
             return "AddAttachedSurface(Z-buffer)";
-        if (FAILED(d3d->CreateDevice(IID_IDirect3DHALDevice, back, &device)))
-            return "CreateDevice";
-        D3DVIEWPORT7 viewport = {0, 0, kWidth, kHeight, 0.0f, 1.0f};
-        if (FAILED(device->SetViewport(&viewport)))
-            return "SetViewport";
         return "";
     }
 
