@@ -15,12 +15,20 @@
 #include "platform/files.h"
 #include "platform/options.h"
 #include "platform/win32.h"
+#include "tests/support/pictures.h"
 #include "tests/support/real_device.h"
 #include "tools/writers/file_io.h"
 #include "tools/writers/jpeg_writer.h"
 #include "tools/writers/picture.h"
 
 namespace {
+
+using test_support::ChannelDistance;
+using test_support::kBlue;
+using test_support::kGreen;
+using test_support::kGrey;
+using test_support::kRed;
+using test_support::Quadrants;
 
 using test_support::RealDevice;
 
@@ -135,27 +143,6 @@ class RecordingDevice final : public IDirect3DDevice7 {
     IDirect3DDevice7* real_;
     std::vector<D3DTLVERTEX> lastQuad_;
 };
-
-constexpr uint32_t kRed = 0x00C02010, kGreen = 0x0010C020, kBlue = 0x002010C0, kGrey = 0x00808080;
-
-writers::Picture Quadrants(int width, int height) {
-    writers::Picture p = writers::MakePicture(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            p.pixels[y * width + x] =
-                x < width / 2 ? (y < height / 2 ? kRed : kBlue) : (y < height / 2 ? kGreen : kGrey);
-    return p;
-}
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d =
-            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-        worst = std::max(worst, d);
-    }
-    return worst;
-}
 
 class LoadingScreen : public testing::Test {
   protected:

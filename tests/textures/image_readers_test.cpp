@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pictures.h"
 #include "textures/image.h"
 #include "tools/writers/bmp_writer.h"
 #include "tools/writers/file_io.h"
@@ -19,6 +20,8 @@
 #include "tools/writers/tga_writer.h"
 
 namespace {
+
+using test_support::ChannelDistance;
 
 using Bytes = std::vector<uint8_t>;
 using writers::PackArgb;
@@ -409,16 +412,6 @@ writers::Picture FourQuadrants() {
             p.pixels[y * 32 + x] =
                 x < 16 ? (y < 8 ? 0xFFC02010u : 0xFF10C020u) : (y < 8 ? 0xFF2010C0u : 0xFF808080u);
     return p;
-}
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d =
-            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-        worst = std::max(worst, d);
-    }
-    return worst;
 }
 
 TEST(ReadJpeg, ColourFileGivesRgbWordsWithAlphaZero) {

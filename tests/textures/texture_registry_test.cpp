@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/pictures.h"
 #include "tests/support/real_device.h"
 #include "textures/texture_registry.h"
 #include "tools/writers/bmp_writer.h"
@@ -21,29 +22,13 @@
 
 namespace {
 
+using test_support::ChannelDistance;
+using test_support::kBlue;
+using test_support::kGreen;
+using test_support::kGrey;
+using test_support::kRed;
+using test_support::Quadrants;
 using test_support::RealDevice;
-
-constexpr uint32_t kRed = 0x00C02010, kGreen = 0x0010C020, kBlue = 0x002010C0, kGrey = 0x00808080;
-
-// Four flat quadrants: red top left, green top right, blue bottom left, grey.
-writers::Picture Quadrants(int width, int height) {
-    writers::Picture p = writers::MakePicture(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            p.pixels[y * width + x] =
-                x < width / 2 ? (y < height / 2 ? kRed : kBlue) : (y < height / 2 ? kGreen : kGrey);
-    return p;
-}
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d =
-            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-        worst = std::max(worst, d);
-    }
-    return worst;
-}
 
 DDSURFACEDESC2 DescOf(IDirectDrawSurface7* surface) {
     DDSURFACEDESC2 desc;
