@@ -102,15 +102,13 @@ void BuildWalls() {
 }
 
 void UpdateSync(float t, FrameInfo* frame) {
-    if (frame->SyncFlags[0]) {
+    if (TakeSync(frame, 0)) {
         State.pushActive = 1;
         State.pushStart = t;
-        frame->SyncFlags[0] = 0;
     }
-    if (frame->SyncFlags[1]) {
+    if (TakeSync(frame, 1)) {
         State.swellActive = 1;
         State.swellStart = t;
-        frame->SyncFlags[1] = 0;
     }
 }
 

@@ -512,10 +512,8 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
 
     BundleScale = 1.0f;
     for (int k = 0; k < kEventCount; ++k)
-        if (frame->SyncFlags[k]) {
+        if (TakeSync(frame, k))
             EventTimes[k] = t;
-            frame->SyncFlags[k] = 0;
-        }
 
     const Edges x = StretchedEdges(t - EventTimes[kStretchXEvent], 640.0f);
     const Edges y = StretchedEdges(t - EventTimes[kStretchYEvent], 480.0f);

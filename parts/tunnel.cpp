@@ -204,13 +204,6 @@ void UpdateCaptions(float t) {
     }
 }
 
-bool TakeSync(FrameInfo* frame, int id) {
-    if (frame->SyncFlags[id] == 0)
-        return false;
-    frame->SyncFlags[id] = 0;
-    return true;
-}
-
 void DrawTunnel(IDirect3DDevice7* device) {
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, State.tunnel, kTunnelVertices,
                                  State.tunnelIndices, kTunnelIndices, 0);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame_info.h"
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "parts/frame_info.h"
 #include "parts/letters_internal.h"
 #include "parts/show_parts.h"
 #include "platform/files.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame_info.h"
+#include "parts/frame_info.h"
 #include "parts/show_parts.h"
 #include "parts/title_internal.h"
 #include "platform/files.h"
