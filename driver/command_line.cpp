@@ -67,13 +67,20 @@ const char* UsageText() {
            "                         and write the frame at each show time Ti (seconds,\n"
            "                         0 to 290, e.g. 169.5) as DIR/frame_<ms>.png\n"
            "  --out DIR              the folder for --frames (made when missing)\n"
-           "  --step MS              virtual milliseconds per frame for --frames (1 to\n"
-           "                         10000; default 20)\n";
+           "  --step MS              virtual milliseconds per frame for --frames or\n"
+           "                         --bench (1 to 10000; default 20)\n"
+           "  --bench                time every frame without a window or sound on the\n"
+           "                         virtual clock, each finished before the next, and\n"
+           "                         print a table per part against a measured floor\n"
+           "  --from S, --to S       the show times --bench runs between (seconds;\n"
+           "                         default the whole show)\n"
+           "  --json FILE            --bench also writes its figures to FILE\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     bool haveFrames = false, haveOut = false, haveStep = false;
+    bool haveFrom = false, haveTo = false, haveJson = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](std::string* out) {
@@ -119,6 +126,25 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 return line;
             }
             haveStep = true;
+        } else if (arg == "--bench") {
+            line.run.bench = true;
+        } else if (arg == "--from" || arg == "--to") {
+            if (!value(&text))
+                return line;
+            uint32_t* ms = arg == "--from" ? &line.run.fromMs : &line.run.toMs;
+            if (!ParseSeconds(text, ms)) {
+                line.error = arg + ": '" + text + "' is not a time in seconds from 0 to 290";
+                return line;
+            }
+            (arg == "--from" ? haveFrom : haveTo) = true;
+        } else if (arg == "--json") {
+            if (!value(&line.run.jsonPath))
+                return line;
+            if (line.run.jsonPath.empty()) {
+                line.error = "--json needs a file";
+                return line;
+            }
+            haveJson = true;
         } else {
             line.error = "unknown option '" + arg + "'";
             return line;
@@ -126,10 +152,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (line.help || line.version)
         return line;
-    if (haveFrames && !haveOut)
+    const bool bench = line.run.bench;
+    if (haveFrames && bench)
+        line.error = "--frames and --bench are two different runs";
+    else if (haveFrames && !haveOut)
         line.error = "--frames needs --out DIR";
-    else if (!haveFrames && (haveOut || haveStep))
-        line.error = std::string(haveOut ? "--out" : "--step") + " goes with --frames";
+    else if (!haveFrames && haveOut)
+        line.error = "--out goes with --frames";
+    else if (!haveFrames && !bench && haveStep)
+        line.error = "--step goes with --frames or --bench";
+    else if (!bench && (haveFrom || haveTo || haveJson))
+        line.error = std::string(haveFrom ? "--from"
+                                 : haveTo ? "--to"
+                                          : "--json") +
+                     " goes with --bench";
+    else if (bench && line.run.fromMs >= line.run.toMs)
+        line.error = "--from must come before --to";
     line.run.stills = haveFrames;
     return line;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "display/display.h"
+#include "driver/bench.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
 #include "parts/show_parts.h"
@@ -30,6 +31,8 @@ struct StillsRun {
     uint32_t stepMs = 20;
 };
 StillsRun gStills;
+bool gBenchRun = false;
+uint32_t gBenchToMs = 0;
 
 // A line every ten seconds of show time, so that a long run shows it is alive.
 void ReportProgress() {
@@ -112,6 +115,13 @@ HRESULT ResetDisplay(HWND window) {
 int RunFrame() {
     DWORD now = timeGetTime();
     gDriver.ElapsedMs = now - gDriver.ShowStartMs;
+    if (gBenchRun) {
+        if (gDriver.ElapsedMs >= gBenchToMs) {
+            PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        BeginBenchFrame();
+    }
     FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);
     RunTimeline(DisplayDevice(), gDriver.ElapsedMs, now - gDriver.PartClockStartMs,
                 &gDriver.frameInfo);
@@ -126,7 +136,9 @@ int RunFrame() {
         PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
     if (FlipFrame() == DDERR_SURFACELOST)
         RestoreSurfaces();
-    if (gStills.active)
+    if (gBenchRun)
+        EndBenchFrame(gDriver.ElapsedMs);
+    if (gStills.active || gBenchRun)
         platform::AdvanceVirtualClock(gStills.stepMs);
     return 0;
 }
@@ -178,7 +190,14 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 int RunShow(const RunOptions& options) {
     gDriver = DriverState{};
     gStills = StillsRun{};
-    if (options.stills) {
+    gBenchRun = options.bench;
+    gBenchToMs = options.toMs;
+    if (options.bench) {
+        StartBench(options);
+        gStills.stepMs = options.stepMs;
+        platform::SetDisplayOptions({.windowed = false, .hidden = true});
+        platform::UseVirtualClock(0);
+    } else if (options.stills) {
         gStills.active = true;
         gStills.timesMs = options.stillTimesMs;
         std::sort(gStills.timesMs.begin(), gStills.timesMs.end());
@@ -223,8 +242,8 @@ int RunShow(const RunOptions& options) {
 
     ReadSyncFile(&gDriver.SyncList, kSyncFilePath);
 
-    // A stills run needs no sound device and no music.
-    if (!options.stills) {
+    // A stills or bench run needs no sound device and no music.
+    if (!options.stills && !options.bench) {
         if (!StartSound()) {
             std::string line = "cannot start the sound library: ";
             line += platform::SoundError();
@@ -242,6 +261,8 @@ int RunShow(const RunOptions& options) {
 
     if (FAILED(ResetDisplay(gDriver.window)))
         return FailStartup("the display set-up failed (log.txt shows how far it came)");
+    if (options.bench && !CalibrateBench(DisplayDevice()))
+        return FailStartup("the bench cannot calibrate (no device or no texture)");
 
     MSG msg{};
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
@@ -250,6 +271,8 @@ int RunShow(const RunOptions& options) {
     gDriver.ShowStartMs = timeGetTime();
     if (gDriver.stream)
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+    if (options.bench)
+        platform::AdvanceVirtualClock(options.fromMs);
 
     while (msg.message != WM_QUIT) {
         BOOL taken = gDriver.Active ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
@@ -268,6 +291,11 @@ int RunShow(const RunOptions& options) {
     FreeShowResources();
     gDriver.window = nullptr;
 
+    if (gBenchRun) {
+        gBenchRun = false;
+        int result = FinishBench();
+        return result != 0 ? result : static_cast<int>(msg.wParam);
+    }
     if (gStills.active && gStills.written < gStills.timesMs.size()) {
         std::fprintf(stderr, "lockstep: %zu of %zu frames were not written\n",
                      gStills.timesMs.size() - gStills.written, gStills.timesMs.size());

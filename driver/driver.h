@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/sync.h"
+#include "driver/timeline.h"
 #include "parts/frame_info.h"
 #include "platform/d3d7.h"
 #include "platform/fmod.h"
@@ -43,6 +44,13 @@ struct RunOptions {
     std::vector<uint32_t> stillTimesMs;
     std::string outDir;
     uint32_t stepMs = 20;
+    // Bench: like stills without stills, every frame timed from fromMs to toMs
+    // of show time and reported per part (driver/bench.h); jsonPath, when not
+    // empty, gets the same figures.
+    bool bench = false;
+    uint32_t fromMs = 0;
+    uint32_t toMs = kShowEndMs;
+    std::string jsonPath;
 };
 
 // The whole run: start-up, the message loop, shutdown. Returns 0 when the show

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/frame_measure.h"
 #include "platform/program_cache.h"
 
 namespace platform {
@@ -879,6 +880,7 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
     } else {
         glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
     }
+    CountDraw();
     target_->MarkDrawn();
     return D3D_OK;
 }
@@ -958,6 +960,7 @@ HRESULT Device::SubmitWrapped(D3DPRIMITIVETYPE type, const VertexLayout& layout,
                         &first))
         return DDERR_GENERIC;
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(written * 3));
+    CountDraw();
     target_->MarkDrawn();
     return D3D_OK;
 }

@@ -45,6 +45,24 @@ TEST(CommandLine, EdgesOfTheShowAreAccepted) {
     EXPECT_EQ(Parse({"--frames", "5", "--out", "d", "--step", "10000"}).run.stepMs, 10000u);
 }
 
+TEST(CommandLine, BenchRunsBetweenTwoTimes) {
+    CommandLine whole = Parse({"--bench"});
+    ASSERT_TRUE(whole.error.empty()) << whole.error;
+    EXPECT_TRUE(whole.run.bench);
+    EXPECT_FALSE(whole.run.stills);
+    EXPECT_EQ(whole.run.fromMs, 0u);
+    EXPECT_EQ(whole.run.toMs, 290000u);
+    EXPECT_TRUE(whole.run.jsonPath.empty());
+
+    CommandLine part =
+        Parse({"--bench", "--from", "210", "--to", "245.5", "--step", "40", "--json", "out.json"});
+    ASSERT_TRUE(part.error.empty()) << part.error;
+    EXPECT_EQ(part.run.fromMs, 210000u);
+    EXPECT_EQ(part.run.toMs, 245500u);
+    EXPECT_EQ(part.run.stepMs, 40u);
+    EXPECT_EQ(part.run.jsonPath, "out.json");
+}
+
 struct BadCase {
     std::vector<const char*> args;
     const char* mentions;  // the error names this
@@ -68,6 +86,16 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--frames", "1", "--out", "d", "--step", "10001"}, "--step"},
         {{"--frames", "1", "--out", "d", "--step", "2.5"}, "--step"},
         {{"--frames", "1", "--out", "d", "--step"}, "--step"},
+        {{"--bench", "--frames", "1", "--out", "d"}, "--bench"},
+        {{"--from", "10"}, "--bench"},
+        {{"--to", "10"}, "--bench"},
+        {{"--json", "f.json"}, "--bench"},
+        {{"--bench", "--json"}, "--json"},
+        {{"--bench", "--json", ""}, "--json"},
+        {{"--bench", "--from", "300"}, "300"},
+        {{"--bench", "--to", "x"}, "x"},
+        {{"--bench", "--from", "20", "--to", "20"}, "--from"},
+        {{"--bench", "--out", "d"}, "--frames"},
     };
     for (const BadCase& c : cases) {
         CommandLine line = Parse(c.args);
@@ -81,8 +109,8 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = UsageText();
-    for (const char* option :
-         {"--help", "--version", "--windowed", "--data", "--frames", "--out", "--step"})
+    for (const char* option : {"--help", "--version", "--windowed", "--data", "--frames", "--out",
+                               "--step", "--bench", "--from", "--to", "--json"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -129,6 +130,34 @@ TEST(Program, StillsWithoutDisplayWriteFourPngs) {
     EXPECT_EQ(std::distance(fs::directory_iterator("stills"), fs::directory_iterator{}), 4);
     EXPECT_NE(o.err.find("frame_169500.png"), std::string::npos) << "progress on stderr";
     EXPECT_EQ(Lines(ReadAll("log.txt")), 10);
+}
+
+// One number of the JSON object that follows "name": "<part>" in text.
+double PartField(const std::string& text, const std::string& part, const std::string& field) {
+    std::smatch m;
+    std::regex object("\\{\"name\": \"" + part + "\"[^}]*\"" + field + "\": ([-0-9.e+]+)");
+    return std::regex_search(text, m, object) ? std::stod(m[1].str()) : -1.0;
+}
+
+TEST(Program, BenchReportsEachPartItTimed) {
+    TemporaryFolder folder;
+    // Five frames of the letters and five of the title, across the cut between
+    // them.
+    Outcome o = RunProgram(kHeadless, "--bench --from 30.9 --to 31.1 --json bench.json", 600);
+    ASSERT_NE(o.status, 137) << "not finished after 10 minutes:\n" << o.err;
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::string json = ReadAll("bench.json");
+    for (const char* field :
+         {"\"threads\"", "\"load_ms\"", "\"peak_rss_mb\"", "\"calibration\"", "\"parts\""})
+        EXPECT_NE(json.find(field), std::string::npos) << field << " missing from " << json;
+    for (const char* part : {"letters", "title"}) {
+        EXPECT_EQ(PartField(json, part, "frames"), 5) << part << ": " << json;
+        // Both parts draw and fill the screen, so every count is above zero.
+        for (const char* field : {"median_ms", "draws", "fse", "floor_ms", "ratio"})
+            EXPECT_GT(PartField(json, part, field), 0) << part << " " << field << ": " << json;
+        EXPECT_NE(o.out.find(std::string("\n") + part + " "), std::string::npos) << o.out;
+    }
+    EXPECT_EQ(json.find("psycho"), std::string::npos) << "a part that did not run is not listed";
 }
 
 }  // namespace

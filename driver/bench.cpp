@@ -1,0 +1,455 @@
+#include "driver/bench.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "display/display.h"
+#include "driver/timeline.h"
+#include "platform/frame_measure.h"
+#include "platform/program_stats.h"
+#include "textures/texture_registry.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The processor time of this thread alone: our side of a frame, without the
+// rasteriser's threads and without the time spent asleep waiting for them.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double PeakResidentMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+struct Calibration {
+    double emptyMs = 0;          // clear, flip, finish
+    double quadMs = 0;           // one full-screen blended textured quad
+    double drawUs = 0;           // one small draw call
+    double screenFragments = 1;  // the counter's count for one full screen
+    const char* counter = "";
+};
+
+struct FrameRecord {
+    uint32_t elapsedMs;
+    ShowPartId part;
+    float ms, ourMs, waitMs;
+    uint32_t draws;
+    float fse;
+};
+
+struct BenchRun {
+    bool active = false;
+    RunOptions options;
+    Clock::time_point startedAt;
+    double loadMs = 0, loadRssMb = 0;
+    Calibration calibration;
+    std::unique_ptr<platform::FragmentCounter> counter;  // GL objects: only while running
+    std::vector<FrameRecord> frames;
+    uint32_t lastProgressS = 0;
+    // The frame in flight.
+    Clock::time_point frameStart;
+    double frameCpuStart = 0;
+    uint64_t frameDrawsStart = 0;
+};
+BenchRun gBench;
+
+// A frame belongs to the newest part running in it: where two rows overlap,
+// the one that is taking over.
+ShowPartId PartAt(uint32_t elapsedMs) {
+    ShowPartId part = kTimeline[0].part;
+    for (const TimelineRow& row : kTimeline)
+        if (elapsedMs >= row.startMs && elapsedMs < row.endMs)
+            part = row.part;
+    return part;
+}
+
+// ---------------------------------------------------------------- calibration
+
+// The states the calibration sets, given back afterwards.
+constexpr D3DRENDERSTATETYPE kSavedRenderStates[] = {
+    D3DRENDERSTATE_ALPHABLENDENABLE, D3DRENDERSTATE_SRCBLEND,        D3DRENDERSTATE_DESTBLEND,
+    D3DRENDERSTATE_ZENABLE,          D3DRENDERSTATE_ZWRITEENABLE,    D3DRENDERSTATE_CULLMODE,
+    D3DRENDERSTATE_STENCILENABLE,    D3DRENDERSTATE_ALPHATESTENABLE, D3DRENDERSTATE_WRAP0,
+    D3DRENDERSTATE_FILLMODE,         D3DRENDERSTATE_SHADEMODE,       D3DRENDERSTATE_COLORKEYENABLE,
+    D3DRENDERSTATE_SPECULARENABLE,
+};
+constexpr D3DTEXTURESTAGESTATETYPE kSavedStageStates[] = {
+    D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,  D3DTSS_ALPHAARG1,
+    D3DTSS_ALPHAARG2, D3DTSS_MAGFILTER, D3DTSS_MINFILTER, D3DTSS_ADDRESSU, D3DTSS_ADDRESSV,
+};
+
+struct SavedStates {
+    DWORD render[std::size(kSavedRenderStates)] = {};
+    DWORD stage[std::size(kSavedStageStates)] = {};
+    IDirectDrawSurface7* texture = nullptr;
+    D3DVIEWPORT7 viewport{};
+
+    void Save(IDirect3DDevice7* device) {
+        for (size_t i = 0; i < std::size(kSavedRenderStates); ++i)
+            device->GetRenderState(kSavedRenderStates[i], &render[i]);
+        for (size_t i = 0; i < std::size(kSavedStageStates); ++i)
+            device->GetTextureStageState(0, kSavedStageStates[i], &stage[i]);
+        device->GetTexture(0, &texture);
+        device->GetViewport(&viewport);
+    }
+    void Restore(IDirect3DDevice7* device) {
+        for (size_t i = 0; i < std::size(kSavedRenderStates); ++i)
+            device->SetRenderState(kSavedRenderStates[i], render[i]);
+        for (size_t i = 0; i < std::size(kSavedStageStates); ++i)
+            device->SetTextureStageState(0, kSavedStageStates[i], stage[i]);
+        device->SetTexture(0, texture);
+        if (texture != nullptr)
+            texture->Release();
+        device->SetViewport(&viewport);
+    }
+};
+
+// A 256 x 256 texture with some detail in it, so that sampling it costs what
+// sampling the show's textures does.
+IDirectDrawSurface7* MakeCalibrationTexture(IDirect3DDevice7* device) {
+    IDirectDraw7* directDraw = GetDirectDraw(device);
+    if (directDraw == nullptr)
+        return nullptr;
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.dwWidth = desc.dwHeight = 256;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    desc.ddpfPixelFormat.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    desc.ddpfPixelFormat.dwRGBBitCount = 32;
+    desc.ddpfPixelFormat.dwRBitMask = 0x00FF0000u;
+    desc.ddpfPixelFormat.dwGBitMask = 0x0000FF00u;
+    desc.ddpfPixelFormat.dwBBitMask = 0x000000FFu;
+    desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000u;
+    IDirectDrawSurface7* texture = nullptr;
+    HRESULT hr = directDraw->CreateSurface(&desc, &texture, nullptr);
+    directDraw->Release();
+    if (FAILED(hr) || texture == nullptr)
+        return nullptr;
+    DDSURFACEDESC2 locked{};
+    locked.dwSize = sizeof locked;
+    if (SUCCEEDED(texture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr))) {
+        auto* base = static_cast<uint8_t*>(locked.lpSurface);
+        for (DWORD y = 0; y < 256; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * locked.lPitch);
+            for (DWORD x = 0; x < 256; ++x)
+                row[x] = 0x80000000u | ((x ^ y) & 0xFF) << 16 | (x & 0xFF) << 8 | (y & 0xFF);
+        }
+        texture->Unlock(nullptr);
+    }
+    return texture;
+}
+
+void SetCalibrationStates(IDirect3DDevice7* device, IDirectDrawSurface7* texture) {
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
+    device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID);
+    device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
+    device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    device->SetTexture(0, texture);
+}
+
+void Quad(D3DTLVERTEX quad[4], float x, float y, float w, float h) {
+    const D3DCOLOR colour = 0x20404040u;
+    quad[0] = D3DTLVERTEX(D3DVECTOR{x, y + h, 0.5f}, 0.5f, colour, 0, 0.0f, 1.0f);
+    quad[1] = D3DTLVERTEX(D3DVECTOR{x, y, 0.5f}, 0.5f, colour, 0, 0.0f, 0.0f);
+    quad[2] = D3DTLVERTEX(D3DVECTOR{x + w, y + h, 0.5f}, 0.5f, colour, 0, 1.0f, 1.0f);
+    quad[3] = D3DTLVERTEX(D3DVECTOR{x + w, y, 0.5f}, 0.5f, colour, 0, 1.0f, 0.0f);
+}
+
+constexpr int kCalibrationQuads = 8;
+constexpr int kCalibrationDraws = 400;
+
+enum class CalibrationFrame { kEmpty, kQuads, kDraws };
+
+// One finished frame of the given kind; its time in ms, its count in *fragments.
+double TimeCalibrationFrame(IDirect3DDevice7* device, CalibrationFrame kind, uint64_t* fragments) {
+    D3DVIEWPORT7 viewport{};
+    device->GetViewport(&viewport);
+    const auto width = static_cast<float>(viewport.dwWidth);
+    const auto height = static_cast<float>(viewport.dwHeight);
+    D3DTLVERTEX quad[4];
+    Clock::time_point start = Clock::now();
+    gBench.counter->Begin();
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    if (kind == CalibrationFrame::kQuads) {
+        Quad(quad, 0, 0, width, height);
+        for (int i = 0; i < kCalibrationQuads; ++i)
+            device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+    } else if (kind == CalibrationFrame::kDraws) {
+        for (int i = 0; i < kCalibrationDraws; ++i) {
+            Quad(quad, static_cast<float>(i % 40) * 16.0f, static_cast<float>(i / 40) * 16.0f, 4,
+                 4);
+            device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+        }
+    }
+    device->EndScene();
+    gBench.counter->End();
+    FlipFrame();
+    platform::FinishRendering();
+    double ms = MsSince(start);
+    *fragments = gBench.counter->Result();
+    return ms;
+}
+
+double Median(std::vector<double> values) {
+    return Quantile(std::move(values), 0.5);
+}
+
+// ---------------------------------------------------------------- report
+
+const char* ThreadsText() {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return threads != nullptr && *threads != '\0' ? threads : nullptr;
+}
+
+int ThreadCount() {
+    const char* text = ThreadsText();
+    if (text != nullptr)
+        return std::atoi(text);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+std::vector<BenchPartFigures> PartFigures() {
+    std::vector<BenchPartFigures> parts;
+    const Calibration& cal = gBench.calibration;
+    for (int id = 0; id < kShowPartCount; ++id) {
+        std::vector<double> ms, our, wait, draws, fse, floor;
+        BenchPartFigures f;
+        f.name = gShowParts[id].name;
+        for (const FrameRecord& r : gBench.frames) {
+            if (r.part != id)
+                continue;
+            ms.push_back(r.ms);
+            our.push_back(r.ourMs);
+            wait.push_back(r.waitMs);
+            draws.push_back(r.draws);
+            fse.push_back(r.fse);
+            floor.push_back(cal.emptyMs + r.fse * cal.quadMs + r.draws * cal.drawUs * 1e-3);
+            if (r.ms > f.worstMs) {
+                f.worstMs = r.ms;
+                f.worstAtS = r.elapsedMs * 1e-3;
+            }
+        }
+        f.frames = ms.size();
+        if (f.frames == 0)
+            continue;
+        f.medianMs = Median(ms);
+        f.p95Ms = Quantile(ms, 0.95);
+        f.p99Ms = Quantile(ms, 0.99);
+        f.ourMs = Median(our);
+        f.waitMs = Median(wait);
+        f.draws = Median(draws);
+        f.fse = Median(fse);
+        f.floorMs = Median(floor);
+        f.ratio = f.floorMs > 0 ? f.medianMs / f.floorMs : 0;
+        parts.push_back(f);
+    }
+    return parts;
+}
+
+void PrintTable(const std::vector<BenchPartFigures>& parts) {
+    const Calibration& cal = gBench.calibration;
+    std::printf("lockstep bench: %d rasteriser threads, show %.1f to %.1f s, %u ms a frame\n",
+                ThreadCount(), gBench.options.fromMs * 1e-3, gBench.options.toMs * 1e-3,
+                gBench.options.stepMs);
+    std::printf(
+        "start-up %.0f ms, resident %.0f MB after loading, %.0f MB at peak, %zu shader variants\n",
+        gBench.loadMs, gBench.loadRssMb, PeakResidentMb(), platform::ProgramCount());
+    std::printf(
+        "floor: empty frame %.3f ms + %.3f ms per full screen of fragments + %.2f us per draw "
+        "(%s)\n\n",
+        cal.emptyMs, cal.quadMs, cal.drawUs, cal.counter);
+    std::printf("%-10s %6s %7s %7s %7s %7s %7s %6s %6s %6s %7s %6s %6s %6s\n", "part", "frames",
+                "median", "p95", "p99", "worst", "at s", "fps", "ours", "wait", "draws", "fse",
+                "floor", "ratio");
+    for (const BenchPartFigures& f : parts)
+        std::printf(
+            "%-10s %6zu %7.2f %7.2f %7.2f %7.2f %7.1f %6.0f %6.2f %6.2f %7.0f %6.2f %6.2f %6.2f\n",
+            f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs, f.worstAtS,
+            f.medianMs > 0 ? 1000.0 / f.medianMs : 0.0, f.ourMs, f.waitMs, f.draws, f.fse,
+            f.floorMs, f.ratio);
+}
+
+bool WriteJson(const std::string& path, const std::vector<BenchPartFigures>& parts) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    const Calibration& cal = gBench.calibration;
+    std::fprintf(file,
+                 "{\"threads\": %d, \"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": "
+                 "%.1f, \"variants\": %zu, \"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
+                 ThreadCount(), gBench.loadMs, gBench.loadRssMb, PeakResidentMb(),
+                 platform::ProgramCount(), gBench.options.fromMs * 1e-3, gBench.options.toMs * 1e-3,
+                 gBench.options.stepMs);
+    std::fprintf(file,
+                 " \"calibration\": {\"empty_ms\": %.4f, \"quad_ms\": %.4f, \"draw_us\": %.3f, "
+                 "\"screen_fragments\": %.0f, \"counter\": \"%s\"},\n \"parts\": [",
+                 cal.emptyMs, cal.quadMs, cal.drawUs, cal.screenFragments, cal.counter);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const BenchPartFigures& f = parts[i];
+        std::fprintf(file,
+                     "%s\n  {\"name\": \"%s\", \"frames\": %zu, \"median_ms\": %.3f, \"p95_ms\": "
+                     "%.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"worst_at_s\": %.2f, "
+                     "\"our_ms\": %.3f, \"wait_ms\": %.3f, \"draws\": %.0f, \"fse\": %.3f, "
+                     "\"floor_ms\": %.3f, \"ratio\": %.3f}",
+                     i == 0 ? "" : ",", f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs,
+                     f.worstAtS, f.ourMs, f.waitMs, f.draws, f.fse, f.floorMs, f.ratio);
+    }
+    std::fprintf(file, "\n ]}\n");
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+double Quantile(std::vector<double> values, double q) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const double rank = std::ceil(q * static_cast<double>(values.size()));
+    const size_t index = rank < 1 ? 0 : static_cast<size_t>(rank) - 1;
+    return values[std::min(index, values.size() - 1)];
+}
+
+void StartBench(const RunOptions& options) {
+    gBench.active = true;
+    gBench.options = options;
+    gBench.startedAt = Clock::now();
+    gBench.frames.clear();
+    gBench.counter = std::make_unique<platform::FragmentCounter>();
+    // One record per frame, made before the show starts.
+    gBench.frames.reserve((options.toMs - options.fromMs) / options.stepMs + 2);
+    gBench.lastProgressS = options.fromMs / 1000;
+}
+
+bool CalibrateBench(IDirect3DDevice7* device) {
+    gBench.loadMs = MsSince(gBench.startedAt);
+    gBench.loadRssMb = PeakResidentMb();
+    if (device == nullptr)
+        return false;
+    std::fprintf(stderr, "lockstep: calibrating\n");
+    SavedStates saved;
+    saved.Save(device);
+    IDirectDrawSurface7* texture = MakeCalibrationTexture(device);
+    if (texture == nullptr) {
+        saved.Restore(device);
+        return false;
+    }
+    SetCalibrationStates(device, texture);
+    // Interleaved, so that whatever else the machine does falls on all three
+    // alike; the first rounds build the shaders and are not counted.
+    constexpr int kWarmUp = 5, kRounds = 40;
+    std::vector<double> empty, quads, draws;
+    uint64_t quadFragments = 0, drawFragments = 0, unused = 0;
+    for (int round = 0; round < kWarmUp + kRounds; ++round) {
+        double e = TimeCalibrationFrame(device, CalibrationFrame::kEmpty, &unused);
+        double q = TimeCalibrationFrame(device, CalibrationFrame::kQuads, &quadFragments);
+        double d = TimeCalibrationFrame(device, CalibrationFrame::kDraws, &drawFragments);
+        if (round < kWarmUp)
+            continue;
+        empty.push_back(e);
+        quads.push_back(q);
+        draws.push_back(d);
+    }
+    saved.Restore(device);
+    texture->Release();
+    Calibration& cal = gBench.calibration;
+    cal.counter = gBench.counter->What();
+    cal.emptyMs = Median(empty);
+    cal.screenFragments = std::max(1.0, static_cast<double>(quadFragments) / kCalibrationQuads);
+    cal.quadMs = std::max(0.0, (Median(quads) - cal.emptyMs) / kCalibrationQuads);
+    const double drawFse = static_cast<double>(drawFragments) / cal.screenFragments;
+    cal.drawUs = std::max(
+        0.0, (Median(draws) - cal.emptyMs - drawFse * cal.quadMs) / kCalibrationDraws * 1e3);
+    return true;
+}
+
+void BeginBenchFrame() {
+    gBench.frameStart = Clock::now();
+    gBench.frameCpuStart = ThreadCpuMs();
+    gBench.frameDrawsStart = platform::DrawCount();
+    gBench.counter->Begin();
+}
+
+void EndBenchFrame(uint32_t elapsedMs) {
+    gBench.counter->End();
+    const double ourMs = ThreadCpuMs() - gBench.frameCpuStart;
+    const Clock::time_point waitStart = Clock::now();
+    platform::FinishRendering();
+    const double waitMs = MsSince(waitStart);
+    const double ms = MsSince(gBench.frameStart);
+    const uint64_t fragments = gBench.counter->Result();
+    FrameRecord r{};
+    r.elapsedMs = elapsedMs;
+    r.part = PartAt(elapsedMs);
+    r.ms = static_cast<float>(ms);
+    r.ourMs = static_cast<float>(ourMs);
+    r.waitMs = static_cast<float>(waitMs);
+    r.draws = static_cast<uint32_t>(platform::DrawCount() - gBench.frameDrawsStart);
+    r.fse = static_cast<float>(static_cast<double>(fragments) / gBench.calibration.screenFragments);
+    if (gBench.frames.size() < gBench.frames.capacity())
+        gBench.frames.push_back(r);
+    constexpr uint32_t kEveryS = 10;
+    const uint32_t seconds = elapsedMs / 1000;
+    if (seconds >= gBench.lastProgressS + kEveryS) {
+        gBench.lastProgressS = seconds - seconds % kEveryS;
+        std::fprintf(stderr, "lockstep: bench at show time %u s of %u s\n", gBench.lastProgressS,
+                     gBench.options.toMs / 1000);
+    }
+}
+
+int FinishBench() {
+    gBench.active = false;
+    gBench.counter.reset();
+    if (gBench.frames.empty()) {
+        std::fprintf(stderr, "lockstep: the bench timed no frame\n");
+        return 1;
+    }
+    std::vector<BenchPartFigures> parts = PartFigures();
+    PrintTable(parts);
+    if (!gBench.options.jsonPath.empty() && !WriteJson(gBench.options.jsonPath, parts)) {
+        std::fprintf(stderr, "lockstep: %s: cannot write the bench figures\n",
+                     gBench.options.jsonPath.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,43 @@
+// The --bench run: the show on the virtual clock with every frame finished
+// before the next, timed, counted and reported per part against a floor this
+// machine's GL is measured to allow.
+//
+// The floor of a frame is what the same GL needs for the work the frame asks
+// of it: an empty frame, plus its shaded fragments at the cost of full-screen
+// blended quads, plus its draw calls at the cost of small draws. All three
+// costs are calibrated in the same run, just before the show starts, so the
+// ratio frame / floor compares like with like on a shared machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/d3d7.h"
+
+// Begins a bench, before the display is set up (the start-up time starts here).
+void StartBench(const RunOptions& options);
+// The show is loaded: the start-up time ends here and the calibration runs.
+// Leaves the device's states as it found them. False when it cannot run.
+bool CalibrateBench(IDirect3DDevice7* device);
+// Around one frame of the show (RunFrame's update, render and flip), at show
+// time elapsedMs.
+void BeginBenchFrame();
+void EndBenchFrame(uint32_t elapsedMs);
+// Prints the table (and writes the JSON); 0, or 1 when the JSON could not be
+// written or no frame was timed.
+int FinishBench();
+
+// The figures of one part, as the table and the JSON give them.
+struct BenchPartFigures {
+    const char* name = "";
+    size_t frames = 0;
+    double medianMs = 0, p95Ms = 0, p99Ms = 0, worstMs = 0, worstAtS = 0;
+    double ourMs = 0, waitMs = 0;
+    double draws = 0, fse = 0, floorMs = 0, ratio = 0;
+};
+
+// The value at fraction q (0 to 1) of the sorted values, nearest rank; 0 for
+// none.
+double Quantile(std::vector<double> values, double q);

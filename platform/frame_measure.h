@@ -1,0 +1,39 @@
+// What a benchmark needs to know of the GL side of a frame: how many draws the
+// device submitted, how many fragments were shaded, and a way to wait until
+// everything queued so far is drawn. No GL header needed.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Draw calls the device has handed to GL since the program started.
+uint64_t DrawCount();
+// Called by the device for every draw call it makes.
+void CountDraw();
+
+// Returns once GL has drawn everything asked of it so far.
+void FinishRendering();
+
+// Counts the fragments shaded between Begin and End: the fragment-shader
+// invocations where GL keeps pipeline statistics, else the samples that pass.
+class FragmentCounter {
+  public:
+    FragmentCounter() = default;
+    ~FragmentCounter();
+    FragmentCounter(const FragmentCounter&) = delete;
+    FragmentCounter& operator=(const FragmentCounter&) = delete;
+
+    void Begin();
+    void End();
+    // The count between the last Begin and End; waits when GL is not done.
+    uint64_t Result();
+    // "fragment-shader invocations" or "samples passed".
+    const char* What() const;
+
+  private:
+    unsigned query_ = 0;
+    unsigned target_ = 0;
+};
+
+}  // namespace platform
