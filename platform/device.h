@@ -8,6 +8,7 @@
 
 #include "platform/d3d7.h"
 #include "platform/shaders.h"
+#include "platform/stream_ring.h"
 #include "platform/surface.h"
 
 namespace platform {
@@ -161,9 +162,8 @@ class Device final : public Counted<IDirect3DDevice7> {
     ShaderProgram* program_ = nullptr;
     ProgramKey key_;
     std::vector<VertexLayout> layouts_;
-    GLuint vertexBuffer_ = 0, indexBuffer_ = 0, sampler_ = 0;
-    size_t vertexCapacity_ = 0, vertexOffset_ = 0;
-    size_t indexCapacity_ = 0, indexOffset_ = 0;
+    StreamRing vertexRing_, indexRing_;
+    GLuint sampler_ = 0;
     GLenum polygonMode_ = GL_FILL;
     std::vector<uint8_t> scratch_;  // WRAP0 expansion, kept between draws
 };

@@ -9,8 +9,8 @@
 //   half-integers. Every position moves by just under half a pixel (63/128),
 //   which gives Direct3D's coverage and texel alignment and keeps the edges
 //   of pixel-aligned quads off the pixel centres, so no fill-rule tie arises.
-// - Vertices stream through one ring buffer (orphaned when full) that every
-//   draw maps unsynchronised; one vertex array per vertex format reads it at
+// - Vertices stream through one ring buffer (stream_ring.h) that every draw
+//   maps unsynchronised; one vertex array per vertex format reads it at
 //   offset 0, and each draw starts at its own first vertex.
 // - Each draw uses the shader variant its states name (shaders.h); the
 //   variant's uniforms are sent by group, only where the program does not
@@ -318,8 +318,8 @@ const Device::VertexLayout* Device::LayoutFor(DWORD fvf) {
     glGenVertexArrays(1, &layout.vertexArray);
     gl::StateCache& c = gl::Cache();
     c.BindVertexArray(layout.vertexArray);
-    c.BindArrayBuffer(vertexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    c.BindArrayBuffer(vertexRing_.Buffer());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexRing_.Buffer());
     auto at = [](int o) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(o)); };
     glEnableVertexAttribArray(kAttributePosition);
     glVertexAttribPointer(kAttributePosition, positionSize, GL_FLOAT, GL_FALSE, layout.stride,
@@ -349,38 +349,9 @@ const Device::VertexLayout* Device::LayoutFor(DWORD fvf) {
     return &layouts_.back();
 }
 
-namespace {
-
-// Copies bytes into a streaming buffer at the next offset that is a multiple of
-// alignment; when the store is full, GL gets the old one and a fresh one starts.
-// Returns where the bytes went, or SIZE_MAX when the buffer could not be mapped.
-size_t StreamInto(GLuint buffer, size_t* capacity, size_t* offset, const void* data, size_t bytes,
-                  size_t alignment) {
-    size_t start = (*offset + alignment - 1) / alignment * alignment;
-    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
-    if (start + bytes > *capacity) {
-        while (bytes > *capacity)
-            *capacity *= 2;
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(*capacity), nullptr,
-                     GL_STREAM_DRAW);
-        start = 0;
-    }
-    void* p = glMapBufferRange(
-        GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(start), static_cast<GLsizeiptr>(bytes),
-        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-    if (p == nullptr)
-        return SIZE_MAX;
-    std::memcpy(p, data, bytes);
-    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
-    *offset = start + bytes;
-    return start;
-}
-
-}  // namespace
-
 GLuint Device::StreamVertices(const void* data, size_t bytes, GLsizei stride, GLint* first) {
     const auto step = static_cast<size_t>(stride);
-    size_t start = StreamInto(vertexBuffer_, &vertexCapacity_, &vertexOffset_, data, bytes, step);
+    size_t start = vertexRing_.Write(data, bytes, step);
     if (start == SIZE_MAX)
         return 0;
     *first = static_cast<GLint>(start / step);
@@ -388,8 +359,7 @@ GLuint Device::StreamVertices(const void* data, size_t bytes, GLsizei stride, GL
 }
 
 GLintptr Device::StreamIndices(const WORD* indices, size_t count) {
-    size_t start =
-        StreamInto(indexBuffer_, &indexCapacity_, &indexOffset_, indices, count * sizeof(WORD), 4);
+    size_t start = indexRing_.Write(indices, count * sizeof(WORD), 4);
     return start == SIZE_MAX ? -1 : static_cast<GLintptr>(start);
 }
 
@@ -571,7 +541,7 @@ void Device::ComputeMaterial() {
 void Device::ApplyStage() {
     const DWORD* rs = renderStates_;
     Surface* texture = textures_[0];
-    gl::Cache().BindTexture(0, texture != nullptr ? texture->Texture() : 0);
+    gl::Cache().BindTexture(0, texture != nullptr ? texture->SampledTexture() : 0);
     StageValues& out = stageValues_;
     ColorOf(rs[D3DRENDERSTATE_TEXTUREFACTOR], out.factor);
     out.key[0] = out.key[1] = out.key[2] = 0.0f;
@@ -815,7 +785,7 @@ bool Device::Prepare(const VertexLayout& layout) {
     if (dirty & kDirtyStage)
         ApplyStage();
     else
-        c.BindTexture(0, textures_[0] != nullptr ? textures_[0]->Texture() : 0);
+        c.BindTexture(0, textures_[0] != nullptr ? textures_[0]->SampledTexture() : 0);
     // The variant depends on the vertex format, lighting and lights, the
     // stage and the clip planes; anything else leaves it as it is.
     if ((dirty & (kDirtyRenderStates | kDirtyLights | kDirtyLighting | kDirtyStage)) ||
@@ -862,8 +832,9 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
         return DDERR_INVALIDPARAMS;
     const bool triangles =
         type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN;
+    // Without a texture the coordinates are never read, so they need no wrap.
     if (triangles && (renderStates_[D3DRENDERSTATE_WRAP0] & (D3DWRAP_U | D3DWRAP_V)) &&
-        layout->texCoordOffset >= 0)
+        layout->texCoordOffset >= 0 && textures_[0] != nullptr)
         return SubmitWrapped(type, *layout, vertices, vertexCount, indices, indexCount);
     if (!Prepare(*layout))
         return DDERR_GENERIC;

@@ -11,8 +11,10 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kInitialVertexRing = size_t{4} << 20;
-constexpr size_t kInitialIndexRing = size_t{1} << 20;
+// Several frames of the show's busiest part, so a write never waits for the
+// frame that last used its bytes.
+constexpr size_t kVertexRingBytes = size_t{8} << 20;
+constexpr size_t kIndexRingBytes = size_t{1} << 20;
 
 D3DMATRIX Identity() {
     D3DMATRIX m{};
@@ -87,16 +89,8 @@ HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderT
 Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
     target_->AddRef();
     gl::MakeCurrent();
-    glGenBuffers(1, &vertexBuffer_);
-    glGenBuffers(1, &indexBuffer_);
-    vertexCapacity_ = kInitialVertexRing;
-    indexCapacity_ = kInitialIndexRing;
-    glBindBuffer(GL_COPY_WRITE_BUFFER, vertexBuffer_);
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_), nullptr,
-                 GL_STREAM_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, indexBuffer_);
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(indexCapacity_), nullptr,
-                 GL_STREAM_DRAW);
+    vertexRing_.Create(kVertexRingBytes);
+    indexRing_.Create(kIndexRingBytes);
     glGenSamplers(1, &sampler_);
     world_ = view_ = projection_ = Identity();
     viewport_ = D3DVIEWPORT7{0, 0, target_->width, target_->height, 0.0f, 1.0f};
@@ -117,10 +111,8 @@ Device::~Device() {
     c.BindSampler(0, 0);
     for (VertexLayout& layout : layouts_)
         glDeleteVertexArrays(1, &layout.vertexArray);
-    if (vertexBuffer_ != 0)
-        glDeleteBuffers(1, &vertexBuffer_);
-    if (indexBuffer_ != 0)
-        glDeleteBuffers(1, &indexBuffer_);
+    vertexRing_.Destroy();
+    indexRing_.Destroy();
     if (sampler_ != 0)
         glDeleteSamplers(1, &sampler_);
     if (polygonMode_ != GL_FILL)
@@ -490,6 +482,7 @@ HRESULT Device::SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD flags) {
     if (surface == target_)
         return D3D_OK;
     surface->AddRef();
+    target_->RefreshSampledCopy();
     target_->Release();
     target_ = surface;
     lastFramebuffer_ = 0xFFFFFFFFu;

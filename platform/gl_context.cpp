@@ -20,6 +20,7 @@ struct ContextState {
     bool anisotropy = false;
     bool software = false;
     bool useAnisotropy = false;
+    bool copyImage = false;
 };
 
 // Decided once per context: the sampler set-up reads it at every filter change.
@@ -102,6 +103,7 @@ bool AcquireContext(SDL_Window* window) {
         s.software = renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
                                              std::strstr(renderer, "softpipe") != nullptr);
         s.useAnisotropy = DecideAnisotropy(s.anisotropy, s.software);
+        s.copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
         Cache() = StateCache{};
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -172,6 +174,14 @@ bool HaveAnisotropy() {
 
 bool SoftwareRenderer() {
     return State().software;
+}
+
+bool HaveCopyImage() {
+    return State().copyImage;
+}
+
+bool HaveTextureReadBack() {
+    return State().context != nullptr && epoxy_is_desktop_gl();
 }
 
 bool UseAnisotropy() {

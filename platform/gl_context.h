@@ -49,6 +49,10 @@ bool HaveAnisotropy();
 // anisotropic sampling costs several times plain linear for a difference hardly
 // seen at MAXANISOTROPY 2. LOCKSTEP_ANISOTROPY=on or off decides instead.
 bool UseAnisotropy();
+// Whether glCopyImageSubData is there (GL 4.3 or GL_ARB_copy_image).
+bool HaveCopyImage();
+// Whether a texture's texels can be read back (glGetTexImage: desktop GL).
+bool HaveTextureReadBack();
 // Whether GL_RENDERER names a software rasteriser.
 bool SoftwareRenderer();
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/stream_ring.h"
+
 namespace platform {
 
 namespace {
@@ -232,10 +234,11 @@ Surface::~Surface() {
         gl::ForgetFramebuffer(framebuffer_);
         glDeleteFramebuffers(1, &framebuffer_);
     }
-    if (texture_ != 0) {
-        gl::ForgetTexture(texture_);
-        glDeleteTextures(1, &texture_);
-    }
+    for (GLuint* name : {&texture_, &sampledCopy_})
+        if (*name != 0) {
+            gl::ForgetTexture(*name);
+            glDeleteTextures(1, name);
+        }
     if (depthBuffer != 0)
         glDeleteRenderbuffers(1, &depthBuffer);
     owner->Release();
@@ -272,6 +275,35 @@ GLuint Surface::Framebuffer() {
     return framebuffer_;
 }
 
+GLuint Surface::SampledTexture() {
+    if (kind != SurfaceKind::RenderTexture || !gl::HaveCopyImage())
+        return texture_;
+    if (sampledCopy_ == 0) {
+        glGenTextures(1, &sampledCopy_);
+        gl::Cache().BindTexture(0, sampledCopy_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width),
+                     static_cast<GLsizei>(height), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (!HasAlpha(format))
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        drawnSinceCopy_ = true;
+        RefreshSampledCopy();
+    }
+    return sampledCopy_;
+}
+
+void Surface::RefreshSampledCopy() {
+    if (sampledCopy_ == 0 || !drawnSinceCopy_)
+        return;
+    gl::MakeCurrent();
+    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, sampledCopy_, GL_TEXTURE_2D, 0, 0, 0, 0,
+                       static_cast<GLsizei>(width), static_cast<GLsizei>(height), 1);
+    drawnSinceCopy_ = false;
+}
+
 void Surface::ReadBack() {
     if (!gpuNewer_ || !IsRenderTarget())
         return;
@@ -294,6 +326,30 @@ void Surface::Upload(const RECT& area) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left,
                     area.bottom - area.top, g.format, g.type, start);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // What is written from the processor's side is seen by the next sampling.
+    drawnSinceCopy_ = true;
+    RefreshSampledCopy();
+    DropCpuCopy();
+}
+
+void Surface::DropCpuCopy() {
+    // GL holds the same texels; GLES cannot read a texture back, so there
+    // the copy stays.
+    if (kind != SurfaceKind::Texture || locked_ || !gl::HaveTextureReadBack())
+        return;
+    std::vector<uint8_t>().swap(pixels);
+    cpuDropped_ = true;
+}
+
+void Surface::EnsureCpuCopy() {
+    if (!cpuDropped_)
+        return;
+    gl::MakeCurrent();
+    pixels.resize(static_cast<size_t>(pitch) * height);
+    gl::Cache().BindTexture(0, texture_);
+    GlFormat g = GlFormatOf(format);
+    glGetTexImage(GL_TEXTURE_2D, 0, g.format, g.type, pixels.data());
+    cpuDropped_ = false;
 }
 
 HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 wanted, LPDIRECTDRAWSURFACE7* attached) {
@@ -384,6 +440,8 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE ev
     LOCKSTEP_TRACE("Surface::Lock(%p, flags 0x%x)", static_cast<void*>(this), flags);
     if (kind == SurfaceKind::Primary)
         return backBuffer != nullptr ? backBuffer->Lock(rect, desc, flags, event) : DDERR_GENERIC;
+    if (!locked_)
+        EnsureCpuCopy();
     if (desc == nullptr || pixels.empty())
         return DDERR_INVALIDPARAMS;
     if (locked_)
@@ -441,7 +499,20 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceSurface, LPRECT
                      DWORD flags, LPDDBLTFX effects) {
     LOCKSTEP_TRACE("Surface::Blt(%p <- %p, flags 0x%x)", static_cast<void*>(this),
                    static_cast<void*>(sourceSurface), flags);
+    auto* source = static_cast<Surface*>(sourceSurface);
+    if (source != nullptr && !source->locked_)
+        source->EnsureCpuCopy();
+    HRESULT hr = CopyFrom(destRect, source, sourceRect, flags, effects);
+    if (source != nullptr)
+        source->DropCpuCopy();
+    return hr;
+}
+
+HRESULT Surface::CopyFrom(LPRECT destRect, Surface* source, LPRECT sourceRect, DWORD flags,
+                          LPDDBLTFX effects) {
     Surface* dest = kind == SurfaceKind::Primary ? backBuffer : this;
+    if (dest != nullptr && !dest->locked_)
+        dest->EnsureCpuCopy();
     if (dest == nullptr || dest->pixels.empty())
         return DDERR_INVALIDPARAMS;
     RECT d = destRect != nullptr ? *destRect : WholeRect(*dest);
@@ -450,7 +521,7 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceSurface, LPRECT
         return DDERR_INVALIDPARAMS;
     dest->ReadBack();
     const int dbpp = BytesPerPixel(dest->format);
-    if (sourceSurface == nullptr) {
+    if (source == nullptr) {
         if (!(flags & kBltColorFill) || effects == nullptr)
             return DDERR_INVALIDPARAMS;
         // The fill colour is already in the destination's pixel format.
@@ -462,7 +533,6 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceSurface, LPRECT
         dest->Upload(d);
         return DD_OK;
     }
-    auto* source = static_cast<Surface*>(sourceSurface);
     if (source->kind == SurfaceKind::Primary)
         source = source->backBuffer;
     if (source == nullptr || source->pixels.empty())
@@ -562,6 +632,7 @@ HRESULT Surface::Restore() {
 
 void PresentBackBuffer(Surface* backBuffer) {
     gl::MakeCurrent();
+    CloseStreamFrames();
     SDL_Window* window = gl::PresentWindow();
     if (window == nullptr) {
         // Nothing to show: still hand the frame to GL so its timing is real.

@@ -111,13 +111,27 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     // The framebuffer to draw into, rebuilt when the attached Z-buffer changed.
     GLuint Framebuffer();
     // The device drew into this surface: the CPU copy is stale.
-    void MarkDrawn() { gpuNewer_ = true; }
+    void MarkDrawn() {
+        gpuNewer_ = true;
+        drawnSinceCopy_ = true;
+    }
     // Brings the CPU copy up to date with what was drawn.
     void ReadBack();
-    // Uploads a rectangle of the CPU copy to the GL object.
+    // Uploads a rectangle of the CPU copy to the GL object. A texture then
+    // gives its CPU copy back (GL keeps the texels); the next Lock or Blt
+    // reads them back from GL.
     void Upload(const RECT& area);
-    // The GL texture to sample, or 0.
+    // The GL texture that holds the pixels, or 0.
     GLuint Texture() const { return texture_; }
+    // The GL texture to sample, or 0. For a render-target texture it is a
+    // copy taken when the device last stopped drawing into it (the first call
+    // takes one at once): llvmpipe flushes and waits for every frame still in
+    // flight whenever a texture that some queued frame renders into is bound
+    // for sampling, and a copy it never renders into costs no such wait.
+    GLuint SampledTexture();
+    // The device stops drawing into this surface: brings the sampled copy up
+    // to date, when there is one.
+    void RefreshSampledCopy();
     Surface* AttachedZ() const { return attachedZ_; }
 
     DirectDraw* const owner;
@@ -136,9 +150,17 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     GLuint depthBuffer = 0;         // renderbuffer of a Z-buffer
 
   private:
+    void DropCpuCopy();
+    void EnsureCpuCopy();
+    HRESULT CopyFrom(LPRECT destRect, Surface* source, LPRECT sourceRect, DWORD flags,
+                     LPDDBLTFX effects);
+
     GLuint texture_ = 0;
     GLuint framebuffer_ = 0;
     GLuint framebufferDepth_ = 0;  // which renderbuffer the framebuffer has attached
+    GLuint sampledCopy_ = 0;       // see SampledTexture
+    bool drawnSinceCopy_ = false;
+    bool cpuDropped_ = false;  // pixels given back; GL's texels are the only ones
     Surface* attachedZ_ = nullptr;
     Clipper* clipper_ = nullptr;
     bool gpuNewer_ = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/surface.h"
 #include "tests/platform/device_fixture.h"
 
 namespace lockstep_test {
@@ -112,6 +113,8 @@ TEST_P(LockTest, UnlockedTexelsReadBackUnchanged) {
                 static_cast<uint8_t>(y * 31 + x * 7 + 1);
     ASSERT_EQ(texture->Unlock(nullptr), DD_OK);
     EXPECT_EQ(texture->Unlock(nullptr), DDERR_NOTLOCKED);
+    // GL holds the texels now; the next lock reads them back from there.
+    EXPECT_TRUE(static_cast<platform::Surface*>(texture)->pixels.empty());
     DDSURFACEDESC2 again = EmptyDesc();
     ASSERT_EQ(texture->Lock(nullptr, &again, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
     int wrong = 0;
@@ -300,6 +303,58 @@ TEST_F(DeviceTest, RenderToTextureThenSampleIt) {
     EXPECT_EQ(Pixel(pixels, 500, 400), 0x0000FFu);
     trailDepth->Release();
     trail->Release();
+}
+
+// The trail's way of using a render-target texture: drawn into, sampled, drawn
+// into again. Each sampling sees what was drawn or written into it last, not
+// an older picture of it.
+TEST_F(DeviceTest, ARenderTextureSampledAgainShowsItsLatestPicture) {
+    DDSURFACEDESC2 desc = EmptyDesc();
+    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    desc.dwWidth = desc.dwHeight = 64;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE;
+    LPDIRECTDRAWSURFACE7 target = nullptr;
+    ASSERT_EQ(ddraw->CreateSurface(&desc, &target, nullptr), DD_OK);
+    D3DVIEWPORT7 kept{};
+    device->GetViewport(&kept);
+    auto drawInto = [&](D3DCOLOR colour) {
+        LPDIRECTDRAWSURFACE7 keptTarget = nullptr;
+        device->GetRenderTarget(&keptTarget);
+        ASSERT_EQ(device->SetRenderTarget(target, 0), D3D_OK);
+        D3DVIEWPORT7 offscreen{0, 0, 64, 64, 0.0f, 1.0f};
+        device->SetViewport(&offscreen);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+        device->SetRenderTarget(keptTarget, 0);
+        device->SetViewport(&kept);
+        keptTarget->Release();
+    };
+    auto sampled = [&]() {
+        ClearAll(0);
+        device->SetTexture(0, target);
+        device->BeginScene();
+        DrawRect(0, 0, 640, 480, 0xFFFFFFFF);
+        device->EndScene();
+        device->SetTexture(0, nullptr);
+        return Pixel(ReadPixels(), 320, 240);
+    };
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    drawInto(0xFFFF0000);
+    EXPECT_EQ(sampled(), 0xFF0000u);
+    drawInto(0xFF00FF00);
+    EXPECT_EQ(sampled(), 0x00FF00u) << "drawn again after it was sampled";
+    EXPECT_EQ(sampled(), 0x00FF00u) << "sampled twice without drawing";
+    DDSURFACEDESC2 locked = EmptyDesc();
+    ASSERT_EQ(target->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    for (DWORD y = 0; y < 64; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.lpSurface) +
+                                                y * locked.lPitch);
+        EXPECT_EQ(row[y] & 0xFFFFFFu, 0x00FF00u) << "the lock reads the drawn picture";
+        for (DWORD x = 0; x < 64; ++x)
+            row[x] = 0xFF0000FFu;
+    }
+    target->Unlock(nullptr);
+    EXPECT_EQ(sampled(), 0x0000FFu) << "written through a lock";
+    target->Release();
 }
 
 TEST_F(DeviceTest, ReferenceCountsCountEveryHolder) {
