@@ -26,7 +26,6 @@ namespace finale {
 
 namespace {
 
-constexpr DWORD kTextureFlags = 0x38;
 constexpr const char* kSurfaceTexture = "data\\textures\\boxback.jpg";
 constexpr const char* kCubeTexture = "data\\textures\\board.jpg";
 constexpr const char* kFlareTexture = "data\\textures\\light3.jpg";
@@ -64,7 +63,7 @@ float CaptionShift;
 int32_t CaptionAlpha;
 
 void SetWorld(IDirect3DDevice7* device, Matrix4 m) {
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&m));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, m);
 }
 
 void SetQuadColour(D3DTLVERTEX* quad, D3DCOLOR colour) {
@@ -304,7 +303,7 @@ int LoadPart(IDirect3DDevice7* device) {
         IrisTexture->Release();
         IrisTexture = nullptr;
     }
-    LoadAlphaMap(kMaskAlpha, &IrisTexture, device, 0x78);
+    LoadAlphaMap(kMaskAlpha, &IrisTexture, device, kAlphaOnlyFlags);
 
     BuildCubeFrame(CubeVertices, BarVertices, EdgeMatrices);
     D3DLVERTEX corners[4] = {
@@ -336,8 +335,8 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     SetWorld(device, IdentityMatrix());
     Matrix4 view = TranslationMatrix(0.0f, 0.0f, 10.0f);
     Matrix4 projection = ProjectionMatrix(50.0f, 1.0f, 1000.0f, 0.7f);
-    device->SetTransform(D3DTRANSFORMSTATE_VIEW, reinterpret_cast<D3DMATRIX*>(&view));
-    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, reinterpret_cast<D3DMATRIX*>(&projection));
+    SetTransform(device, D3DTRANSFORMSTATE_VIEW, view);
+    SetTransform(device, D3DTRANSFORMSTATE_PROJECTION, projection);
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
 
     const Matrix4 forward = TranslationMatrix(0.0f, 0.0f, 4.0f);
@@ -406,8 +405,7 @@ int RenderPart(IDirect3DDevice7* device) {
     if (IrisOpening) {
         // Only where the tentacles part has just written 5: inside its disc.
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
-        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        SetBlend(device, kBlendKeepTarget);
         device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
         device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
         device->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
@@ -429,8 +427,7 @@ int RenderPart(IDirect3DDevice7* device) {
     // The surface, first pass.
     device->SetTexture(0, FindTexture(kSurfaceTexture));
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     DrawSurface(device);
 
@@ -441,8 +438,7 @@ int RenderPart(IDirect3DDevice7* device) {
     // Five lit, additive, quarter-transparent cubes.
     device->SetTexture(0, FindTexture(kCubeTexture));
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     for (int k = 0; k <= 12; k += 3) {
@@ -455,8 +451,7 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kBarTexture));
     device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     for (const Matrix4& edge : EdgeMatrices) {
         SetWorld(device, Multiply(edge, CubeMatrices[0]));
         device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, BarVertices, kBarVertices, 0);
@@ -481,15 +476,13 @@ int RenderPart(IDirect3DDevice7* device) {
     // The surface, second pass.
     device->SetTexture(0, FindTexture(kSurfaceTexture));
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     DrawSurface(device);
 
     // Foreground.
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetTexture(0, FindTexture(kForegroundTexture));
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, ScreenQuad, 4, 0);
 
@@ -504,8 +497,7 @@ int RenderPart(IDirect3DDevice7* device) {
     device->Clear(1, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
 
     if (IrisOpening || IrisClosing) {
         device->SetTexture(0, IrisTexture);

@@ -86,11 +86,6 @@ bool SamePosition(const D3DLVERTEX& v, const Vector3& p) {
     return v.x == p.x && v.y == p.y && v.z == p.z;
 }
 
-void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
-    D3DMATRIX d3d = ToD3DMatrix(m);
-    device->SetTransform(state, &d3d);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- geometry
@@ -376,8 +371,8 @@ void ResetFade() {
 // ---------------------------------------------------------------- the part
 
 int LoadPart(IDirect3DDevice7* device) {
-    LoadTexture(kLetterTexture, device, 0x38);
-    LoadTexture(kGlowTexture, device, 0x38);
+    LoadTexture(kLetterTexture, device, kTextureFlags);
+    LoadTexture(kGlowTexture, device, kTextureFlags);
     LoadO3D(kLetterMeshPath, &LetterMesh);
     TransformMesh(&LetterMesh,
                   Multiply(UniformScalingMatrix(0.4f), TranslationMatrix(10.0f, 2.0f, 0.0f)));
@@ -483,8 +478,7 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
 
     const Matrix4 letterPlace = TranslationMatrix(0.0f, 0.0f, 15.0f);
@@ -520,8 +514,7 @@ int RenderPart(IDirect3DDevice7* device) {
     }
 
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     device->SetTexture(0, FindTexture(kGlowTexture));
     DrawLattice(kLatticeCorners, LatticeGrid, LetterBalls, kBallCount, device);

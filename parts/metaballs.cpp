@@ -39,9 +39,6 @@ constexpr const char* kOverlayTexture = "data\\textures\\fg_Blobs.jpg";
 constexpr const char* kOverlayAlpha = "data\\textures\\fg_Blobs_alpha.bmp";
 constexpr const char* kPatternAlpha = "data\\textures\\baran1.bmp";
 
-constexpr DWORD kTextureFlags = 0x38;
-constexpr DWORD kAlphaOnlyFlags = 0x78;
-
 constexpr int32_t kGroups[kBallCount] = {0, 1, 0, 1, 0};
 constexpr float kBase[kBallCount][3] = {
     {-2.5f, 0.0f, 0.0f}, {2.5f, 0.0f, 0.0f},   {0.0f, 3.0f, 0.0f},
@@ -58,11 +55,6 @@ D3DVECTOR ToD3D(const Vector3& v) {
 
 Vector3 Position(const D3DLVERTEX& v) {
     return Vector3(v.x, v.y, v.z);
-}
-
-void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
-    D3DMATRIX d3d = ToD3DMatrix(m);
-    device->SetTransform(state, &d3d);
 }
 
 void BuildWalls() {
@@ -313,15 +305,13 @@ void DrawWall(IDirect3DDevice7* device, int k, const Matrix4& place) {
     // The glass halves the reflection.
     device->SetRenderState(D3DRENDERSTATE_CLIPPLANEENABLE, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     SetTransform(device, D3DTRANSFORMSTATE_WORLD, place);
     device->SetTexture(0, nullptr);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, inner, 4, 0);
 
     // The frame picture added over the inner face.
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
@@ -543,8 +533,7 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
 
@@ -554,16 +543,14 @@ int RenderPart(IDirect3DDevice7* device) {
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, State.tunnelSquare, 4, 0);
     }
 
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     device->SetTexture(0, State.patternTexture);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.screenQuad, 4, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
 
     device->SetTexture(0, FindTexture(kBarTexture));
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     for (int j = 0; j < kBarCount; ++j) {
         State.verticalBar[0].sx = State.barX[j];
         State.verticalBar[1].sx = State.barX[j];
@@ -579,15 +566,13 @@ int RenderPart(IDirect3DDevice7* device) {
 
     // Half-transparent black: the pattern's black texels at the strip's alpha.
     device->SetTexture(0, State.patternTexture);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     for (int i = 0; i < kStripCount; ++i) {
         SetTransform(device, D3DTRANSFORMSTATE_WORLD, State.stripMatrices[i]);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, State.strip, 4, 0);
     }
 
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetTexture(0, FindTexture(kBackTexture));
     D3DMATERIAL7 material;
     device->GetMaterial(&material);
@@ -623,15 +608,13 @@ int RenderPart(IDirect3DDevice7* device) {
     // The framing picture covers where its map is dark.
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetTexture(0, FindTexture(kOverlayTexture));
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.overlayQuad, 4, 0);
 
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
 
     if (State.captionOn) {
         IDirectDrawSurface7* caption = FindTexture(kCaptionTexture);

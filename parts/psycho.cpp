@@ -242,8 +242,7 @@ void RenderFaddo(IDirect3DDevice7* device, SceneObject* object) {
             SphereMapUV(mesh->vertices, mesh->vertexCount, device);
     }
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     object->Render();
 }
@@ -253,8 +252,7 @@ void RenderObjects(IDirect3DDevice7* device) {
         if (IsPlate(entry->name)) {
             device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
             device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-            device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-            device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+            SetBlend(device, kBlendAddOpaque);
             device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
             device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
             entry->item->Render();
@@ -283,8 +281,7 @@ void RenderShadows(IDirect3DDevice7* device) {
 void RenderFlaresAndParticles(IDirect3DDevice7* device, const CameraObject* camera,
                               const Matrix4& billboard) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
     if (camera != nullptr) {
@@ -296,8 +293,7 @@ void RenderFlaresAndParticles(IDirect3DDevice7* device, const CameraObject* came
         }
     }
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     if (camera != nullptr)
         particles.Draw(billboard, device);
 }
@@ -312,13 +308,11 @@ void RenderOverlays(IDirect3DDevice7* device) {
     }
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     if (fadeFlag)
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, fadeQuad, 4, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     if (titleFlag)
         DrawOverlay(title.x, title.y, 321.0f, 125.0f, title.alpha,
                     FindTexture("data\\textures\\quorvel.jpg"), device, 0);
@@ -351,8 +345,7 @@ void RenderRings(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
@@ -369,7 +362,7 @@ void RenderRings(IDirect3DDevice7* device) {
 
 int LoadPart(IDirect3DDevice7* device) {
     for (const char* path : kTextures)
-        LoadTexture(path, device, 0x38);
+        LoadTexture(path, device, kTextureFlags);
     BuildTemplates(device);
     scene.Load("data\\scenes\\psycho.3ds");
     particles.Configure(10, Vector3(0.1f, -0.2f, -0.1f), FindTexture("data\\textures\\part.jpg"));

@@ -26,7 +26,6 @@ namespace tentacles {
 
 namespace {
 
-constexpr DWORD kTextureFlags = 0x38;
 constexpr const char* kTentacleTexture = "data\\textures\\tent.jpg";
 constexpr const char* kStormTexture = "data\\textures\\toonel.jpg";
 constexpr const char* kSparkTexture = "data\\textures\\part.jpg";
@@ -247,28 +246,26 @@ void UpdateIris(float t) {
 }
 
 void ScenePass(IDirect3DDevice7* device, D3DTLVERTEX* trailQuad) {
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetTexture(0, FindTexture(kStormTexture));
     Matrix4 world = IdentityMatrix();
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, StormVertices,
                                  storm::kVertexCount, StormIndices, storm::kIndexCount, 0);
 
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&BundleWorld));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, BundleWorld);
     device->SetTexture(0, FindTexture(kTentacleTexture));
     for (D3DVERTEX* tentacle : Tentacles)
         device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, tentacle, kTentacleVertices, 0);
 
     device->SetTexture(0, FindTexture(kSparkTexture));
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
@@ -276,7 +273,7 @@ void ScenePass(IDirect3DDevice7* device, D3DTLVERTEX* trailQuad) {
         for (const Vector3* points : Sparks)
             for (int k = 0; k < kSparkPoints; k += 2) {
                 Matrix4 place = TranslationMatrix(TransformPoint(points[k], SparkMatrix));
-                device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&place));
+                SetTransform(device, D3DTRANSFORMSTATE_WORLD, place);
                 device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, SparkQuad, 4, 0);
             }
     }
@@ -285,8 +282,7 @@ void ScenePass(IDirect3DDevice7* device, D3DTLVERTEX* trailQuad) {
     // untextured it would only whiten the frame.
     if (TrailReady) {
         device->SetTexture(0, TrailTextures[Parity]);
-        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        SetBlend(device, kBlendOver);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, trailQuad, 4, 0);
     }
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -308,7 +304,7 @@ void OffscreenPass(IDirect3DDevice7* device) {
     device->SetViewport(&viewport);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     Matrix4 world = IdentityMatrix();
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
     device->BeginScene();
     ScenePass(device, OffscreenTrailQuad);
     device->SetTexture(0, nullptr);
@@ -506,9 +502,9 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     Matrix4 world = IdentityMatrix();
     Matrix4 view = TranslationMatrix(0.0f, 0.0f, 10.0f);
     Matrix4 projection = ProjectionMatrix(50.0f, 1.0f, 1000.0f, 0.7f);
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
-    device->SetTransform(D3DTRANSFORMSTATE_VIEW, reinterpret_cast<D3DMATRIX*>(&view));
-    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, reinterpret_cast<D3DMATRIX*>(&projection));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
+    SetTransform(device, D3DTRANSFORMSTATE_VIEW, view);
+    SetTransform(device, D3DTRANSFORMSTATE_PROJECTION, projection);
 
     BundleScale = 1.0f;
     for (int k = 0; k < kEventCount; ++k)
@@ -567,7 +563,7 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
     Matrix4 world = IdentityMatrix();
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
     device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
@@ -577,8 +573,7 @@ int RenderPart(IDirect3DDevice7* device) {
         // draws only outside it, and the finale inside.
         device->SetTexture(0, nullptr);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
-        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        SetBlend(device, kBlendKeepTarget);
         device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
         device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_ALWAYS);
         device->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_REPLACE);
@@ -598,8 +593,7 @@ int RenderPart(IDirect3DDevice7* device) {
     ScenePass(device, ScreenTrailQuad);
 
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetTexture(0, FindTexture(kOverlayTexture));
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, OverlayQuad, 4, 0);
 

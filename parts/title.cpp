@@ -102,14 +102,14 @@ View GetView() {
 // ---------------------------------------------------------------- the part
 
 int LoadPart(IDirect3DDevice7* device) {
-    LoadTexture(kLogoTexture, device, 0x38);
-    LoadTexture(kNumberTexture, device, 0x38);
+    LoadTexture(kLogoTexture, device, kTextureFlags);
+    LoadTexture(kNumberTexture, device, kTextureFlags);
     for (int i = 0; i < kMaskCount; ++i) {
         if (MaskTextures[i] != nullptr) {  // a second load replaces the masks
             MaskTextures[i]->Release();
             MaskTextures[i] = nullptr;
         }
-        LoadAlphaMap(kMaskPaths[i], &MaskTextures[i], device, 0x78);
+        LoadAlphaMap(kMaskPaths[i], &MaskTextures[i], device, kAlphaOnlyFlags);
     }
 
     D3DVIEWPORT7 viewport = {};
@@ -176,8 +176,7 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
     device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
@@ -190,8 +189,7 @@ int RenderPart(IDirect3DDevice7* device) {
 
     device->BeginScene();
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
 
     // Grain: grey where the mask's alpha covers, blended normally.
@@ -204,8 +202,7 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetTextureStageState(0, D3DTSS_COLOROP, colourOp);
     device->SetTexture(0, nullptr);
 
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     if (FlashVisible)
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, FlashQuad, 4, 0);
     if (LogoVisible)

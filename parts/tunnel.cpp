@@ -53,8 +53,6 @@ constexpr const char* kProfileMeshes[kProfileCount] = {
     "data\\objects\\tor00.o3d", "data\\objects\\tor01.o3d", "data\\objects\\tor02.o3d",
     "data\\objects\\tor03.o3d", "data\\objects\\tor04.o3d"};
 
-constexpr DWORD kTextureFlags = 0x38;
-constexpr DWORD kAlphaOnlyFlags = 0x78;
 constexpr DWORD kWrapUV = D3DWRAP_U | D3DWRAP_V;
 constexpr D3DCOLOR kBeamColour = 0xFFFFFF;
 // Rows whose vertices carry a light sprite.
@@ -62,22 +60,12 @@ constexpr int kSpriteRows[] = {0, 6, 12, 18, 24};
 
 PartState State;
 
-void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
-    D3DMATRIX d3d = ToD3DMatrix(m);
-    device->SetTransform(state, &d3d);
-}
-
 Matrix4 Transpose(const Matrix4& m) {
     Matrix4 t;
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c)
             t.At(r, c) = m.At(c, r);
     return t;
-}
-
-void SetBlend(IDirect3DDevice7* device, D3DBLEND source, D3DBLEND destination) {
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, source);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, destination);
 }
 
 // Unlike the other parts' full-screen quads, the tunnel's overlay and fade take
@@ -726,7 +714,7 @@ int RenderPart(IDirect3DDevice7* device) {
         FitTunnelRows(State.tunnel, State.shape, kBandSlots, kRingPoints);
 
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    SetBlend(device, D3DBLEND_ONE, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
     device->SetTexture(0, FindTexture(kInnerTexture));
@@ -736,7 +724,7 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kSpriteTexture));
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-    SetBlend(device, D3DBLEND_ONE, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     if (State.tunnelOk)
@@ -752,7 +740,7 @@ int RenderPart(IDirect3DDevice7* device) {
     IDirectDrawSurface7* beamTexture = FindTexture(kBeamTexture);
     device->SetTexture(0, beamTexture);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     if (State.beamBuilt)
         for (int k = 0; k < kBeamCount; ++k) {
             if (State.strobe[k])
@@ -769,14 +757,14 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     if (State.blobsOk) {
         DrawBlob(device, &State.blobBufferA, State.blobAWorld, State.echoA);
         DrawBlob(device, &State.blobBufferB, State.blobBWorld, State.echoB);
     }
 
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    SetBlend(device, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetTexture(0, FindTexture(kOverlayTexture));
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.overlayQuad, 4, 0);
@@ -790,7 +778,7 @@ int RenderPart(IDirect3DDevice7* device) {
 
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, kWrapUV);
-    SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     if (State.fadeOn)
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.fadeQuad, 4, 0);
 
@@ -798,7 +786,7 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
         device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+        SetBlend(device, kBlendAdd);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
         SetTransform(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
         device->SetTexture(0, FindTexture(kStormTexture));
@@ -808,7 +796,7 @@ int RenderPart(IDirect3DDevice7* device) {
         // The next part's picture shows through only where the fade has lowered
         // the quad's alpha: at 255 the added alpha saturates and the blend keeps
         // the screen.
-        SetBlend(device, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA);
+        SetBlend(device, kBlendUnder);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_ADD);
         device->SetTexture(0, FindTexture(kNextOverlayTexture));
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.overlayQuad, 4, 0);
@@ -819,7 +807,7 @@ int RenderPart(IDirect3DDevice7* device) {
     if (State.wipeOn) {
         device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        SetBlend(device, kBlendOver);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
         device->SetTexture(0, State.wipeTexture);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.wipeQuad, 4, 0);
