@@ -357,7 +357,13 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+// While the iris opens the part draws only inside the tentacles' disc; the
+// states every pass starts from, then the scene begins.
+void BeginFinaleFrame(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
     if (State.irisOpening) {
         // Only where the tentacles part has just written 5: inside its disc.
@@ -380,14 +386,18 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->BeginScene();
+}
 
+void DrawSurfaceBehind(IDirect3DDevice7* device) {
     // The surface, first pass.
     device->SetTexture(0, FindTexture(kSurfaceTexture));
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     DrawSurface(device);
+}
 
+void DrawCubes(IDirect3DDevice7* device) {
     device->Clear(1, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
@@ -404,7 +414,9 @@ int RenderPart(IDirect3DDevice7* device) {
         device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, State.cubeVertices,
                               kBoxVertexCount, 0);
     }
+}
 
+void DrawBarFrame(IDirect3DDevice7* device) {
     // The bar frame along the edges of the unscaled cube.
     device->SetTexture(0, FindTexture(kBarTexture));
     device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
@@ -415,7 +427,9 @@ int RenderPart(IDirect3DDevice7* device) {
         device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, State.barVertices, kBarVertices,
                               0);
     }
+}
 
+void DrawTrailingFlares(IDirect3DDevice7* device) {
     // Flares trailing behind the frame's corners, shrinking along the trail.
     device->SetTexture(0, FindTexture(kFlareTexture));
     for (int i = 0; i < kCubeCount; ++i) {
@@ -431,7 +445,9 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE);
     SetWorld(device, IdentityMatrix());
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+}
 
+void DrawSurfaceOver(IDirect3DDevice7* device) {
     // The surface, second pass.
     device->SetTexture(0, FindTexture(kSurfaceTexture));
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
@@ -439,7 +455,9 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     DrawSurface(device);
+}
 
+void DrawForegroundAndCaptions(IDirect3DDevice7* device) {
     // Foreground.
     SetBlend(device, kBlendUnder);
     device->SetTexture(0, FindTexture(kForegroundTexture));
@@ -452,7 +470,10 @@ int RenderPart(IDirect3DDevice7* device) {
         DrawOverlay(460.0f - State.captionShift, 370.0f, 302.0f, 122.0f, alpha,
                     FindTexture(kCaption2Texture), device, 0);
     }
+}
 
+// The iris mask, then the end picture and the black fade over everything.
+void DrawIrisAndEnding(IDirect3DDevice7* device) {
     device->Clear(1, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
@@ -472,9 +493,25 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetTexture(0, nullptr);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.blackQuad, 4, 0);
     }
+}
 
+void EndFinaleFrame(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginFinaleFrame(device);
+    DrawSurfaceBehind(device);
+    DrawCubes(device);
+    DrawBarFrame(device);
+    DrawTrailingFlares(device);
+    DrawSurfaceOver(device);
+    DrawForegroundAndCaptions(device);
+    DrawIrisAndEnding(device);
+    EndFinaleFrame(device);
     return 0;
 }
 

@@ -439,9 +439,13 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
-    D3DVIEWPORT7 saved;
-    device->GetViewport(&saved);
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+// Clears depth and stencil, not colour, and sets the lit, depth-tested states
+// the lattice draws in.
+void BeginLatticeFrame(IDirect3DDevice7* device) {
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
 
     SetTransform(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
@@ -453,18 +457,25 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->BeginScene();
+}
 
+void DrawMainLattice(IDirect3DDevice7* device) {
     DrawLattice(device, State.mainSprite);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRENDERSTATE_ANTIALIAS, D3DANTIALIAS_NONE);
+}
 
+void DrawForeground(IDirect3DDevice7* device) {
     // The foreground picture covers where its map is dark.
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetTexture(0, FindTexture(kOverlayTexture));
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.overlayQuad, 4, 0);
+}
 
+// The picture frame, with the zoom's ten fainter frames around it.
+void DrawFrames(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     SetBlend(device, kBlendAdd);
     IDirectDrawSurface7* frameTexture = FindTexture(kFrameTexture);
@@ -480,7 +491,11 @@ int RenderPart(IDirect3DDevice7* device) {
     }
     DrawOverlay(State.frameCentreX, State.frameCentreY, State.frameWidth, State.frameHeight, 255,
                 frameTexture, device, 0);
+}
 
+// The orbiting view of the lattice inside the frame; saved is the viewport
+// to go back to.
+void DrawPictureInPicture(IDirect3DDevice7* device, D3DVIEWPORT7 saved) {
     if (State.pipOn) {
         device->SetViewport(&State.pipViewport);
         device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -491,7 +506,9 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetRenderState(D3DRENDERSTATE_ANTIALIAS, D3DANTIALIAS_NONE);
         device->SetViewport(&saved);
     }
+}
 
+void DrawCaptionAndFlash(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
 
     if (State.captionOn)
@@ -502,7 +519,9 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetTexture(0, nullptr);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.flashQuad, 4, 0);
     }
+}
 
+void DrawWipe(IDirect3DDevice7* device) {
     if (State.wipeOn) {
         // The black band, soft at its leading edge by the move map.
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
@@ -527,12 +546,29 @@ int RenderPart(IDirect3DDevice7* device) {
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.wipeQuad, 4, 0);
         device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
     }
+}
 
+void EndLatticeFrame(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     for (DWORD n = 0; n < 3; ++n)
         device->LightEnable(n, FALSE);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    D3DVIEWPORT7 saved;
+    device->GetViewport(&saved);
+    BeginLatticeFrame(device);
+    DrawMainLattice(device);
+    DrawForeground(device);
+    DrawFrames(device);
+    DrawPictureInPicture(device, saved);
+    DrawCaptionAndFlash(device);
+    DrawWipe(device);
+    EndLatticeFrame(device);
     return 0;
 }
 
