@@ -671,7 +671,11 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+void BeginTunnelFrame(IDirect3DDevice7* device) {
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     SetStageFilters(device);
@@ -695,12 +699,17 @@ int RenderPart(IDirect3DDevice7* device) {
 
     device->BeginScene();
     SetTransform(device, D3DTRANSFORMSTATE_VIEW, State.mainView);
+}
 
+void DrawBall(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kBallTexture));
     SetTransform(device, D3DTRANSFORMSTATE_WORLD, State.ballWorld);
     SphereMapUV(State.ball.vertices, State.ball.vertexCount, device);
     DrawMesh(&State.ball, device);
+}
 
+// The tunnel's textured wall, then its lit inner layer added over it.
+void DrawTunnelLayers(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kTunnelTexture));
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
@@ -720,7 +729,9 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kInnerTexture));
     if (State.tunnelOk)
         DrawTunnel(device);
+}
 
+void DrawTunnelSprites(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kSpriteTexture));
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
@@ -734,7 +745,9 @@ int RenderPart(IDirect3DDevice7* device) {
                 SetTransform(device, D3DTRANSFORMSTATE_WORLD, TranslationMatrix(v.x, v.y, v.z));
                 device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, State.sprite, 4, 0);
             }
+}
 
+void DrawBeams(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_WRAP0, kWrapUV);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     IDirectDrawSurface7* beamTexture = FindTexture(kBeamTexture);
@@ -748,7 +761,9 @@ int RenderPart(IDirect3DDevice7* device) {
             SetTransform(device, D3DTRANSFORMSTATE_WORLD, Multiply(BeamTurn(k), State.ballWorld));
             DrawBeam(&State.beam, beamTexture, device);
         }
+}
 
+void DrawBlobs(IDirect3DDevice7* device) {
     SetTransform(device, D3DTRANSFORMSTATE_VIEW,
                  LookAtMatrix(Vector3(0.0f, 0.0f, -10.0f), Vector3(0.0f, 0.0f, 10.0f), 0.0f));
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -762,7 +777,9 @@ int RenderPart(IDirect3DDevice7* device) {
         DrawBlob(device, &State.blobBufferA, State.blobAWorld, State.echoA);
         DrawBlob(device, &State.blobBufferB, State.blobBWorld, State.echoB);
     }
+}
 
+void DrawOverlayAndCaptions(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
@@ -775,13 +792,17 @@ int RenderPart(IDirect3DDevice7* device) {
     if (State.caption2)
         DrawOverlay(500.0f - State.x2, 266.0f, 207.0f, 96.0f, State.alpha2,
                     FindTexture(kCaption2Texture), device, 0);
+}
 
+void DrawFade(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, kWrapUV);
     SetBlend(device, kBlendOver);
     if (State.fadeOn)
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.fadeQuad, 4, 0);
+}
 
+void DrawStorm(IDirect3DDevice7* device) {
     if (State.stormOn) {
         device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
         device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -803,7 +824,9 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
         device->SetRenderState(D3DRENDERSTATE_WRAP0, kWrapUV);
     }
+}
 
+void DrawWipe(IDirect3DDevice7* device) {
     if (State.wipeOn) {
         device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
@@ -812,11 +835,29 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetTexture(0, State.wipeTexture);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.wipeQuad, 4, 0);
     }
+}
 
+void EndTunnelFrame(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, kWrapUV);
     device->SetTexture(0, nullptr);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginTunnelFrame(device);
+    DrawBall(device);
+    DrawTunnelLayers(device);
+    DrawTunnelSprites(device);
+    DrawBeams(device);
+    DrawBlobs(device);
+    DrawOverlayAndCaptions(device);
+    DrawFade(device);
+    DrawStorm(device);
+    DrawWipe(device);
+    EndTunnelFrame(device);
     return 0;
 }
 
