@@ -501,20 +501,25 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+void BeginTentaclesFrame(IDirect3DDevice7* device) {
     SetStageFilters(device);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
-    Matrix4 world = IdentityMatrix();
-    SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
     device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
+}
 
+// Stencil 5 inside the disc, colours untouched; the rest of the frame then
+// draws only outside it, and the finale inside.
+void MarkIrisDisc(IDirect3DDevice7* device) {
     if (State.irisOn) {
-        // Stencil 5 inside the disc, colours untouched; the rest of the frame then
-        // draws only outside it, and the finale inside.
         device->SetTexture(0, nullptr);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
         SetBlend(device, kBlendKeepTarget);
@@ -534,9 +539,9 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_KEEP);
         device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
     }
+}
 
-    ScenePass(device, State.screenTrailQuad);
-
+void DrawOverlayAndCaptions(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     SetBlend(device, kBlendUnder);
     device->SetTexture(0, FindTexture(kOverlayTexture));
@@ -550,9 +555,21 @@ int RenderPart(IDirect3DDevice7* device) {
         DrawOverlay(450.0f, 300.0f, 319.0f + State.caption2Grow, 141.0f + State.caption2Grow,
                     static_cast<uint32_t>(State.caption2Alpha), FindTexture(kCaption2Texture),
                     device, 0);
+}
 
+void EndTentaclesFrame(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginTentaclesFrame(device);
+    MarkIrisDisc(device);
+    ScenePass(device, State.screenTrailQuad);
+    DrawOverlayAndCaptions(device);
+    EndTentaclesFrame(device);
     if (State.irisOn)
         return 0;
 
