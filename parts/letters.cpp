@@ -453,7 +453,16 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+// The WORLD translation the letters, their outline and their rays stand at.
+Matrix4 LetterPlace() {
+    return TranslationMatrix(0.0f, 0.0f, 15.0f);
+}
+
+void BeginLettersFrame(IDirect3DDevice7* device) {
     device->Clear(1, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
     SetStageFilters(device);
@@ -463,15 +472,19 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+}
 
-    const Matrix4 letterPlace = TranslationMatrix(0.0f, 0.0f, 15.0f);
-    SetTransform(device, D3DTRANSFORMSTATE_WORLD, letterPlace);
+void DrawOutlineAndRays(IDirect3DDevice7* device) {
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, LetterPlace());
     device->SetTexture(0, nullptr);
     if (State.outlineVisible && State.outlineCount > 0)
         device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_LVERTEX, State.outlineVertices,
                               static_cast<DWORD>(State.outlineCount), 0);
     DrawRays(&State.raySet, device);
+}
 
+// The letters' triangles flying apart, each spun about its own centre.
+void DrawBurst(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kLetterTexture));
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     if (State.explodeActive) {
@@ -490,24 +503,38 @@ int RenderPart(IDirect3DDevice7* device) {
             const Vector3 flight = Scale(State.explodeDistance, State.flyDirections[k % 5]);
             Matrix4 world = Multiply(TranslationMatrix(Negate(c)), spin);
             world = Multiply(world, TranslationMatrix(c));
-            world = Multiply(world, letterPlace);
+            world = Multiply(world, LetterPlace());
             world = Multiply(world, TranslationMatrix(flight));
             SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
             DrawMeshTriangle(&State.letterMesh, static_cast<uint16_t>(k), device);
         }
     }
+}
 
+void DrawGlowLattice(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     SetBlend(device, kBlendAdd);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     device->SetTexture(0, FindTexture(kGlowTexture));
     DrawLattice(kLatticeCorners, State.latticeGrid, State.letterBalls, kBallCount, device);
+}
 
+void DrawFadeAndEnd(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     if (State.fadeActive)
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.fadeQuad, 4, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginLettersFrame(device);
+    DrawOutlineAndRays(device);
+    DrawBurst(device);
+    DrawGlowLattice(device);
+    DrawFadeAndEnd(device);
     return 0;
 }
 

@@ -152,7 +152,11 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+void BeginTitleFrame(IDirect3DDevice7* device) {
     SetStageFilters(device);
 
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
@@ -164,17 +168,24 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
 
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+}
 
+// The scene draws itself, outside the part's BeginScene and EndScene.
+void DrawTitleScene(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     if (State.sceneReady)
         State.titleScene.Render();
+}
 
+void BeginOverlays(IDirect3DDevice7* device) {
     device->BeginScene();
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     SetBlend(device, kBlendOver);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+}
 
-    // Grain: grey where the mask's alpha covers, blended normally.
+// Grain: grey where the mask's alpha covers, blended normally.
+void DrawGrain(IDirect3DDevice7* device) {
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     DWORD colourOp = D3DTOP_MODULATE;
     device->GetTextureStageState(0, D3DTSS_COLOROP, &colourOp);
@@ -183,7 +194,9 @@ int RenderPart(IDirect3DDevice7* device) {
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.maskQuad, 4, 0);
     device->SetTextureStageState(0, D3DTSS_COLOROP, colourOp);
     device->SetTexture(0, nullptr);
+}
 
+void DrawFlashLogoAndNumber(IDirect3DDevice7* device) {
     SetBlend(device, kBlendAdd);
     if (State.flashVisible)
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.flashQuad, 4, 0);
@@ -194,10 +207,23 @@ int RenderPart(IDirect3DDevice7* device) {
         DrawOverlay(kNumberX, kNumberY, State.numberSize, State.numberSize,
                     static_cast<uint32_t>(State.numberAlpha), FindTexture(kNumberTexture), device,
                     0);
+}
 
+void EndTitleFrame(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
     device->SetTexture(0, nullptr);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginTitleFrame(device);
+    DrawTitleScene(device);
+    BeginOverlays(device);
+    DrawGrain(device);
+    DrawFlashLogoAndNumber(device);
+    EndTitleFrame(device);
     return 0;
 }
 
