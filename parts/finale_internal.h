@@ -1,5 +1,5 @@
-// The cube frame finale's building blocks, its schedule and a read-only view of
-// its state, for the part itself and for its tests.
+// The cube frame finale's building blocks, its schedule and its state record,
+// for the part itself and for its tests.
 //
 // Space: the show's left-handed, y-up world, the camera at (0, 0, -10) looking
 // along +z; the cube turns at (0, 0, 4) and the rippling surface lies at z = 1

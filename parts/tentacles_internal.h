@@ -1,5 +1,5 @@
-// The tentacles part's building blocks, its schedule and a read-only view of its
-// state, for the part itself and for its tests.
+// The tentacles part's building blocks, its schedule and its state record, for
+// the part itself and for its tests.
 //
 // Space: the show's left-handed, y-up world, the camera at (0, 0, -10) looking
 // along +z; the bundle's root sits at (0, 0, 20) once it has risen. Times are
