@@ -80,13 +80,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "290-second real-time 3D show played in step with its music")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Lockstep plays eight timed parts of real-time 3D graphics (tunnels, metaballs,
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lockstep plays eight timed parts of real-time 3D graphics (tunnels, metaballs,
 lattices, lettering, mirrored scenes) in lock-step with its own music, full
 screen, for 290 seconds. With --frames it renders stills without a window or
 sound instead.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LOCKSTEP_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Debian keeps the section "games" for programs in /usr/games; the show is one
+# to watch and its program lives in bin/.
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -31,11 +31,12 @@ version="$("$program" --version | cut -d' ' -f2)"
   fail "package version $(dpkg-deb -f "$deb" Version), program version $version"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "package test: Depends: $depends"
+names="$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")"
 for library in libc6 libstdc++6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libepoxy0 libjpeg62-turbo \
   libpng16-16 libgl1 libegl1; do
-  grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library"
+  grep -qxF "$library" <<<"$names" || fail "Depends lacks $library"
 done
-if grep -qE -- '-dev( |,|$)' <<<"$depends"; then
+if grep -qE -- '-dev$' <<<"$names"; then
   fail "Depends names a development package"
 fi
 

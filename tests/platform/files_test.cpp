@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "platform/files.h"
@@ -25,6 +26,10 @@ struct Layout {
     bool installed;
     Found expected;
 };
+
+void PrintTo(const Layout& layout, std::ostream* out) {
+    *out << layout.name;
+}
 
 class DataFolderSearch : public ::testing::TestWithParam<Layout> {
   protected:
