@@ -70,8 +70,12 @@ still built "$program" &
 built=$!
 wait $installed || fail "the installed program failed: $(tail -n 1 "$work/installed/stderr")"
 wait $built || fail "the built program failed: $(tail -n 1 "$work/built/stderr")"
-cmp "$work/installed/stills/frame_169500.png" "$work/built/stills/frame_169500.png" ||
+if ! cmp "$work/installed/stills/frame_169500.png" "$work/built/stills/frame_169500.png"; then
+  # Stills need no sound, so a program without its data still runs; what it
+  # said about its files tells why the picture differs.
+  grep -v 'show time' "$work/installed/stderr" | head -n 5 >&2
   fail "the installed program's still at 169.5 s differs from the build's"
+fi
 
 if ! lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1; then
   cat "$work/lintian.log" >&2
