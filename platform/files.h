@@ -6,11 +6,11 @@
 // the folder given to SetDataFolder, else $LOCKSTEP_DATA, else "data" beside the
 // executable, else "data" in the working directory, else the installed
 // "../share/lockstep/data" next to the executable's folder (so an install into any
-// prefix finds its own data), else "data" (whose absence is then reported by the
-// file that is missing). Any other name is used as it
-// is, with backslashes turned into slashes. When a component does not exist with
-// exactly its letter case, the first entry of its folder that matches it without
-// regard to case is taken.
+// prefix finds its own data), else "data" in the working directory again, so that
+// a missing file is reported where a user would look first. Any other name is used
+// as it is, with backslashes turned into slashes. When a component does not exist
+// with exactly its letter case, the first entry of its folder that matches it
+// without regard to case is taken.
 #pragma once
 
 #include <cstdio>
