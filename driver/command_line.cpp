@@ -51,24 +51,65 @@ bool ParseStep(const std::string& text, uint32_t* step) {
     return true;
 }
 
+// --scale: a whole number from 1 to 4, or "auto" (0).
+bool ParseScale(const std::string& text, int* scale) {
+    if (text == "auto") {
+        *scale = 0;
+        return true;
+    }
+    if (text.size() != 1 || text[0] < '1' || text[0] > '4')
+        return false;
+    *scale = text[0] - '0';
+    return true;
+}
+
+bool ParseSamples(const std::string& text, int* samples) {
+    if (text != "2" && text != "4" && text != "8")
+        return false;
+    *samples = text[0] - '0';
+    return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
     return "usage: lockstep [options]\n"
-           "Plays the show: 290 seconds of real-time 3D in step with its music.\n"
-           "Escape or F12 ends it early.\n"
+           "Plays the show: 290 seconds of real-time 3D in step with its music, on the\n"
+           "whole screen. Escape or F12 ends it early; Alt+Enter switches between the\n"
+           "full screen and a window.\n"
            "\n"
-           "  --help                 this text\n"
+           "  -h, --help             this text\n"
            "  --version              the program's version\n"
-           "  --windowed             a resizable window instead of the full screen\n"
-           "  --data DIR             read the show's files from DIR instead of the data\n"
-           "                         folder beside the program (or in the working folder)\n"
+           "  --windowed             start in a resizable window (default: the full\n"
+           "                         screen at the display's own resolution)\n"
+           "  --scale N|auto         draw at N times 640 x 480 inside (N from 1 to 4;\n"
+           "                         default 1); auto: the largest N that fits the\n"
+           "                         display, 1 with --frames. Lines stay one pixel wide,\n"
+           "                         so they look thinner at higher N\n"
+           "  --msaa N               smooth edges with N samples per pixel (2, 4 or 8;\n"
+           "                         default none); fewer when the graphics driver has\n"
+           "                         fewer, said on stderr\n"
+           "  --no-vsync             present frames as fast as they come (default: in\n"
+           "                         step with the display, without tearing)\n"
+           "  --mute                 no sound device and no music (default: the music\n"
+           "                         plays, and the show will not start without sound)\n"
+           "  --data DIR             read the show's files from DIR (default:\n"
+           "                         $LOCKSTEP_DATA when set, else the data folder beside\n"
+           "                         the program, else the one in the working folder)\n"
            "  --frames T1,T2,...     render without a window or sound on a virtual clock\n"
            "                         and write the frame at each show time Ti (seconds,\n"
-           "                         0 to 290, e.g. 169.5) as DIR/frame_<ms>.png\n"
+           "                         0 to 290, e.g. 169.5) as DIR/frame_<ms>.png: an RGB\n"
+           "                         PNG of 640 x 480 pixels, times N with --scale N\n"
            "  --out DIR              the folder for --frames (made when missing)\n"
            "  --step MS              virtual milliseconds per frame for --frames (1 to\n"
-           "                         10000; default 20)\n";
+           "                         10000; default 20)\n"
+           "\n"
+           "Exit status: 0 when the show ran to its end or was ended by a key, 1 when it\n"
+           "could not start (no display, no sound device, a missing file: one line on\n"
+           "stderr says which) or a frame could not be written, 2 for a command line\n"
+           "it cannot use.\n"
+           "\n"
+           "Without a display, render with --frames instead.\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -85,12 +126,30 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             return true;
         };
         std::string text;
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             line.help = true;
         } else if (arg == "--version") {
             line.version = true;
         } else if (arg == "--windowed") {
             line.run.windowed = true;
+        } else if (arg == "--scale") {
+            if (!value(&text))
+                return line;
+            if (!ParseScale(text, &line.run.scale)) {
+                line.error = "--scale: '" + text + "' is not 1, 2, 3, 4 or auto";
+                return line;
+            }
+        } else if (arg == "--msaa") {
+            if (!value(&text))
+                return line;
+            if (!ParseSamples(text, &line.run.msaa)) {
+                line.error = "--msaa: '" + text + "' is not 2, 4 or 8";
+                return line;
+            }
+        } else if (arg == "--no-vsync") {
+            line.run.vsync = false;
+        } else if (arg == "--mute") {
+            line.run.mute = true;
         } else if (arg == "--data") {
             if (!value(&line.dataFolder))
                 return line;

@@ -192,11 +192,25 @@ int RunShow(const RunOptions& options) {
             std::fprintf(stderr, "lockstep: cannot create the folder %s\n", options.outDir.c_str());
             return 1;
         }
-        platform::SetDisplayOptions({.windowed = false, .hidden = true});
+        platform::SetDisplayOptions({.windowed = false,
+                                     .hidden = true,
+                                     .scale = options.scale,
+                                     .samples = options.msaa,
+                                     .vsync = options.vsync});
         platform::UseVirtualClock(0);
     } else {
-        platform::SetDisplayOptions({.windowed = options.windowed, .hidden = false});
+        platform::SetDisplayOptions({.windowed = options.windowed,
+                                     .hidden = false,
+                                     .scale = options.scale,
+                                     .samples = options.msaa,
+                                     .vsync = options.vsync});
     }
+    // Without a screen the show would play to nobody (SDL falls back on its
+    // off-screen driver by itself).
+    if (!platform::GetDisplayOptions().hidden && !platform::HaveDisplay())
+        return FailStartup(
+            "no display to show the picture on (neither DISPLAY nor WAYLAND_DISPLAY leads to "
+            "one); render without one with --frames T1,T2,... --out DIR or --record");
 
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA windowClass{};
@@ -223,11 +237,12 @@ int RunShow(const RunOptions& options) {
 
     ReadSyncFile(&gDriver.SyncList, kSyncFilePath);
 
-    // A stills run needs no sound device and no music.
-    if (!options.stills) {
+    // A stills run needs no sound device and no music; a muted one wants none.
+    if (!options.stills && !options.mute) {
         if (!StartSound()) {
             std::string line = "cannot start the sound library: ";
             line += platform::SoundError();
+            line += "; --mute plays the show without sound";
             return FailStartup(line.c_str());
         }
         gDriver.stream = FSOUND_Stream_OpenMpeg(kMusicPath, 0);

@@ -44,10 +44,17 @@ ContextState& State() {
 bool HoldVideo() {
     static bool held = false;
     if (!held) {
+        const bool hidden = GetDisplayOptions().hidden;
+        if (!EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
+            !EnvironmentSet("WAYLAND_DISPLAY"))
+            // No desktop session to connect to: trying X11 and Wayland would
+            // only print their libraries' complaints. A visible run may still
+            // have a console screen; what else is left is off screen.
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, hidden ? "offscreen" : "kmsdrm,offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             // A hidden run needs no screen: without one, render off screen
             // rather than fail.
-            if (!GetDisplayOptions().hidden || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
+            if (!hidden || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
                 SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 std::fprintf(stderr, "platform: no video: %s\n", SDL_GetError());
                 return false;
@@ -60,6 +67,11 @@ bool HoldVideo() {
         held = true;
     }
     return true;
+}
+
+bool EnvironmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
 }
 
 void SetWindowAttributes() {
@@ -148,7 +160,21 @@ void MakeCurrent() {
         // present nothing rather than lose the context.
         s.window = nullptr;
         SDL_GL_MakeCurrent(s.helper, s.context);
+        return;
     }
+    if (target != s.helper && !GetDisplayOptions().hidden)
+        SetSwapInterval();
+}
+
+void SetSwapInterval() {
+    // GLX and EGL keep the interval with the drawable that is current, so it
+    // is set each time the show's window becomes current. Adaptive (late
+    // frames are shown at once rather than a whole retrace later) where the
+    // driver has it.
+    if (!GetDisplayOptions().vsync)
+        SDL_GL_SetSwapInterval(0);
+    else if (SDL_GL_SetSwapInterval(-1) != 0)
+        SDL_GL_SetSwapInterval(1);
 }
 
 void ForgetWindow(SDL_Window* window) {
