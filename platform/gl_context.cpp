@@ -171,10 +171,14 @@ void SetSwapInterval() {
     // is set each time the show's window becomes current. Adaptive (late
     // frames are shown at once rather than a whole retrace later) where the
     // driver has it.
-    if (!GetDisplayOptions().vsync)
-        SDL_GL_SetSwapInterval(0);
-    else if (SDL_GL_SetSwapInterval(-1) != 0)
-        SDL_GL_SetSwapInterval(1);
+    int asked = GetDisplayOptions().vsync ? -1 : 0;
+    bool taken = SDL_GL_SetSwapInterval(asked) == 0;
+    if (!taken && asked == -1) {
+        asked = 1;
+        taken = SDL_GL_SetSwapInterval(1) == 0;
+    }
+    LOCKSTEP_TRACE("swap interval %d asked, %d in use%s", asked, SDL_GL_GetSwapInterval(),
+                   taken ? "" : " (the driver has no swap control)");
 }
 
 void ForgetWindow(SDL_Window* window) {
