@@ -53,7 +53,10 @@ function(lockstep_test_folder folder)
   # cores x cores threads. Tests about threads set their own.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4;LOCKSTEP_DATA=${CMAKE_BINARY_DIR}/data")
+  # NO_PRETTY_VALUES: a parameter printed as raw bytes holds pointers, which would
+  # make the test's name change with the build's memory layout.
   gtest_discover_tests(${target}
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -73,7 +73,7 @@ bool ParseSamples(const std::string& text, int* samples) {
 }  // namespace
 
 const char* UsageText() {
-    return "usage: lockstep [options]\n"
+    return "Usage: lockstep [options]\n"
            "Plays the show: 290 seconds of real-time 3D in step with its music, on the\n"
            "whole screen. Escape or F12 ends it early; Alt+Enter switches between the\n"
            "full screen and a window.\n"
@@ -95,7 +95,8 @@ const char* UsageText() {
            "                         plays, and the show will not start without sound)\n"
            "  --data DIR             read the show's files from DIR (default:\n"
            "                         $LOCKSTEP_DATA when set, else the data folder beside\n"
-           "                         the program, else the one in the working folder)\n"
+           "                         the program, in the working folder or installed in\n"
+           "                         ../share/lockstep/data from the program)\n"
            "  --frames T1,T2,...     render without a window or sound on a virtual clock\n"
            "                         and write the frame at each show time Ti (seconds,\n"
            "                         0 to 290, e.g. 169.5) as DIR/frame_<ms>.png: an RGB\n"

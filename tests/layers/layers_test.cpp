@@ -1,8 +1,9 @@
-// Reads the #include lines of every source file of the tree and holds them to the
-// layer order: a folder includes only its own layer and those below it, only
-// platform/ reaches SDL and OpenGL, and no header comes back to itself through
-// the headers it includes. The checks run on small trees written here first, so
-// a check that cannot see a fault fails before the real tree is read.
+// Reads the #include lines of every source file of the tree and the libraries
+// each folder's CMakeLists.txt links, and holds them to the layer order: a folder
+// includes and links only its own layer and those below it, only platform/
+// reaches SDL and OpenGL, and no header comes back to itself through the headers
+// it includes. Each check first runs on small cases written here, so a check
+// that cannot see a fault fails on its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
