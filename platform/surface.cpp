@@ -672,7 +672,9 @@ void PresentBackBuffer(Surface* backBuffer) {
     gl::MakeCurrent();
     SDL_Window* window = gl::PresentWindow();
     if (window == nullptr) {
-        // Nothing to show: still hand the frame to GL so its timing is real.
+        // Nothing to show: still resolve the frame and hand it to GL, so that
+        // its timing is real.
+        backBuffer->ResolvedFramebuffer();
         glFlush();
         return;
     }
