@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "math/random.h"
@@ -546,6 +547,7 @@ TEST(TentaclesTrail, MovingTentaclesLeaveAFadingCopyAtEveryScale) {
         EXPECT_LT(diff[2], diff[1]);
         EXPECT_GT(diff[2], 0) << "still there two frames later";
         const double ratio = static_cast<double>(diff[1]) / static_cast<double>(diff[0]);
+        RecordProperty("fade_at_scale_" + std::to_string(scale), std::to_string(ratio));
         EXPECT_GT(ratio, 0.55);
         EXPECT_LT(ratio, 0.8);
         if (scale == 1)
