@@ -5,6 +5,7 @@
 
 #include "display/loading_screen.h"
 #include "parts/show_parts.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ class SetupLog {
   public:
     SetupLog() : file_(std::fopen(kDisplayLogPath, "wt")) {
         if (!file_)
-            std::fprintf(stderr, "display: %s cannot be written here; set-up goes on without it\n",
-                         kDisplayLogPath);
+            platform::Report(platform::FileSubject(kDisplayLogPath),
+                             "cannot be written; set-up goes on without it");
     }
     ~SetupLog() {
         if (file_)

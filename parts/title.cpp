@@ -123,7 +123,7 @@ int LoadPart(IDirect3DDevice7* device) {
     TitleScene.Load(kScenePath);
     TitleScene.SetFlags(kSceneTransformOnCpu);
     TitleScene.SetDevice(device);
-    SceneReady = TitleScene.SetCamera(kCameraName) == kCameraKind ? 1 : 0;
+    SceneReady = RequireCamera(&TitleScene, kScenePath, kCameraName) ? 1 : 0;
     return 0;
 }
 

@@ -18,6 +18,9 @@ namespace platform {
 void SetDataFolder(const std::string& folder);
 // The data folder in use (resolved once, on first use, unless set).
 std::string DataFolder();
+// The absolute file-system path a show file name stands for, whether or not the
+// file exists (the missing components kept as written).
+std::string LookUpDataPath(const char* showPath);
 // The file-system path of a show file name; empty when no such file exists.
 std::string ResolveDataPath(const char* showPath);
 // fopen of the resolved path; null (errno ENOENT) when it does not exist.

@@ -117,21 +117,21 @@ FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
     }
     std::string resolved = platform::ResolveDataPath(path);
     if (resolved.empty()) {
-        SetError("%s: no such file", path);
+        SetError("no such file");
         return nullptr;
     }
     auto* stream = new FSOUND_STREAM{resolved, nullptr};
     if (gMixerOpen) {
         stream->music = Mix_LoadMUS(resolved.c_str());
         if (!stream->music) {
-            SetError("%s: not playable music (%s)", resolved.c_str(), Mix_GetError());
+            SetError("not playable music (%s)", Mix_GetError());
             delete stream;
             return nullptr;
         }
     } else if (std::FILE* f = std::fopen(resolved.c_str(), "rb")) {
         std::fclose(f);
     } else {
-        SetError("%s: cannot be read", resolved.c_str());
+        SetError("cannot be read");
         delete stream;
         return nullptr;
     }
@@ -144,7 +144,7 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     if (!gInitialised || !stream)
         return -1;
     if (stream->music && Mix_PlayMusic(stream->music, 0) != 0) {  // 0: play once
-        SetError("%s: cannot play (%s)", stream->path.c_str(), Mix_GetError());
+        SetError("cannot play (%s)", Mix_GetError());
         return -1;
     }
     gPlaying = stream;

@@ -84,3 +84,8 @@ class Scene {
     CameraObject* camera = nullptr;
     IDirectDrawSurface7* glowTexture = nullptr;
 };
+
+// SetCamera for a part that has no view without the camera: true once it is
+// current. A scene file that is there but holds no such camera says so once
+// (a missing file has said so already).
+bool RequireCamera(Scene* scene, const char* scenePath, const char* name);

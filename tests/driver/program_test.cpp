@@ -95,11 +95,13 @@ TEST(Program, NoSoundDeviceExitsNonZeroWithOneLine) {
 
 TEST(Program, NoMusicStreamExitsNonZeroWithOneLine) {
     TemporaryFolder folder;
-    fs::create_directories("empty_data");
-    Outcome o = RunProgram(kHeadless, "--data empty_data");
+    fs::create_directories("quiet_data/sync");
+    std::ofstream("quiet_data/sync/sync.dat") << "1000 0\n0 0\n";
+    Outcome o = RunProgram(kHeadless, "--data quiet_data");
     EXPECT_NE(o.status, 0);
     EXPECT_EQ(Lines(o.err), 1) << o.err;
-    EXPECT_NE(o.err.find("turb.mp3"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("/quiet_data/muzik/turb.mp3: no music stream"), std::string::npos)
+        << o.err;
 }
 
 bool IsRgbPng640x480(const std::string& path) {

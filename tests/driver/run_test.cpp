@@ -15,6 +15,7 @@
 #include "platform/win32.h"
 #include "tests/display/fake_direct_draw.h"
 #include "tests/display/recording_parts.h"
+#include "tests/support/fresh_reports.h"
 
 namespace {
 
@@ -130,26 +131,30 @@ void WriteSilentMp3(const std::string& path) {
 
 TEST_F(Run, FailedFirstSetupExitsNonZeroWithOneLine) {
     std::filesystem::create_directories(folder_.path() + "/data/muzik");
+    std::filesystem::create_directories(folder_.path() + "/data/sync");
     WriteSilentMp3(folder_.path() + "/data/muzik/turb.mp3");
+    std::ofstream(folder_.path() + "/data/sync/sync.dat") << "1000 0\n0 0\n";
     platform::SetDataFolder(folder_.path() + "/data");
     World().failCall = "Direct3D.CreateDevice";
     int result = 0;
     std::string err = CaptureRun(RunOptions{}, &result);
     EXPECT_NE(result, 0);
     EXPECT_EQ(LineCount(err), 1) << err;
-    EXPECT_NE(err.find("display set-up failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("lockstep: display: the set-up failed"), std::string::npos) << err;
     EXPECT_EQ(LogLines(), 8) << "log.txt shows how far set-up came";
     EXPECT_TRUE(RecordingParts::Sequence({"load"}).empty());
 }
 
 TEST_F(Run, MissingMusicExitsNonZeroWithOneLine) {
-    std::filesystem::create_directories(folder_.path() + "/data");
+    // The sync file makes it the show's folder; only the music is missing.
+    std::filesystem::create_directories(folder_.path() + "/data/sync");
+    std::ofstream(folder_.path() + "/data/sync/sync.dat") << "1000 0\n0 0\n";
     platform::SetDataFolder(folder_.path() + "/data");
     int result = 0;
     std::string err = CaptureRun(RunOptions{}, &result);
     EXPECT_NE(result, 0);
     EXPECT_EQ(LineCount(err), 1) << err;
-    EXPECT_NE(err.find("turb.mp3"), std::string::npos) << err;
+    EXPECT_NE(err.find("/data/muzik/turb.mp3: no music stream"), std::string::npos) << err;
     EXPECT_TRUE(World().calls.empty()) << "no display set-up without music";
 }
 

@@ -11,6 +11,7 @@
 #include "driver/sync.h"
 #include "platform/files.h"
 #include "tests/display/recording_parts.h"
+#include "tests/support/fresh_reports.h"
 
 namespace {
 
