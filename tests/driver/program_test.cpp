@@ -104,6 +104,62 @@ TEST(Program, NoMusicStreamExitsNonZeroWithOneLine) {
         << o.err;
 }
 
+// A data folder that cannot be the show's is refused before anything starts,
+// with one line naming the folder's resolved path, however it was named.
+TEST(Program, UnusableDataFolderIsRefusedUpFront) {
+    TemporaryFolder folder;
+    fs::create_directories("foreign/pictures");
+    std::ofstream("foreign/pictures/holiday.jpg") << "not the show's";
+    std::ofstream("plain_file") << "a file, not a folder";
+    const std::string here = fs::current_path().string();
+    struct Case {
+        const char* environment;
+        const char* arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", "--data missing", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"", "--data plain_file",
+         "lockstep: " + here + "/plain_file: not a folder; the show's data must be one\n"},
+        {"", "--data foreign",
+         "lockstep: " + here +
+             "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
+             "sync/sync.dat)\n"},
+        {"LOCKSTEP_DATA=missing", "", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"LOCKSTEP_DATA=foreign", "--frames 1 --out stills",
+         "lockstep: " + here +
+             "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
+             "sync/sync.dat)\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunProgram(std::string(kHeadless) + " " + c.environment, c.arguments);
+        EXPECT_EQ(o.status, 1) << c.arguments << c.environment;
+        EXPECT_EQ(o.err, c.line) << c.arguments << c.environment;
+        EXPECT_FALSE(fs::exists("log.txt")) << "no display set-up";
+    }
+}
+
+TEST(Program, StillsFolderThatCannotTakeFilesIsFoundBeforeTheFirstFrame) {
+    TemporaryFolder folder;
+    std::ofstream("taken") << "a file where the folder would be";
+    struct Case {
+        const char* out;
+        const char* says;
+    };
+    // /proc/self is a folder that takes no new file, not even from root.
+    const Case cases[] = {{"taken", "/taken: cannot be made as the folder for the stills"},
+                          {"taken/deeper", "/taken/deeper: cannot be made as the folder"},
+                          {"/proc/self", "/proc/self: cannot take the stills: "}};
+    for (const Case& c : cases) {
+        Outcome o = RunProgram(kHeadless, std::string("--frames 1 --out ") + c.out);
+        EXPECT_EQ(o.status, 1) << c.out;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.rfind("lockstep: /", 0), 0u) << o.err;
+        EXPECT_FALSE(fs::exists("log.txt")) << "no frame was made";
+    }
+}
+
 bool IsRgbPng640x480(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     unsigned char head[26] = {};
