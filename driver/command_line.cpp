@@ -34,12 +34,10 @@ bool ParseSeconds(const std::string& text, uint32_t* ms) {
     // More digits than the show's length has would pass it in any case.
     if (whole.size() > 6)
         return false;
+    constexpr uint64_t kPlaces[3] = {100, 10, 1};
     uint64_t value = std::stoull(whole) * 1000;
-    for (size_t i = 0; i < 3; ++i)
-        value +=
-            static_cast<uint64_t>(i < fraction.size() ? fraction[i] - '0' : 0) * (i == 0   ? 100
-                                                                                  : i == 1 ? 10
-                                                                                           : 1);
+    for (size_t i = 0; i < 3 && i < fraction.size(); ++i)
+        value += static_cast<uint64_t>(fraction[i] - '0') * kPlaces[i];
     if (fraction.size() > 3 && fraction[3] >= '5')
         ++value;
     if (value > kShowEndMs)

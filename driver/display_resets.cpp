@@ -52,7 +52,3 @@ void PostDueDisplayReset(HWND window, uint32_t elapsedMs) {
     PostMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
     PostMessageA(window, WM_SIZE, SIZE_RESTORED, (480 << 16) | 640);
 }
-
-int DisplayResetsDone() {
-    return gResets.done;
-}

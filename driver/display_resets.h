@@ -19,5 +19,3 @@ void StartDisplayResets(const std::vector<uint32_t>& timesMs);
 // Called once a frame: reports the rebuild the last posting caused, then posts
 // the minimise and the restore when the next time is due.
 void PostDueDisplayReset(HWND window, uint32_t elapsedMs);
-// Rebuilds the run has reported so far.
-int DisplayResetsDone();
