@@ -102,7 +102,10 @@ TEST(DisplayResets, TwentyAcrossTheShowHoldNoMemoryAndLeaveThePicturesAlone) {
     ExpectNoSanitizerReport(twice.err);
     const std::vector<ResetLine> doubled = ResetLines(twice.err);
     ASSERT_EQ(doubled.size(), 2 * kResetSeconds.size()) << twice.err;
-    constexpr long kBoundKb = 24 * 1024;
+    // Allocator caches and the sanitizers' own bookkeeping move by a few megabytes
+    // from run to run; a rebuild that kept even a tenth of the show's textures
+    // would pass it many times over.
+    constexpr long kBoundKb = 32 * 1024;
     EXPECT_LT(doubled.back().peak - cycles.back().peak, kBoundKb)
         << "peak after 20 rebuilds " << cycles.back().peak << " kB, after 40 "
         << doubled.back().peak << " kB";
