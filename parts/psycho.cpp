@@ -372,14 +372,14 @@ int LoadPart(IDirect3DDevice7* device) {
     for (const char* path : kTextures)
         LoadTexture(path, device, 0x38);
     BuildTemplates(device);
-    scene.Load(kScenePath);
+    const bool loaded = scene.Load(kScenePath) == 0;
     particles.Configure(10, Vector3(0.1f, -0.2f, -0.1f), FindTexture("data\\textures\\part.jpg"));
     scene.SetGlowSize(2.0f);
     scene.SetFlags(0x402);
     scene.SetProjection(1.0f, 1000.0f, 0.75f);
     scene.SetDevice(device);
     scene.SetGlowTexture("data\\textures\\light2.jpg");
-    RequireCamera(&scene, kScenePath, "Camera02");
+    RequireCamera(&scene, kScenePath, loaded, "Camera02");
     AssignMaterials();
     FindCentreAndLights();
     SetUpCasters();

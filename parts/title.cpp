@@ -120,10 +120,10 @@ int LoadPart(IDirect3DDevice7* device) {
     BuildScreenQuad(MaskQuad, width, height, kGrainColour);
 
     TitleScene.SetProjection(1.0f, 999999995904.0f, 1.0f);
-    TitleScene.Load(kScenePath);
+    const bool loaded = TitleScene.Load(kScenePath) == 0;
     TitleScene.SetFlags(kSceneTransformOnCpu);
     TitleScene.SetDevice(device);
-    SceneReady = RequireCamera(&TitleScene, kScenePath, kCameraName) ? 1 : 0;
+    SceneReady = RequireCamera(&TitleScene, kScenePath, loaded, kCameraName) ? 1 : 0;
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "scene/scene.h"
 
-#include "platform/files.h"
 #include "platform/report.h"
 #include "textures/texture_registry.h"
 
@@ -81,10 +80,10 @@ void Scene::DisableLights() {
         device->LightEnable(static_cast<DWORD>(i), FALSE);
 }
 
-bool RequireCamera(Scene* scene, const char* scenePath, const char* name) {
+bool RequireCamera(Scene* scene, const char* scenePath, bool loaded, const char* name) {
     if (scene->SetCamera(name) == kCameraKind)
         return true;
-    if (!platform::ResolveDataPath(scenePath).empty())
+    if (loaded)
         platform::Report(platform::FileSubject(scenePath),
                          "no camera \"%s\"; the scene is not drawn", name);
     return false;

@@ -86,6 +86,6 @@ class Scene {
 };
 
 // SetCamera for a part that has no view without the camera: true once it is
-// current. A scene file that is there but holds no such camera says so once
-// (a missing file has said so already).
-bool RequireCamera(Scene* scene, const char* scenePath, const char* name);
+// current. A scene that loaded whole (Load gave 0) but holds no such camera says
+// so once; a missing or damaged file has said so already.
+bool RequireCamera(Scene* scene, const char* scenePath, bool loaded, const char* name);

@@ -108,6 +108,13 @@ const FailureCase kCases[] = {
      Use::TitleScene, "no camera \"Camera01\"; the scene is not drawn"},
     {"MissingScene", "data\\scenes\\ov.3ds", nullptr, Use::TitleScene,
      "cannot open the scene file: No such file or directory"},
+    {"SceneCutBeforeItsCamera", "data\\scenes\\ov.3ds",
+     [] {
+         Bytes b = SceneWithCamera("Camera01");
+         b.resize(b.size() - 8);
+         return b;
+     },
+     Use::TitleScene, "scene load stopped: a chunk reaches past the chunk that holds it"},
     {"MissingSync", "data\\sync\\sync.dat", nullptr, Use::Sync,
      "cannot be opened; the show runs without its sync accents"},
     {"EmptySync", "data\\sync\\sync.dat", [] { return Bytes{}; }, Use::Sync,
@@ -137,8 +144,8 @@ void UseFile(const FailureCase& c, IDirect3DDevice7* device) {
         }
         case Use::TitleScene: {
             Scene scene;
-            scene.Load(c.file);
-            EXPECT_FALSE(RequireCamera(&scene, c.file, "Camera01"));
+            const bool loaded = scene.Load(c.file) == 0;
+            EXPECT_FALSE(RequireCamera(&scene, c.file, loaded, "Camera01"));
             break;
         }
         case Use::Sync: {
