@@ -30,10 +30,12 @@ constexpr double kStillDelaySeconds = 7.5;
 
 // Where a still three frames after a rebuild matches the run without rebuilds.
 // Elsewhere the part's state does not come back with a reload: the psycho
-// scene's particles and the metaballs' and lattice's running sync pulses start
-// again from none; the tunnel and the finale feed the previous frame back into
-// the next, so the loading screen shows through for many frames; the tentacles
-// draw a new layout from the shared random generator at every load.
+// scene's particles start again from none; a load sets the metaballs' balls and
+// the lattice's state back to their start, and the lattice draws its walkers'
+// paths again from the shared random generator; the tunnel, the tentacles' trail
+// and the finale feed the previous frame back into the next, so the loading
+// screen shows through for many frames; the tentacles draw a new layout from the
+// shared random generator at every load.
 const std::vector<double> kMatchingStills = {12.5, 22.5, 32.5, 42.5, 112.5, 157.5, 167.5};
 
 std::string List(const std::vector<double>& seconds, int copies = 1) {
