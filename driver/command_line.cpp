@@ -157,7 +157,7 @@ bool CheckPairings(const std::set<std::string>& given, CommandLine* line) {
 }  // namespace
 
 const char* UsageText() {
-    return "usage: lockstep [options]\n"
+    return "Usage: lockstep [options]\n"
            "Plays the show: 290 seconds of real-time 3D in step with its music.\n"
            "Escape or F12 ends it early. Each option may be given once; numbers are\n"
            "plain decimals (169.5, not +169.5 or 1.695e2).\n"
@@ -166,7 +166,8 @@ const char* UsageText() {
            "  --version              the program's version\n"
            "  --windowed             a resizable window instead of the full screen\n"
            "  --data DIR             read the show's files from DIR instead of the data\n"
-           "                         folder beside the program (or in the working folder)\n"
+           "                         folder beside the program, in the working folder or\n"
+           "                         installed in ../share/lockstep/data from the program\n"
            "  --frames T1,T2,...     render without a window or sound on a virtual clock\n"
            "                         and write the frame at each show time Ti (seconds,\n"
            "                         0 to 290, rounded to the millisecond, e.g. 169.5)\n"

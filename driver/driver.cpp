@@ -8,6 +8,7 @@
 #include "driver/display_resets.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
+#include "parts/show_parts.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
 #include "platform/report.h"
@@ -98,6 +99,9 @@ bool StartSound() {
 }  // namespace
 
 HRESULT ResetDisplay(HWND window) {
+    // The display reaches the parts only through this hook: installed at every
+    // reset, so every way into a set-up loads them.
+    SetShowParts(LoadShowParts, ReleaseShowParts);
     if (FAILED(ReleaseDisplay()))
         return E_FAIL;
     if (FAILED(SetupDisplay(window, IID_IDirect3DHALDevice))) {

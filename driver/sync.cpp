@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/frame_info.h"
+#include "parts/frame_info.h"
 #include "platform/files.h"
 #include "platform/report.h"
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/display/recording_parts.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "platform/files.h"
 #include "platform/mmsystem.h"
 #include "platform/win32.h"
-#include "tests/display/fake_direct_draw.h"
-#include "tests/display/recording_parts.h"
+#include "tests/support/fake_direct_draw.h"
 #include "tests/support/fresh_reports.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/display/recording_parts.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 
