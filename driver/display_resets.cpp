@@ -40,7 +40,7 @@ void PostDueDisplayReset(HWND window, uint32_t elapsedMs) {
         gResets.posted = false;
         ++gResets.done;
         std::fprintf(stderr,
-                     "lockstep: display reset %d of %zu done at %u ms (resident %ld kB, peak %ld "
+                     "lockstep: display: reset %d of %zu done at %u ms (resident %ld kB, peak %ld "
                      "kB)\n",
                      gResets.done, gResets.timesMs.size(), elapsedMs, StatusKilobytes("VmRSS"),
                      StatusKilobytes("VmHWM"));

@@ -41,7 +41,7 @@ void ReportProgress() {
         return;
     gStills.lastProgressS = seconds - seconds % kEveryS;
     uint32_t lastMs = gStills.timesMs.empty() ? 0 : gStills.timesMs.back();
-    std::fprintf(stderr, "lockstep: show time %u s of %u s\n", gStills.lastProgressS,
+    std::fprintf(stderr, "lockstep: stills: show time %u s of %u s\n", gStills.lastProgressS,
                  lastMs / 1000);
 }
 
@@ -60,8 +60,9 @@ void CaptureDueStills() {
         std::string path = StillPath(gStills.outDir, ms);
         if (read && WritePngRgb(path, rgb, width, height, &error)) {
             ++gStills.written;
-            std::fprintf(stderr, "lockstep: wrote %s (show time %u ms, %zu of %zu)\n", path.c_str(),
-                         gDriver.ElapsedMs, gStills.next, gStills.timesMs.size());
+            std::fprintf(stderr, "lockstep: %s: written (show time %u ms, %zu of %zu)\n",
+                         platform::FileSubject(path.c_str()).c_str(), gDriver.ElapsedMs,
+                         gStills.next, gStills.timesMs.size());
         } else {
             platform::Report(platform::FileSubject(path.c_str()), "%s", error.c_str());
         }

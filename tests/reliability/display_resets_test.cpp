@@ -53,7 +53,7 @@ struct ResetLine {
 
 std::vector<ResetLine> ResetLines(const std::string& err) {
     static const std::regex line(
-        "display reset [0-9]+ of [0-9]+ done at [0-9]+ ms \\(resident ([0-9]+) kB, peak "
+        "display: reset [0-9]+ of [0-9]+ done at [0-9]+ ms \\(resident ([0-9]+) kB, peak "
         "([0-9]+) kB\\)");
     std::vector<ResetLine> lines;
     for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
