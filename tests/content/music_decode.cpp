@@ -38,14 +38,18 @@ void DecodeStream(mpg123_handle* h, DecodedMusic& music) {
     int encoding = 0;
     mpg123_getformat(h, &music.rate, &music.channels, &encoding);
     Accumulator acc{music};
+    BandMeter meter(static_cast<double>(music.rate));
     std::vector<float> buffer(1 << 14);
     int result = MPG123_OK;
     while (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
         size_t bytes = 0;
         result = mpg123_read(h, buffer.data(), buffer.size() * sizeof(float), &bytes);
-        if (music.channels == 2)
+        if (music.channels == 2) {
             acc.Add(buffer.data(), bytes / sizeof(float));
+            meter.Add(buffer.data(), bytes / sizeof(float) / 2);
+        }
     }
+    music.bands = meter.Result();
 }
 
 DecodedMusic Decode(const std::filesystem::path& path) {
@@ -81,6 +85,10 @@ const DecodedMusic& GeneratedMusic() {
         return Decode(std::filesystem::path(dir ? dir : "data") / "muzik" / "turb.mp3");
     }();
     return music;
+}
+
+const Bands& GeneratedBands() {
+    return GeneratedMusic().bands;
 }
 
 double MusicRms(double from, double to) {

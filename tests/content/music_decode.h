@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "tests/content/music_bands.h"
+
 namespace lockstep_test {
 
 inline constexpr long kMusicRate = 44100;
@@ -22,6 +24,7 @@ struct DecodedMusic {
     std::vector<double> squares;      // per block, both sides
     std::vector<double> edgeSquares;  // per block, of the sample-to-sample steps
     std::vector<double> fineEdges;    // the same steps per fine block
+    Bands bands;
 };
 
 // data/muzik/turb.mp3 of LOCKSTEP_DATA (or ./data), decoded once per process.
