@@ -26,7 +26,7 @@ Note NoteAt(Voice voice, int section, int bar, double step, float velocity, floa
 namespace {
 
 // Each part's section in a key of its own (semitones from A minor), so that the
-// harmony turns at every boundary: psycho in A, metaballs a fourth up in D, the
+// harmony turns at every boundary: the title in G, psycho in A, metaballs in D, the
 // lattice in F, the tunnel back home for the peak, the tentacles in C, the
 // finale's reprise in E.
 constexpr int kSectionKey[8] = {0, -2, 0, 5, -4, 0, 3, 7};
