@@ -30,6 +30,7 @@ struct DriverState {
     uint32_t PartClockStartMs;  // clock reading PartTime counts from, read just before
     uint32_t ElapsedMs;
     FrameInfo frameInfo;
+    int32_t RebuildFailed;  // 1 once a rebuild after a restore failed: the run fails
 };
 extern DriverState gDriver;
 
@@ -50,11 +51,14 @@ struct RunOptions {
     std::vector<uint32_t> stillTimesMs;
     std::string outDir;
     uint32_t stepMs = 20;
+    // Show times at which the window is minimised and restored again, as a
+    // person would (see driver/display_resets.h).
+    std::vector<uint32_t> resetTimesMs;
 };
 
 // The whole run: start-up, the message loop, shutdown. Returns 0 when the show
-// ended normally; on a start-up failure it prints one line on stderr naming what
-// failed and returns 1.
+// ended normally; on a start-up failure, a failed rebuild or stills left
+// unwritten it prints one line on stderr naming what failed and returns 1.
 int RunShow(const RunOptions& options);
 
 LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

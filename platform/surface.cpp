@@ -2,6 +2,7 @@
 // processor-side stretch, the GL objects behind textures, render targets and
 // Z-buffers, and presentation of the back buffer on Flip.
 #include "platform/surface.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,8 +307,8 @@ GLuint Surface::Framebuffer() {
     framebufferDepth_ = wantDepth;
     GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
-        std::fprintf(stderr, "platform: render target %ux%u incomplete (0x%x)\n", DeviceWidth(),
-                     DeviceHeight(), status);
+        platform::Report("OpenGL", "render target %ux%u incomplete (0x%x)", DeviceWidth(),
+                         DeviceHeight(), status);
     return framebuffer_;
 }
 
@@ -709,16 +710,11 @@ int SupportedSamples(int requested) {
     int offered = 1;
     while (offered * 2 <= requested && offered * 2 <= most)
         offered *= 2;
-    if (offered < requested) {
-        // Said once: every display set-up asks again.
-        static bool said = false;
-        if (!said)
-            std::fprintf(stderr,
-                         "platform: %d samples per pixel asked for, the OpenGL driver offers "
-                         "%d at most: drawing with %d\n",
-                         requested, static_cast<int>(most), offered);
-        said = true;
-    }
+    // Said once however often a display set-up asks again.
+    if (offered < requested)
+        Report("OpenGL",
+               "%d samples per pixel asked for, the driver offers %d at most: drawing with %d",
+               requested, static_cast<int>(most), offered);
     return offered > 1 ? offered : 0;
 }
 

@@ -75,6 +75,22 @@ TEST(CommandLine, ScaleAndSamples) {
     }
 }
 
+TEST(CommandLine, TimesAreRoundedToTheMillisecondBeforeTheRangeIsJudged) {
+    struct Rounding {
+        const char* text;
+        uint32_t ms;
+    };
+    const Rounding cases[] = {
+        {"289.9995", 290000}, {"290.0004", 290000}, {"290.000", 290000}, {"0.0005", 1},
+        {"0.0004", 0},        {"169.5", 169500},    {"1.2345678", 1235}, {"007", 7000},
+    };
+    for (const Rounding& c : cases) {
+        CommandLine line = Parse({"--frames", c.text, "--out", "d"});
+        ASSERT_TRUE(line.error.empty()) << c.text << ": " << line.error;
+        EXPECT_EQ(line.run.stillTimesMs, std::vector<uint32_t>{c.ms}) << c.text;
+    }
+}
+
 struct BadCase {
     std::vector<const char*> args;
     const char* mentions;  // the error names this
@@ -98,6 +114,27 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--frames", "1", "--out", "d", "--step", "10001"}, "--step"},
         {{"--frames", "1", "--out", "d", "--step", "2.5"}, "--step"},
         {{"--frames", "1", "--out", "d", "--step"}, "--step"},
+        // Only plain decimals are numbers.
+        {{"--frames", "0x10", "--out", "d"}, "0x10"},
+        {{"--frames", " 5", "--out", "d"}, "' 5'"},
+        {{"--frames", "+5", "--out", "d"}, "+5"},
+        {{"--frames", "1e2", "--out", "d"}, "1e2"},
+        {{"--frames", "inf", "--out", "d"}, "inf"},
+        {{"--frames", "5.", "--out", "d"}, "5."},
+        {{"--frames", ".5", "--out", "d"}, ".5"},
+        {{"--frames", "290.0005", "--out", "d"}, "290.0005"},
+        {{"--frames", "1", "--out", "d", "--step", "+20"}, "--step"},
+        {{"--frames", "1", "--out", "d", "--step", " 20"}, "--step"},
+        {{"--frames", "1", "--out", "d", "--step", "0x14"}, "--step"},
+        // Each option once, whatever it is.
+        {{"--frames", "1", "--frames", "2", "--out", "d"}, "--frames is given more than once"},
+        {{"--windowed", "--windowed"}, "--windowed is given more than once"},
+        {{"--data", "a", "--data", "b"}, "--data is given more than once"},
+        {{"--frames", "1", "--out", "d", "--out", "e"}, "--out is given more than once"},
+        // A stills run has no window to make resizable, in either order.
+        {{"--windowed", "--frames", "1", "--out", "d"}, "--windowed cannot go with --frames"},
+        {{"--frames", "1", "--out", "d", "--windowed"}, "--windowed cannot go with --frames"},
+        {{"--frames", "1", "--out", ""}, "--out"},
         {{"--scale"}, "--scale"},
         {{"--scale", "0"}, "'0'"},
         {{"--scale", "5"}, "'5'"},
@@ -108,6 +145,7 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--msaa", "1"}, "'1'"},
         {{"--msaa", "3"}, "'3'"},
         {{"--msaa", "16"}, "'16'"},
+        {{"--scale", "2", "--scale", "3"}, "--scale is given more than once"},
     };
     for (const BadCase& c : cases) {
         CommandLine line = Parse(c.args);

@@ -10,63 +10,24 @@
 #include <png.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/program_runner.h"
 #include "tests/support/recording_parts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The program beside the tests' folder of the build.
-std::string ProgramPath() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return {};
-    self[n] = '\0';
-    return (fs::path(self).parent_path().parent_path() / "lockstep").string();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the program in the current folder with extra environment and arguments.
-// A run that has not ended after limitS seconds is killed (status 137), so that a
-// frame that never finishes fails the test instead of holding the whole suite.
-Outcome RunProgram(const std::string& environment, const std::string& arguments, int limitS = 120) {
-    std::string program = ProgramPath();
-    EXPECT_TRUE(fs::exists(program)) << program << " is not built";
-    std::string command = "timeout -s KILL " + std::to_string(limitS) + " env " + environment +
-                          " '" + program + "' " + arguments + " >program.out 2>program.err";
-    int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = ReadAll("program.out");
-    o.err = ReadAll("program.err");
-    return o;
-}
-
-int Lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
+using test_support::Lines;
+using test_support::Outcome;
+using test_support::ProgramPath;
+using test_support::ReadAll;
+using test_support::RunProgram;
 
 const char* const kHeadless = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
 
@@ -187,6 +148,73 @@ TEST(Program, MuteRunsWithoutASoundDevice) {
     EXPECT_EQ(ReadAll("program.err"), "") << "no sound device is no failure with --mute";
 }
 
+TEST(Program, NoMusicStreamExitsNonZeroWithOneLine) {
+    TemporaryFolder folder;
+    fs::create_directories("quiet_data/sync");
+    std::ofstream("quiet_data/sync/sync.dat") << "1000 0\n0 0\n";
+    Outcome o = RunProgram(kHeadless, "--data quiet_data");
+    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find("/quiet_data/muzik/turb.mp3: no music stream"), std::string::npos)
+        << o.err;
+}
+
+// A data folder that cannot be the show's is refused before anything starts,
+// with one line naming the folder's resolved path, however it was named.
+TEST(Program, UnusableDataFolderIsRefusedUpFront) {
+    TemporaryFolder folder;
+    fs::create_directories("foreign/pictures");
+    std::ofstream("foreign/pictures/holiday.jpg") << "not the show's";
+    std::ofstream("plain_file") << "a file, not a folder";
+    const std::string here = fs::current_path().string();
+    struct Case {
+        const char* environment;
+        const char* arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", "--data missing", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"", "--data plain_file",
+         "lockstep: " + here + "/plain_file: not a folder; the show's data must be one\n"},
+        {"", "--data foreign",
+         "lockstep: " + here +
+             "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
+             "sync/sync.dat)\n"},
+        {"LOCKSTEP_DATA=missing", "", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"LOCKSTEP_DATA=foreign", "--frames 1 --out stills",
+         "lockstep: " + here +
+             "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
+             "sync/sync.dat)\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunProgram(std::string(kHeadless) + " " + c.environment, c.arguments);
+        EXPECT_EQ(o.status, 1) << c.arguments << c.environment;
+        EXPECT_EQ(o.err, c.line) << c.arguments << c.environment;
+        EXPECT_FALSE(fs::exists("log.txt")) << "no display set-up";
+    }
+}
+
+TEST(Program, StillsFolderThatCannotTakeFilesIsFoundBeforeTheFirstFrame) {
+    TemporaryFolder folder;
+    std::ofstream("taken") << "a file where the folder would be";
+    struct Case {
+        const char* out;
+        const char* says;
+    };
+    // /proc/self is a folder that takes no new file, not even from root.
+    const Case cases[] = {{"taken", "/taken: cannot be made as the folder for the stills"},
+                          {"taken/deeper", "/taken/deeper: cannot be made as the folder"},
+                          {"/proc/self", "/proc/self: cannot take the stills: "}};
+    for (const Case& c : cases) {
+        Outcome o = RunProgram(kHeadless, std::string("--frames 1 --out ") + c.out);
+        EXPECT_EQ(o.status, 1) << c.out;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.rfind("lockstep: /", 0), 0u) << o.err;
+        EXPECT_FALSE(fs::exists("log.txt")) << "no frame was made";
+    }
+}
+
 bool IsRgbPng640x480(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     unsigned char head[26] = {};
@@ -264,15 +292,6 @@ bool Dark(const Picture& p, int x, int y) {
     return std::max({c[0], c[1], c[2]}) <= 8;
 }
 
-// Where what shows left of the black band on a row (the tunnel, through the
-// stencil band) ends: the first dark pixel of the band, from inside it.
-int TunnelEnd(const Picture& p, int y) {
-    int x = 340;
-    while (x > 0 && Dark(p, x - 1, y))
-        --x;
-    return x;
-}
-
 TEST(Program, ScaledAndMultisampledStillsMatchThePlainOne) {
     TemporaryFolder folder;
     // 169.5 s: the lattice's wipe band with the tunnel showing through its
@@ -295,12 +314,6 @@ TEST(Program, ScaledAndMultisampledStillsMatchThePlainOne) {
         ASSERT_EQ(pictures[i].height, 480 * runs[i].scale) << runs[i].name;
     }
     const Picture& plain = pictures[0];
-    // The tunnel is lit up to within a few pixels of the stencil band's edge
-    // on most rows, so where it ends says where the band cuts it off.
-    int nearTheCut = 0;
-    for (int y = 0; y < 480; ++y)
-        nearTheCut += TunnelEnd(plain, y) >= 290;
-    EXPECT_GT(nearTheCut, 480 * 3 / 4);
     const Picture compared[2] = {BoxDownsample(pictures[1], 2), pictures[2]};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(runs[i + 1].name);
@@ -310,14 +323,13 @@ TEST(Program, ScaledAndMultisampledStillsMatchThePlainOne) {
             difference[j % 3] += std::abs(static_cast<int>(p.rgb[j]) - plain.rgb[j]);
         for (double& d : difference)
             EXPECT_LT(d / (640.0 * 480.0), 3.0) << "mean difference per channel";
-        // The band is opaque black from the stencil band's edge on (the top
-        // row, which the band's edge crosses in the middle of its pixels, is
-        // left out: multisampling covers it by half).
-        for (int y = 1; y < 480; ++y) {
+        // Nothing of the tunnel right of the stencil band's edge: the band is
+        // opaque black there (the top row, which the band's edge crosses in
+        // the middle of its pixels, is left out: multisampling covers it by
+        // half). Where exactly the edge falls is the lattice test's.
+        for (int y = 1; y < 480; ++y)
             for (int x = 320; x <= 360; ++x)
                 ASSERT_TRUE(Dark(p, x, y)) << "band not black at " << x << ", " << y;
-            ASSERT_NEAR(TunnelEnd(p, y), TunnelEnd(plain, y), 1) << "row " << y;
-        }
     }
 }
 
