@@ -72,7 +72,7 @@ void QuietAlsa() {
     // Kept loaded: SDL's audio uses the same library for the rest of the run.
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (alsa == nullptr)
-        return;  // no ALSA, nothing to say anything
+        return;  // no ALSA here, so none of its messages either
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
     auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
