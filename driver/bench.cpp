@@ -16,6 +16,7 @@
 #include "driver/timeline.h"
 #include "platform/frame_measure.h"
 #include "platform/program_stats.h"
+#include "platform/report.h"
 #include "textures/texture_registry.h"
 
 namespace {
@@ -366,7 +367,7 @@ bool CalibrateBench(IDirect3DDevice7* device) {
     gBench.loadRssMb = PeakResidentMb();
     if (device == nullptr)
         return false;
-    std::fprintf(stderr, "lockstep: calibrating\n");
+    std::fprintf(stderr, "lockstep: bench: calibrating\n");
     SavedStates saved;
     saved.Save(device);
     IDirectDrawSurface7* texture = MakeCalibrationTexture(device);
@@ -432,7 +433,7 @@ void EndBenchFrame(uint32_t elapsedMs) {
     const uint32_t seconds = elapsedMs / 1000;
     if (seconds >= gBench.lastProgressS + kEveryS) {
         gBench.lastProgressS = seconds - seconds % kEveryS;
-        std::fprintf(stderr, "lockstep: bench at show time %u s of %u s\n", gBench.lastProgressS,
+        std::fprintf(stderr, "lockstep: bench: show time %u s of %u s\n", gBench.lastProgressS,
                      gBench.options.toMs / 1000);
     }
 }
@@ -441,14 +442,14 @@ int FinishBench() {
     gBench.active = false;
     gBench.counter.reset();
     if (gBench.frames.empty()) {
-        std::fprintf(stderr, "lockstep: the bench timed no frame\n");
+        platform::Report("bench", "no frame was timed");
         return 1;
     }
     std::vector<BenchPartFigures> parts = PartFigures();
     PrintTable(parts);
     if (!gBench.options.jsonPath.empty() && !WriteJson(gBench.options.jsonPath, parts)) {
-        std::fprintf(stderr, "lockstep: %s: cannot write the bench figures\n",
-                     gBench.options.jsonPath.c_str());
+        platform::Report(platform::FileSubject(gBench.options.jsonPath.c_str()),
+                         "cannot write the bench figures");
         return 1;
     }
     return 0;
