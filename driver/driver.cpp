@@ -1,12 +1,20 @@
 #include "driver/driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "display/display.h"
+#include "driver/catch_up.h"
+#include "driver/interrupt.h"
+#include "driver/progress.h"
+#include "driver/recording.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
+#include "platform/files.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
 #include "platform/win32.h"
@@ -29,6 +37,24 @@ struct StillsRun {
     uint32_t stepMs = 20;
 };
 StillsRun gStills;
+
+// The unseen frames on the way to a start time other than 0.
+struct CatchUpRun {
+    bool active = false;
+    bool realTimeAfter = false;  // then the real clock and the music take over
+    uint32_t targetMs = 0;
+    uint32_t renderFromMs = 0;
+};
+CatchUpRun gCatchUp;
+
+// A --record run; failed once a frame could not be written.
+struct RecordRun {
+    std::unique_ptr<Recording> recording;
+    bool failed = false;
+};
+RecordRun gRecord;
+
+ProgressLine gProgress(stderr, isatty(STDERR_FILENO) == 1);
 
 // A line every ten seconds of show time, so that a long run shows it is alive.
 void ReportProgress() {
@@ -65,6 +91,81 @@ void CaptureDueStills() {
     }
 }
 
+void StartRealTimeAt(uint32_t showMs) {
+    platform::UseRealClock();
+    gDriver.PartClockStartMs = timeGetTime() - showMs;
+    gDriver.ShowStartMs = timeGetTime() - showMs;
+    if (gDriver.stream) {
+        FSOUND_Stream_SetTime(gDriver.stream, static_cast<int>(showMs));
+        FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+    }
+}
+
+// After an unseen frame: the clock moves on; at the target the run goes on as
+// it was asked for.
+void CatchUpFrameDone() {
+    gProgress.Report(gDriver.ElapsedMs);
+    platform::AdvanceVirtualClock(CatchUpStepMs(gDriver.ElapsedMs, gCatchUp.targetMs));
+    if (timeGetTime() - gDriver.ShowStartMs < gCatchUp.targetMs)
+        return;
+    gCatchUp.active = false;
+    gProgress.End();
+    if (gCatchUp.realTimeAfter)
+        StartRealTimeAt(gCatchUp.targetMs);
+}
+
+void RecordDueFrame() {
+    if (gRecord.failed)
+        return;
+    std::string error;
+    if (gRecord.recording->Frames() == 0)
+        gProgress.Start("recording", gDriver.ElapsedMs, gRecord.recording->EndMs());
+    if (!gRecord.recording->AddFrame(DisplayBackBuffer(), &error)) {
+        gProgress.End();
+        std::fprintf(stderr, "lockstep: %s: %s\n", PartialPath(gRecord.recording->Path()).c_str(),
+                     error.c_str());
+        gRecord.failed = true;
+        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+        return;
+    }
+    gProgress.Report(gDriver.ElapsedMs);
+    if (gRecord.recording->Done())
+        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+}
+
+// The end of a recording run: the file completed and named, or, after a
+// failure or an interrupt, nothing left under either name.
+int EndRecording() {
+    gProgress.End();
+    Recording& recording = *gRecord.recording;
+    const std::string path = recording.Path();
+    int result = 0;
+    std::string error;
+    if (int signal = InterruptSignal()) {
+        std::fprintf(stderr, "lockstep: interrupted; %s was not written\n", path.c_str());
+        recording.Abandon();
+        result = 128 + signal;
+    } else if (gRecord.failed) {
+        recording.Abandon();
+        result = 1;
+    } else if (!recording.Done()) {
+        std::fprintf(stderr,
+                     "lockstep: the show closed after %lld of %lld frames; %s was not written\n",
+                     static_cast<long long>(recording.Frames()),
+                     static_cast<long long>(recording.FrameCount()), path.c_str());
+        recording.Abandon();
+        result = 1;
+    } else if (!recording.Finish(&error)) {
+        std::fprintf(stderr, "lockstep: %s: %s\n", path.c_str(), error.c_str());
+        result = 1;
+    } else {
+        std::fprintf(stderr, "lockstep: wrote %s (%lld frames)\n", path.c_str(),
+                     static_cast<long long>(recording.Frames()));
+    }
+    gRecord = RecordRun{};
+    return result;
+}
+
 void FreeShowResources() {
     FreeSyncList(gDriver.SyncList);
     gDriver.SyncList = nullptr;
@@ -77,6 +178,9 @@ void FreeShowResources() {
 // A start-up failure: one line naming it, everything made so far given back.
 int FailStartup(const char* what) {
     std::fprintf(stderr, "lockstep: %s\n", what);
+    if (gRecord.recording)
+        gRecord.recording->Abandon();
+    gRecord = RecordRun{};
     FreeShowResources();
     if (gDriver.window)
         DestroyWindow(gDriver.window);  // releases the display through WM_DESTROY
@@ -109,8 +213,17 @@ int RunFrame() {
     DWORD now = timeGetTime();
     gDriver.ElapsedMs = now - gDriver.ShowStartMs;
     FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);
+    const bool unseen = gCatchUp.active;
     RunTimeline(DisplayDevice(), gDriver.ElapsedMs, now - gDriver.PartClockStartMs,
-                &gDriver.frameInfo);
+                &gDriver.frameInfo, !unseen || gDriver.ElapsedMs >= gCatchUp.renderFromMs);
+    if (InterruptSignal() != 0)
+        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+    if (unseen) {
+        CatchUpFrameDone();  // nothing is presented on the way
+        return 0;
+    }
+    if (gRecord.recording)
+        RecordDueFrame();
     if (gStills.active) {
         // Read after every part has drawn and before the flip hands the buffer on.
         CaptureDueStills();
@@ -124,6 +237,8 @@ int RunFrame() {
         RestoreSurfaces();
     if (gStills.active)
         platform::AdvanceVirtualClock(gStills.stepMs);
+    if (gRecord.recording)
+        platform::AdvanceVirtualClock(gRecord.recording->NextFrameMs() - gDriver.ElapsedMs);
     return 0;
 }
 
@@ -174,7 +289,27 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 int RunShow(const RunOptions& options) {
     gDriver = DriverState{};
     gStills = StillsRun{};
-    if (options.stills) {
+    gCatchUp = CatchUpRun{};
+    gRecord = RecordRun{};
+    if (options.record) {
+        std::string music = platform::ResolveDataPath(kMusicPath);
+        if (music.empty()) {
+            std::fprintf(stderr, "lockstep: no music: %s is not in %s\n", kMusicPath,
+                         platform::DataFolder().c_str());
+            return 1;
+        }
+        RecordSettings settings{options.recordPath, options.framesPerSecond, options.startMs,
+                                options.recordToMs};
+        gRecord.recording = std::make_unique<Recording>();
+        std::string error;
+        if (!gRecord.recording->Start(settings, music, &error)) {
+            std::fprintf(stderr, "lockstep: %s\n", error.c_str());
+            gRecord = RecordRun{};
+            return 1;
+        }
+        platform::SetDisplayOptions({.windowed = false, .hidden = true});
+        platform::UseVirtualClock(0);
+    } else if (options.stills) {
         gStills.active = true;
         gStills.timesMs = options.stillTimesMs;
         std::sort(gStills.timesMs.begin(), gStills.timesMs.end());
@@ -219,8 +354,9 @@ int RunShow(const RunOptions& options) {
 
     ReadSyncFile(&gDriver.SyncList, kSyncFilePath);
 
-    // A stills run needs no sound device and no music.
-    if (!options.stills) {
+    // Stills and recordings need no sound device; a recording reads the music
+    // itself.
+    if (!options.stills && !options.record) {
         if (!StartSound()) {
             std::string line = "cannot start the sound library: ";
             line += platform::SoundError();
@@ -238,13 +374,23 @@ int RunShow(const RunOptions& options) {
 
     if (FAILED(ResetDisplay(gDriver.window)))
         return FailStartup("the display set-up failed (log.txt shows how far it came)");
+    // The files a run writes are closed properly on Ctrl-C; a show on screen
+    // closes as on any other request from outside.
+    if (options.stills || options.record)
+        CatchInterrupts();
+    if (options.startMs > 0) {
+        gCatchUp = CatchUpRun{true, !options.stills && !options.record, options.startMs,
+                              CatchUpRenderFromMs(options.startMs)};
+        platform::UseVirtualClock(0);
+        gProgress.Start("reaching the start", 0, options.startMs);
+    }
 
     MSG msg{};
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
     gDriver.DisplayReady = 1;
     gDriver.PartClockStartMs = timeGetTime();
     gDriver.ShowStartMs = timeGetTime();
-    if (gDriver.stream)
+    if (gDriver.stream && !gCatchUp.active)
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
 
     while (msg.message != WM_QUIT) {
@@ -263,7 +409,15 @@ int RunShow(const RunOptions& options) {
     // WM_CLOSE would have.
     FreeShowResources();
     gDriver.window = nullptr;
+    gProgress.End();
 
+    if (gRecord.recording)
+        return EndRecording();
+    if (int signal = InterruptSignal(); signal != 0 && gStills.active) {
+        std::fprintf(stderr, "lockstep: interrupted after %zu of %zu frames\n", gStills.written,
+                     gStills.timesMs.size());
+        return 128 + signal;
+    }
     if (gStills.active && gStills.written < gStills.timesMs.size()) {
         std::fprintf(stderr, "lockstep: %zu of %zu frames were not written\n",
                      gStills.timesMs.size() - gStills.written, gStills.timesMs.size());

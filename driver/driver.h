@@ -38,11 +38,20 @@ struct RunOptions {
     bool windowed = false;
     // Stills: no visible window and no sound; the virtual clock advances by
     // stepMs per frame, and the first frame whose ElapsedMs reaches each of
-    // stillTimesMs is written to outDir/frame_<ms>.png.
+    // stillTimesMs is written to outDir/frame_<ms>.png (StillPath).
     bool stills = false;
     std::vector<uint32_t> stillTimesMs;
     std::string outDir;
     uint32_t stepMs = 20;
+    // Where the show begins: a real run, stills and a recording alike are first
+    // brought to this show time as a run from 0 would be, unseen (catch_up.h).
+    uint32_t startMs = 0;
+    // A recording (recording.h): no visible window, no sound device; frames at
+    // framesPerSecond from startMs up to recordToMs go to recordPath with the music.
+    bool record = false;
+    std::string recordPath;
+    uint32_t framesPerSecond = 60;
+    uint32_t recordToMs = 290000;
 };
 
 // The whole run: start-up, the message loop, shutdown. Returns 0 when the show

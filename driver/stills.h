@@ -16,5 +16,5 @@ bool ReadFrameRgb(IDirectDrawSurface7* surface, std::vector<uint8_t>* rgb, uint3
 bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t width,
                  uint32_t height, std::string* error);
 
-// "frame_<ms>.png" in folder.
+// "frame_<ms>.png" in folder, the milliseconds in nine digits (frame_000169500.png).
 std::string StillPath(const std::string& folder, uint32_t ms);

@@ -18,6 +18,7 @@
 struct FSOUND_STREAM {
     std::string path;
     Mix_Music* music = nullptr;  // null without sound output
+    int startMs = 0;             // where Stream_Play starts it
 };
 
 namespace {
@@ -143,12 +144,29 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     (void)channel;  // the music has a channel of its own
     if (!gInitialised || !stream)
         return -1;
-    if (stream->music && Mix_PlayMusic(stream->music, 0) != 0) {  // 0: play once
+    // 0 loops: play once.
+    int started = 0;
+    if (stream->music)
+        started = stream->startMs > 0
+                      ? Mix_FadeInMusicPos(stream->music, 0, 0, stream->startMs / 1000.0)
+                      : Mix_PlayMusic(stream->music, 0);
+    if (started != 0) {
         SetError("%s: cannot play (%s)", stream->path.c_str(), Mix_GetError());
         return -1;
     }
     gPlaying = stream;
     return 0;
+}
+
+signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms) {
+    if (!stream || ms < 0 || std::find(gStreams.begin(), gStreams.end(), stream) == gStreams.end())
+        return FALSE;
+    stream->startMs = ms;
+    if (gPlaying == stream && stream->music && Mix_SetMusicPosition(ms / 1000.0) != 0) {
+        SetError("%s: cannot move to %d ms (%s)", stream->path.c_str(), ms, Mix_GetError());
+        return FALSE;
+    }
+    return TRUE;
 }
 
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {

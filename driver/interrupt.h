@@ -1,0 +1,10 @@
+// Ctrl-C (SIGINT) or SIGTERM during a run that writes files: noted here and
+// acted on between frames, so that the run closes what it has open and removes
+// what it had not finished instead of dying half way through a write.
+#pragma once
+
+// Takes over SIGINT and SIGTERM from here on (SDL's own handler
+// included) and forgets any signal noted before.
+void CatchInterrupts();
+// The signal that arrived since CatchInterrupts, or 0.
+int InterruptSignal();
