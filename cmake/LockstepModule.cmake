@@ -35,7 +35,7 @@ endfunction()
 
 # One GoogleTest executable per folder of tests/; every case becomes a CTest test.
 function(lockstep_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -50,7 +50,12 @@ function(lockstep_test_folder folder)
   # every case runs through env(1) instead, discovery included.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LOCKSTEP_DATA=${CMAKE_BINARY_DIR}/data")
+  set(properties)
+  if(ARG_LABELS)
+    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    ${properties})
 endfunction()

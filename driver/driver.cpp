@@ -181,6 +181,7 @@ int FailStartup(const char* what) {
     if (gRecord.recording)
         gRecord.recording->Abandon();
     gRecord = RecordRun{};
+    ReleaseInterrupts();
     FreeShowResources();
     if (gDriver.window)
         DestroyWindow(gDriver.window);  // releases the display through WM_DESTROY
@@ -410,6 +411,7 @@ int RunShow(const RunOptions& options) {
     FreeShowResources();
     gDriver.window = nullptr;
     gProgress.End();
+    ReleaseInterrupts();
 
     if (gRecord.recording)
         return EndRecording();

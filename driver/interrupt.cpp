@@ -5,6 +5,8 @@
 namespace {
 
 volatile std::sig_atomic_t gSignal = 0;
+bool gCaught = false;
+struct sigaction gBeforeInt, gBeforeTerm;
 
 void Note(int signal) {
     gSignal = signal;
@@ -14,11 +16,22 @@ void Note(int signal) {
 
 void CatchInterrupts() {
     gSignal = 0;
+    if (gCaught)
+        return;
     struct sigaction action {};
     action.sa_handler = Note;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, &gBeforeInt);
+    sigaction(SIGTERM, &action, &gBeforeTerm);
+    gCaught = true;
+}
+
+void ReleaseInterrupts() {
+    if (!gCaught)
+        return;
+    sigaction(SIGINT, &gBeforeInt, nullptr);
+    sigaction(SIGTERM, &gBeforeTerm, nullptr);
+    gCaught = false;
 }
 
 int InterruptSignal() {

@@ -169,6 +169,13 @@ signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms) {
     return TRUE;
 }
 
+int FSOUND_Stream_GetTime(FSOUND_STREAM* stream) {
+    if (!stream || gPlaying != stream || !stream->music)
+        return 0;
+    const double seconds = Mix_GetMusicPosition(stream->music);
+    return seconds > 0.0 ? static_cast<int>(seconds * 1000.0 + 0.5) : 0;
+}
+
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {
     // A handle that is not open (null, or closed before) is refused, not freed.
     if (!stream || std::find(gStreams.begin(), gStreams.end(), stream) == gStreams.end())

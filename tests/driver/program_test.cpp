@@ -2,67 +2,16 @@
 // start-up failures exit non-zero with one line, stills are written as PNGs.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/display/recording_parts.h"
+#include "tests/driver/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program beside the tests' folder of the build.
-std::string ProgramPath() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return {};
-    self[n] = '\0';
-    return (fs::path(self).parent_path().parent_path() / "lockstep").string();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the program in the current folder with extra environment and arguments.
-// A run that has not ended after limitS seconds is killed (status 137), so that a
-// frame that never finishes fails the test instead of holding the whole suite.
-Outcome RunProgram(const std::string& environment, const std::string& arguments, int limitS = 120) {
-    std::string program = ProgramPath();
-    EXPECT_TRUE(fs::exists(program)) << program << " is not built";
-    std::string command = "timeout -s KILL " + std::to_string(limitS) + " env " + environment +
-                          " '" + program + "' " + arguments + " >program.out 2>program.err";
-    int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = ReadAll("program.out");
-    o.err = ReadAll("program.err");
-    return o;
-}
-
-int Lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-const char* const kHeadless = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
 
 TEST(Program, HelpAndVersion) {
     TemporaryFolder folder;
@@ -123,11 +72,11 @@ TEST(Program, StillsWithoutDisplayWriteFourPngs) {
     Outcome o = RunProgram(kHeadless, "--frames 1,100,169.5,289 --out stills --step 10000", 600);
     ASSERT_NE(o.status, 137) << "not finished after 10 minutes:\n" << o.err;
     EXPECT_EQ(o.status, 0) << o.err;
-    for (const char* name :
-         {"frame_1000.png", "frame_100000.png", "frame_169500.png", "frame_289000.png"})
+    for (const char* name : {"frame_000001000.png", "frame_000100000.png", "frame_000169500.png",
+                             "frame_000289000.png"})
         EXPECT_TRUE(IsRgbPng640x480("stills/" + std::string(name))) << name;
     EXPECT_EQ(std::distance(fs::directory_iterator("stills"), fs::directory_iterator{}), 4);
-    EXPECT_NE(o.err.find("frame_169500.png"), std::string::npos) << "progress on stderr";
+    EXPECT_NE(o.err.find("frame_000169500.png"), std::string::npos) << "progress on stderr";
     EXPECT_EQ(Lines(ReadAll("log.txt")), 10);
 }
 
