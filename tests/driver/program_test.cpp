@@ -2,6 +2,7 @@
 // start-up failures exit non-zero with one line, stills are written as PNGs.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,7 +18,8 @@ TEST(Program, HelpAndVersion) {
     TemporaryFolder folder;
     Outcome help = RunProgram(kHeadless, "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--frames"), std::string::npos);
+    for (const char* option : {"--frames", "--record", "--fps", "--from", "--to", "--start"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
     Outcome version = RunProgram(kHeadless, "--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("lockstep ", 0), 0u) << version.out;
@@ -78,6 +80,46 @@ TEST(Program, StillsWithoutDisplayWriteFourPngs) {
     EXPECT_EQ(std::distance(fs::directory_iterator("stills"), fs::directory_iterator{}), 4);
     EXPECT_NE(o.err.find("frame_000169500.png"), std::string::npos) << "progress on stderr";
     EXPECT_EQ(Lines(ReadAll("log.txt")), 10);
+}
+
+// A recording that cannot be written fails before anything is loaded: no
+// window, no display set-up (no log.txt), one line naming the file.
+TEST(Program, RecordingToAnUnwritablePathFailsAtOnce) {
+    TemporaryFolder folder;
+    Outcome o = RunProgram(kHeadless, "--record no_such_folder/show.mp4");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find("no_such_folder/show.mp4.part"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists("log.txt"));
+}
+
+// The disk fills half way through (a file size limit stands in for it): the
+// run stops with one line and leaves nothing under either name.
+TEST(Program, RecordingThatFailsHalfWayLeavesNoFile) {
+    TemporaryFolder folder;
+    // A size limit makes the kernel send SIGXFSZ; ignored (and so ignored in the
+    // program too), the write fails with EFBIG as on a full disk instead.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    // The title's flickering grain makes megabytes of 5 s at 25 fps; the encoder
+    // and the file's buffer hold back far less, so the limit is met half way.
+    Outcome o = RunProgram(kHeadless, "--record show.mp4 --fps 25 --from 31 --to 36", 600,
+                           "prlimit --fsize=100000");
+    sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("show.mp4.part: cannot write to the file: File too large"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("cannot create"), std::string::npos) << "the file was made first";
+    // One line says so, after the progress lines: the last.
+    const size_t lastLine = o.err.rfind('\n', o.err.size() - 2);
+    EXPECT_NE(o.err.find("File too large", lastLine == std::string::npos ? 0 : lastLine),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists("show.mp4"));
+    EXPECT_FALSE(fs::exists("show.mp4.part"));
 }
 
 }  // namespace
