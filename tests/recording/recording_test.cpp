@@ -1,6 +1,7 @@
 // The show's program recording a video and starting late, checked against the
-// stills of one run from 0. Every case shares that run (the longest part of the
-// work on a software rasteriser), so they are one test.
+// stills of one run from 0: a later start is reached through every update but
+// only the renders of the hand-over chain that holds it, so one case per chain. Every case shares
+// that run (the longest part of the work on a software rasteriser), so they are one test.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -40,18 +41,24 @@ const int kMinutes = 60;
 
 TEST(Recording, LaterStartsAndTheVideoShowWhatARunFromZeroShows) {
     TemporaryFolder folder;
-    // The run from 0 every case is held against: the hand-over from the box
-    // lattice to the tunnel (169.48 s, 169.5 s) and the tentacles with 5 s of
-    // trail behind them (215 s).
-    Outcome zero = RunProgram(kHeadless, "--frames 169.48,169.5,215 --out zero", 30 * kMinutes);
+    // The run from 0 every case is held against: the title (40 s), the psycho
+    // scene (60 s), the metaballs (120 s), the hand-over from the box lattice to
+    // the tunnel (169.48 s, 169.5 s) and the tentacles with 5 s of trail behind
+    // them (215 s).
+    Outcome zero =
+        RunProgram(kHeadless, "--frames 40,60,120,169.48,169.5,215 --out zero", 30 * kMinutes);
     ASSERT_EQ(zero.status, 0) << zero.err;
 
     struct Case {
         const char* seconds;
         const char* name;
     };
-    for (const Case& c :
-         {Case{"169.5", "frame_000169500.png"}, Case{"215", "frame_000215000.png"}}) {
+    const Case cases[] = {
+        {"40", "frame_000040000.png"},  {"60", "frame_000060000.png"},
+        {"120", "frame_000120000.png"}, {"169.5", "frame_000169500.png"},
+        {"215", "frame_000215000.png"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         const std::string out = std::string("from_") + c.seconds;
         Outcome late = RunProgram(
