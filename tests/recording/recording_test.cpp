@@ -1,7 +1,8 @@
 // The show's program recording a video and starting late, checked against the
-// stills of one run from 0: a later start is reached through every update but
-// only the renders of the hand-over chain that holds it, so one case per chain. Every case shares
-// that run (the longest part of the work on a software rasteriser), so they are one test.
+// stills of one run from 0. A later start runs every update on the way but only
+// the renders of the hand-over chain of parts that holds it, so there is a case
+// in each chain. Every case shares the run from 0 (the longest part of the work
+// on a software rasteriser), so they are one test.
 #include <gtest/gtest.h>
 #include <png.h>
 
