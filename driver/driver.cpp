@@ -14,6 +14,7 @@
 #include "driver/recording.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
+#include "parts/show_parts.h"
 #include "platform/files.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
@@ -201,6 +202,9 @@ bool StartSound() {
 }  // namespace
 
 HRESULT ResetDisplay(HWND window) {
+    // The display reaches the parts only through this hook: installed at every
+    // reset, so every way into a set-up loads them.
+    SetShowParts(LoadShowParts, ReleaseShowParts);
     if (FAILED(ReleaseDisplay()))
         return E_FAIL;
     if (FAILED(SetupDisplay(window, IID_IDirect3DHALDevice))) {

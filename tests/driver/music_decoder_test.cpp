@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/display/recording_parts.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 

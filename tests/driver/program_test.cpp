@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/display/recording_parts.h"
 #include "tests/driver/program_run.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 

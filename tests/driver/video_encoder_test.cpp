@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/display/recording_parts.h"
+#include "tests/support/recording_parts.h"
 #include "tests/support/video_file.h"
 
 namespace {

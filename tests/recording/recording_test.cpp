@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/display/recording_parts.h"
 #include "tests/driver/program_run.h"
+#include "tests/support/recording_parts.h"
 #include "tests/support/video_file.h"
 
 namespace {
