@@ -48,15 +48,12 @@ bool ParseTimes(const std::string& list, std::vector<uint32_t>* times, std::stri
         size_t comma = list.find(',', start);
         std::string item = list.substr(start, comma == std::string::npos ? comma : comma - start);
         uint32_t ms = 0;
-        if (item.find(':') != std::string::npos) {
-            if (!ParseTimeRange(item, times)) {
-                *bad = item;
-                return false;
-            }
-        } else if (!ParseSeconds(item, &ms)) {
+        const bool range = item.find(':') != std::string::npos;
+        if (range ? !ParseTimeRange(item, times) : !ParseSeconds(item, &ms)) {
             *bad = item;
             return false;
-        } else
+        }
+        if (!range)
             times->push_back(ms);
         if (comma == std::string::npos)
             return true;
