@@ -33,7 +33,8 @@ function(lockstep_module name)
   endif()
 endfunction()
 
-# One GoogleTest executable per folder of tests/; every case becomes a CTest test.
+# One GoogleTest executable per folder of tests/; every case becomes a CTest test,
+# carrying LABELS when given (ctest -L <label> runs them alone, -LE leaves them out).
 function(lockstep_test_folder folder)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)

@@ -1,27 +1,49 @@
 #include "driver/command_line.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <set>
 
 #include "driver/timeline.h"
 
 namespace {
 
-// Seconds as written by a person ("169.5") to whole milliseconds; false unless
-// the text is a number within the show.
+// Digits, optionally a point and more digits: what a person writes for a number.
+// Signs, blanks, exponents and hexadecimal are not numbers to a user here, even
+// where strtod would take them.
+bool IsDecimal(const std::string& text, bool allowPoint) {
+    size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && allowPoint && points == 0)
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0 && text.front() != '.' && text.back() != '.';
+}
+
+// Seconds as written by a person ("169.5") to whole milliseconds, rounded half up
+// from the exact decimal; false unless it is a number whose milliseconds lie
+// within the show.
 bool ParseSeconds(const std::string& text, uint32_t* ms) {
-    if (text.empty())
+    if (!IsDecimal(text, true))
         return false;
-    errno = 0;
-    char* end = nullptr;
-    double seconds = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(seconds) || seconds < 0.0 ||
-        seconds * 1000.0 > kShowEndMs)
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    // More digits than the show's length has would pass it in any case.
+    if (whole.size() > 6)
         return false;
-    *ms = static_cast<uint32_t>(std::llround(seconds * 1000.0));
+    constexpr uint64_t kPlaces[3] = {100, 10, 1};
+    uint64_t value = std::stoull(whole) * 1000;
+    for (size_t i = 0; i < 3 && i < fraction.size(); ++i)
+        value += static_cast<uint64_t>(fraction[i] - '0') * kPlaces[i];
+    if (fraction.size() > 3 && fraction[3] >= '5')
+        ++value;
+    if (value > kShowEndMs)
+        return false;
+    *ms = static_cast<uint32_t>(value);
     return true;
 }
 
@@ -42,7 +64,9 @@ bool ParseTimeRange(const std::string& item, std::vector<uint32_t>* times) {
     return true;
 }
 
-bool ParseTimes(const std::string& list, std::vector<uint32_t>* times, std::string* bad) {
+}  // namespace
+
+bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* bad) {
     size_t start = 0;
     for (;;) {
         size_t comma = list.find(',', start);
@@ -61,55 +85,155 @@ bool ParseTimes(const std::string& list, std::vector<uint32_t>* times, std::stri
     }
 }
 
-bool ParseStep(const std::string& text, uint32_t* step) {
-    errno = 0;
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || errno != 0 || *end != '\0' || value < 1 || value > 10000)
+namespace {
+
+bool ParseWhole(const std::string& text, uint32_t low, uint32_t high, uint32_t* out) {
+    if (!IsDecimal(text, false) || text.size() > 9)
         return false;
-    *step = static_cast<uint32_t>(value);
+    const unsigned long value = std::stoul(text);
+    if (value < low || value > high)
+        return false;
+    *out = static_cast<uint32_t>(value);
     return true;
 }
 
-bool ParseFramesPerSecond(const std::string& text, uint32_t* fps) {
-    if (text.empty() || text.size() > 3 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value < 1 || value > 120)
-        return false;
-    *fps = static_cast<uint32_t>(value);
-    return true;
-}
-
-// Which of the options that start elsewhere than 0 or record a video were given.
-struct ShowTimeOptions {
-    bool record = false, fps = false, from = false, to = false, start = false;
+// One option of the command line: its name, whether it takes a value, and what
+// it does to the line; false (with a reason in line->error) when the value does
+// not do.
+struct Option {
+    const char* name;
+    bool takesValue;
+    bool (*apply)(const std::string& value, CommandLine* line);
 };
 
-// How the start, recording and stills options go together; empty when they do.
-std::string CheckShowTimeOptions(const ShowTimeOptions& given, bool frames, const RunOptions& run) {
-    auto seconds = [](uint32_t ms) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
-        return std::string(text);
-    };
-    if (given.record && frames)
-        return "--record and --frames do not go together";
-    if (!given.record && (given.fps || given.to))
-        return std::string(given.fps ? "--fps" : "--to") + " goes with --record";
-    if (given.from && !given.record && !frames)
-        return "--from goes with --frames or --record (a run on screen takes --start)";
-    if (given.start && (given.record || frames))
-        return "--start is for a run on screen; --frames and --record take --from";
-    if (run.startMs >= kShowEndMs)
-        return "the show ends at 290 s, so it cannot start at " + seconds(run.startMs);
-    if (given.record && run.recordToMs <= run.startMs)
-        return "--to must come after --from";
+const Option kOptions[] = {
+    {"--help", false, [](const std::string&, CommandLine* line) { return line->help = true; }},
+    {"--version", false,
+     [](const std::string&, CommandLine* line) { return line->version = true; }},
+    {"--windowed", false,
+     [](const std::string&, CommandLine* line) { return line->run.windowed = true; }},
+    {"--data", true,
+     [](const std::string& value, CommandLine* line) {
+         line->dataFolder = value;
+         if (value.empty())
+             line->error = "--data needs a folder";
+         return !value.empty();
+     }},
+    {"--frames", true,
+     [](const std::string& value, CommandLine* line) {
+         std::string bad;
+         if (ParseShowTimes(value, &line->run.stillTimesMs, &bad))
+             return line->run.stills = true;
+         line->error = "--frames: '" + bad + "' is not a time in seconds from 0 to 290";
+         return false;
+     }},
+    {"--out", true,
+     [](const std::string& value, CommandLine* line) {
+         line->run.outDir = value;
+         if (value.empty())
+             line->error = "--out needs a folder";
+         return !value.empty();
+     }},
+    {"--step", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseWhole(value, 1, 10000, &line->run.stepMs))
+             return true;
+         line->error = "--step: '" + value + "' is not a whole number of ms from 1 to 10000";
+         return false;
+     }},
+    {"--record", true,
+     [](const std::string& value, CommandLine* line) {
+         line->run.recordPath = value;
+         if (value.empty())
+             line->error = "--record needs a file name";
+         return line->run.record = !value.empty();
+     }},
+    {"--fps", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseWhole(value, 1, 120, &line->run.framesPerSecond))
+             return true;
+         line->error = "--fps: '" + value + "' is not a whole number from 1 to 120";
+         return false;
+     }},
+    {"--from", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSeconds(value, &line->run.startMs))
+             return true;
+         line->error = "--from: '" + value + "' is not a time in seconds from 0 to 290";
+         return false;
+     }},
+    {"--to", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSeconds(value, &line->run.recordToMs))
+             return true;
+         line->error = "--to: '" + value + "' is not a time in seconds from 0 to 290";
+         return false;
+     }},
+    {"--start", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSeconds(value, &line->run.startMs))
+             return true;
+         line->error = "--start: '" + value + "' is not a time in seconds from 0 to 290";
+         return false;
+     }},
+};
+
+// Options that only mean something beside another, and pairs that cannot go
+// together.
+struct Pairing {
+    const char* option;
+    const char* other;
+};
+const Pairing kNeeds[] = {{"--frames", "--out"},
+                          {"--out", "--frames"},
+                          {"--step", "--frames"},
+                          {"--fps", "--record"},
+                          {"--to", "--record"}};
+const Pairing kExcludes[] = {{"--windowed", "--frames"}, {"--record", "--frames"},
+                             {"--windowed", "--record"}, {"--start", "--frames"},
+                             {"--start", "--record"},    {"--start", "--from"}};
+
+const Option* FindOption(const std::string& name) {
+    for (const Option& option : kOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+// Checked once the whole line is read, so the order of options does not matter.
+bool CheckPairings(const std::set<std::string>& given, CommandLine* line) {
+    for (const Pairing& p : kExcludes)
+        if (given.count(p.option) && given.count(p.other)) {
+            line->error = std::string(p.option) + " cannot go with " + p.other;
+            return false;
+        }
+    for (const Pairing& p : kNeeds)
+        if (given.count(p.option) && !given.count(p.other)) {
+            line->error = std::string(p.option) + " goes with " + p.other;
+            return false;
+        }
+    return true;
+}
+
+std::string SecondsText(uint32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    return text;
+}
+
+// Where a run starts and a recording ends, against the show and the stills.
+bool CheckShowTimes(const std::set<std::string>& given, CommandLine* line) {
+    const RunOptions& run = line->run;
+    if (given.count("--from") && !run.stills && !run.record)
+        line->error = "--from goes with --frames or --record (a run on screen takes --start)";
+    else if (run.startMs >= kShowEndMs)
+        line->error = "the show ends at 290 s, so it cannot start at " + SecondsText(run.startMs);
+    else if (run.record && run.recordToMs <= run.startMs)
+        line->error = "--to must come after --from";
     for (uint32_t ms : run.stillTimesMs)
-        if (ms < run.startMs)
-            return "--frames: " + seconds(ms) + " comes before --from";
-    return {};
+        if (line->error.empty() && ms < run.startMs)
+            line->error = "--frames: " + SecondsText(ms) + " comes before --from";
+    return line->error.empty();
 }
 
 }  // namespace
@@ -117,7 +241,8 @@ std::string CheckShowTimeOptions(const ShowTimeOptions& given, bool frames, cons
 const char* UsageText() {
     return "Usage: lockstep [options]\n"
            "Plays the show: 290 seconds of real-time 3D in step with its music.\n"
-           "Escape or F12 ends it early.\n"
+           "Escape or F12 ends it early. Each option may be given once; numbers are\n"
+           "plain decimals (169.5, not +169.5 or 1.695e2).\n"
            "\n"
            "  --help                 this text\n"
            "  --version              the program's version\n"
@@ -127,10 +252,11 @@ const char* UsageText() {
            "                         installed in ../share/lockstep/data from the program\n"
            "  --frames T1,T2,...     render without a window or sound on a virtual clock\n"
            "                         and write the frame at each show time Ti (seconds,\n"
-           "                         0 to 290, e.g. 169.5) as DIR/frame_<ms>.png, the\n"
-           "                         milliseconds in nine digits (frame_000169500.png);\n"
-           "                         an item A:B:STEP stands for every STEP seconds\n"
-           "                         from A to B\n"
+           "                         0 to 290, rounded to the millisecond, e.g. 169.5)\n"
+           "                         as DIR/frame_<ms>.png, the milliseconds in nine\n"
+           "                         digits (frame_000169500.png); an item A:B:STEP\n"
+           "                         stands for every STEP seconds from A to B; not\n"
+           "                         with --windowed\n"
            "  --out DIR              the folder for --frames (made when missing)\n"
            "  --step MS              virtual milliseconds per frame for --frames (1 to\n"
            "                         10000; default 20)\n"
@@ -148,97 +274,32 @@ const char* UsageText() {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
-    bool haveFrames = false, haveOut = false, haveStep = false;
-    ShowTimeOptions given;
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= argc) {
-                line.error = arg + " needs a value";
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--help") {
-            line.help = true;
-        } else if (arg == "--version") {
-            line.version = true;
-        } else if (arg == "--windowed") {
-            line.run.windowed = true;
-        } else if (arg == "--data") {
-            if (!value(&line.dataFolder))
-                return line;
-            if (line.dataFolder.empty()) {
-                line.error = "--data needs a folder";
-                return line;
-            }
-        } else if (arg == "--frames") {
-            if (!value(&text))
-                return line;
-            std::string bad;
-            if (!ParseTimes(text, &line.run.stillTimesMs, &bad)) {
-                line.error = "--frames: '" + bad + "' is not a time in seconds from 0 to 290";
-                return line;
-            }
-            haveFrames = true;
-        } else if (arg == "--out") {
-            if (!value(&line.run.outDir))
-                return line;
-            haveOut = !line.run.outDir.empty();
-        } else if (arg == "--step") {
-            if (!value(&text))
-                return line;
-            if (!ParseStep(text, &line.run.stepMs)) {
-                line.error = "--step: '" + text + "' is not a whole number of ms from 1 to 10000";
-                return line;
-            }
-            haveStep = true;
-        } else if (arg == "--record") {
-            if (!value(&line.run.recordPath))
-                return line;
-            if (line.run.recordPath.empty()) {
-                line.error = "--record needs a file name";
-                return line;
-            }
-            line.run.record = given.record = true;
-        } else if (arg == "--fps") {
-            if (!value(&text))
-                return line;
-            if (!ParseFramesPerSecond(text, &line.run.framesPerSecond)) {
-                line.error = "--fps: '" + text + "' is not a whole number from 1 to 120";
-                return line;
-            }
-            given.fps = true;
-        } else if (arg == "--from" || arg == "--to" || arg == "--start") {
-            if (!value(&text))
-                return line;
-            uint32_t ms = 0;
-            if (!ParseSeconds(text, &ms)) {
-                line.error = arg + ": '" + text + "' is not a time in seconds from 0 to 290";
-                return line;
-            }
-            if (arg == "--to") {
-                line.run.recordToMs = ms;
-                given.to = true;
-            } else {
-                line.run.startMs = ms;
-                (arg == "--from" ? given.from : given.start) = true;
-            }
-        } else {
-            line.error = "unknown option '" + arg + "'";
+        const std::string name = argv[i];
+        const Option* option = FindOption(name);
+        if (option == nullptr) {
+            line.error = "unknown option '" + name + "'";
             return line;
         }
+        if (!given.insert(name).second) {
+            line.error = name + " is given more than once";
+            return line;
+        }
+        std::string value;
+        if (option->takesValue) {
+            if (i + 1 >= argc) {
+                line.error = name + " needs a value";
+                return line;
+            }
+            value = argv[++i];
+        }
+        if (!option->apply(value, &line))
+            return line;
     }
     if (line.help || line.version)
         return line;
-    if (haveFrames && !haveOut)
-        line.error = "--frames needs --out DIR";
-    else if (!haveFrames && (haveOut || haveStep))
-        line.error = std::string(haveOut ? "--out" : "--step") + " goes with --frames";
-    else
-        line.error = CheckShowTimeOptions(given, haveFrames, line.run);
-    line.run.stills = haveFrames;
+    if (CheckPairings(given, &line))
+        CheckShowTimes(given, &line);
     return line;
 }

@@ -9,6 +9,8 @@
 
 #include "display/display.h"
 #include "driver/catch_up.h"
+#include "driver/data_folder.h"
+#include "driver/display_resets.h"
 #include "driver/interrupt.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
@@ -18,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
+#include "platform/report.h"
 #include "platform/win32.h"
 
 DriverState gDriver;
@@ -65,7 +68,7 @@ void ReportProgress() {
         return;
     gStills.lastProgressS = seconds - seconds % kEveryS;
     uint32_t lastMs = gStills.timesMs.empty() ? 0 : gStills.timesMs.back();
-    std::fprintf(stderr, "lockstep: show time %u s of %u s\n", gStills.lastProgressS,
+    std::fprintf(stderr, "lockstep: stills: show time %u s of %u s\n", gStills.lastProgressS,
                  lastMs / 1000);
 }
 
@@ -84,10 +87,11 @@ void CaptureDueStills() {
         std::string path = StillPath(gStills.outDir, ms);
         if (read && WritePngRgb(path, rgb, width, height, &error)) {
             ++gStills.written;
-            std::fprintf(stderr, "lockstep: wrote %s (show time %u ms, %zu of %zu)\n", path.c_str(),
-                         gDriver.ElapsedMs, gStills.next, gStills.timesMs.size());
+            std::fprintf(stderr, "lockstep: %s: written (show time %u ms, %zu of %zu)\n",
+                         platform::FileSubject(path.c_str()).c_str(), gDriver.ElapsedMs,
+                         gStills.next, gStills.timesMs.size());
         } else {
-            std::fprintf(stderr, "lockstep: %s: %s\n", path.c_str(), error.c_str());
+            platform::Report(platform::FileSubject(path.c_str()), "%s", error.c_str());
         }
     }
 }
@@ -123,8 +127,7 @@ void RecordDueFrame() {
         gProgress.Start("recording", gDriver.ElapsedMs, gRecord.recording->EndMs());
     if (!gRecord.recording->AddFrame(DisplayBackBuffer(), &error)) {
         gProgress.End();
-        std::fprintf(stderr, "lockstep: %s: %s\n", PartialPath(gRecord.recording->Path()).c_str(),
-                     error.c_str());
+        platform::Report(PartialPath(gRecord.recording->Path()), "%s", error.c_str());
         gRecord.failed = true;
         PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
         return;
@@ -143,24 +146,23 @@ int EndRecording() {
     int result = 0;
     std::string error;
     if (int signal = InterruptSignal()) {
-        std::fprintf(stderr, "lockstep: interrupted; %s was not written\n", path.c_str());
+        platform::Report(path, "interrupted; not written");
         recording.Abandon();
         result = 128 + signal;
     } else if (gRecord.failed) {
         recording.Abandon();
         result = 1;
     } else if (!recording.Done()) {
-        std::fprintf(stderr,
-                     "lockstep: the show closed after %lld of %lld frames; %s was not written\n",
-                     static_cast<long long>(recording.Frames()),
-                     static_cast<long long>(recording.FrameCount()), path.c_str());
+        platform::Report(path, "not written: the show closed after %lld of %lld frames",
+                         static_cast<long long>(recording.Frames()),
+                         static_cast<long long>(recording.FrameCount()));
         recording.Abandon();
         result = 1;
     } else if (!recording.Finish(&error)) {
-        std::fprintf(stderr, "lockstep: %s: %s\n", path.c_str(), error.c_str());
+        platform::Report(path, "%s", error.c_str());
         result = 1;
     } else {
-        std::fprintf(stderr, "lockstep: wrote %s (%lld frames)\n", path.c_str(),
+        std::fprintf(stderr, "lockstep: %s: written (%lld frames)\n", path.c_str(),
                      static_cast<long long>(recording.Frames()));
     }
     gRecord = RecordRun{};
@@ -177,8 +179,8 @@ void FreeShowResources() {
 }
 
 // A start-up failure: one line naming it, everything made so far given back.
-int FailStartup(const char* what) {
-    std::fprintf(stderr, "lockstep: %s\n", what);
+int FailStartup(const std::string& subject, const std::string& what) {
+    platform::Report(subject, "%s", what.c_str());
     if (gRecord.recording)
         gRecord.recording->Abandon();
     gRecord = RecordRun{};
@@ -238,6 +240,7 @@ int RunFrame() {
     }
     if (gDriver.ElapsedMs >= kShowEndMs)
         PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+    PostDueDisplayReset(gDriver.window, gDriver.ElapsedMs);
     if (FlipFrame() == DDERR_SURFACELOST)
         RestoreSurfaces();
     if (gStills.active)
@@ -262,8 +265,13 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                     // Cleared meanwhile so that the size messages the rebuild itself
                     // causes do not start another one.
                     gDriver.DisplayReady = 0;
-                    if (FAILED(ResetDisplay(window)))
+                    if (FAILED(ResetDisplay(window))) {
+                        gDriver.RebuildFailed = 1;
+                        platform::Report("display",
+                                         "the rebuild after a restore failed (log.txt "
+                                         "shows how far it came)");
                         DestroyWindow(window);
+                    }
                     gDriver.DisplayReady = 1;
                 }
             }
@@ -296,19 +304,24 @@ int RunShow(const RunOptions& options) {
     gStills = StillsRun{};
     gCatchUp = CatchUpRun{};
     gRecord = RecordRun{};
+    std::string folder, why;
+    if (!CheckDataFolder(&folder, &why)) {
+        platform::Report(folder, "%s", why.c_str());
+        return 1;
+    }
+    StartDisplayResets(options.resetTimesMs);
     if (options.record) {
         std::string music = platform::ResolveDataPath(kMusicPath);
         if (music.empty()) {
-            std::fprintf(stderr, "lockstep: no music: %s is not in %s\n", kMusicPath,
-                         platform::DataFolder().c_str());
+            platform::Report(platform::FileSubject(kMusicPath), "no music to record");
             return 1;
         }
         RecordSettings settings{options.recordPath, options.framesPerSecond, options.startMs,
                                 options.recordToMs};
         gRecord.recording = std::make_unique<Recording>();
-        std::string error;
-        if (!gRecord.recording->Start(settings, music, &error)) {
-            std::fprintf(stderr, "lockstep: %s\n", error.c_str());
+        std::string subject, error;
+        if (!gRecord.recording->Start(settings, music, &subject, &error)) {
+            platform::Report(subject, "%s", error.c_str());
             gRecord = RecordRun{};
             return 1;
         }
@@ -322,10 +335,9 @@ int RunShow(const RunOptions& options) {
                               gStills.timesMs.end());
         gStills.outDir = options.outDir;
         gStills.stepMs = options.stepMs;
-        std::error_code ec;
-        std::filesystem::create_directories(options.outDir, ec);
-        if (!std::filesystem::is_directory(options.outDir, ec)) {
-            std::fprintf(stderr, "lockstep: cannot create the folder %s\n", options.outDir.c_str());
+        std::string why;
+        if (!PrepareStillsFolder(options.outDir, &why)) {
+            platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
             return 1;
         }
         platform::SetDisplayOptions({.windowed = false, .hidden = true});
@@ -344,13 +356,13 @@ int RunShow(const RunOptions& options) {
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kWindowClassName;
     if (!RegisterClassA(&windowClass))
-        return FailStartup("cannot register the window class");
+        return FailStartup("window", "cannot register the window class");
 
     gDriver.window = CreateWindowExA(
         0, kWindowClassName, kWindowTitle, WS_POPUP, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
         GetSystemMetrics(SM_CYFULLSCREEN), nullptr, nullptr, instance, nullptr);
     if (!gDriver.window)
-        return FailStartup("cannot create the window");
+        return FailStartup("window", "cannot create the window");
     ShowWindow(gDriver.window, SW_SHOWNORMAL);
     // The window is shown from here on; this does not wait for a size message.
     gDriver.Active = 1;
@@ -362,23 +374,16 @@ int RunShow(const RunOptions& options) {
     // Stills and recordings need no sound device; a recording reads the music
     // itself.
     if (!options.stills && !options.record) {
-        if (!StartSound()) {
-            std::string line = "cannot start the sound library: ";
-            line += platform::SoundError();
-            return FailStartup(line.c_str());
-        }
+        if (!StartSound())
+            return FailStartup("sound", std::string("cannot start: ") + platform::SoundError());
         gDriver.stream = FSOUND_Stream_OpenMpeg(kMusicPath, 0);
-        if (!gDriver.stream) {
-            std::string line = "no music stream from ";
-            line += kMusicPath;
-            line += ": ";
-            line += platform::SoundError();
-            return FailStartup(line.c_str());
-        }
+        if (!gDriver.stream)
+            return FailStartup(platform::FileSubject(kMusicPath),
+                               std::string("no music stream: ") + platform::SoundError());
     }
 
     if (FAILED(ResetDisplay(gDriver.window)))
-        return FailStartup("the display set-up failed (log.txt shows how far it came)");
+        return FailStartup("display", "the set-up failed (log.txt shows how far it came)");
     // The files a run writes are closed properly on Ctrl-C; a show on screen
     // closes as on any other request from outside.
     if (options.stills || options.record)
@@ -417,17 +422,27 @@ int RunShow(const RunOptions& options) {
     gProgress.End();
     ReleaseInterrupts();
 
-    if (gRecord.recording)
+    int status = static_cast<int>(msg.wParam);
+    if (gDriver.RebuildFailed)
+        status = 1;
+    if (gRecord.recording) {
+        gStills = StillsRun{};
+        StartDisplayResets({});
         return EndRecording();
+    }
     if (int signal = InterruptSignal(); signal != 0 && gStills.active) {
-        std::fprintf(stderr, "lockstep: interrupted after %zu of %zu frames\n", gStills.written,
-                     gStills.timesMs.size());
-        return 128 + signal;
+        platform::Report("stills", "interrupted after %zu of %zu frames", gStills.written,
+                         gStills.timesMs.size());
+        status = 128 + signal;
     }
     if (gStills.active && gStills.written < gStills.timesMs.size()) {
-        std::fprintf(stderr, "lockstep: %zu of %zu frames were not written\n",
-                     gStills.timesMs.size() - gStills.written, gStills.timesMs.size());
-        return 1;
+        platform::Report("stills", "%zu of %zu frames were not written",
+                         gStills.timesMs.size() - gStills.written, gStills.timesMs.size());
+        status = 1;
     }
-    return static_cast<int>(msg.wParam);
+    // A later run in this process, or a frame run on its own, must not find this
+    // run's stills still due.
+    gStills = StillsRun{};
+    StartDisplayResets({});
+    return status;
 }

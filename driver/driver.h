@@ -30,6 +30,7 @@ struct DriverState {
     uint32_t PartClockStartMs;  // clock reading PartTime counts from, read just before
     uint32_t ElapsedMs;
     FrameInfo frameInfo;
+    int32_t RebuildFailed;  // 1 once a rebuild after a restore failed: the run fails
 };
 extern DriverState gDriver;
 
@@ -43,6 +44,9 @@ struct RunOptions {
     std::vector<uint32_t> stillTimesMs;
     std::string outDir;
     uint32_t stepMs = 20;
+    // Show times at which the window is minimised and restored again, as a
+    // person would (see driver/display_resets.h).
+    std::vector<uint32_t> resetTimesMs;
     // Where the show begins: a real run, stills and a recording alike are first
     // brought to this show time as a run from 0 would be, unseen (catch_up.h).
     uint32_t startMs = 0;
@@ -55,8 +59,8 @@ struct RunOptions {
 };
 
 // The whole run: start-up, the message loop, shutdown. Returns 0 when the show
-// ended normally; on a start-up failure it prints one line on stderr naming what
-// failed and returns 1.
+// ended normally; on a start-up failure, a failed rebuild or stills left
+// unwritten it prints one line on stderr naming what failed and returns 1.
 int RunShow(const RunOptions& options);
 
 LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -33,7 +33,7 @@ int64_t Recording::SamplesThrough(int64_t k) const {
 }
 
 bool Recording::Start(const RecordSettings& settings, const std::string& musicPath,
-                      std::string* error) {
+                      std::string* subject, std::string* error) {
     settings_ = settings;
     frames_ = 0;
     samples_ = 0;
@@ -44,14 +44,14 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
     video.sampleRate = kRecordSampleRate;
     if (!encoder_.Open(video, error)) {
-        *error = video.path + ": " + *error;
+        *subject = video.path;
         Abandon();
         return false;
     }
     open_ = true;
     const int64_t firstSample = (int64_t(settings.fromMs) * kRecordSampleRate + 500) / 1000;
     if (!music_.Open(musicPath, kRecordSampleRate, error) || !music_.Skip(firstSample, error)) {
-        *error = musicPath + ": " + *error;
+        *subject = musicPath;
         Abandon();
         return false;
     }

@@ -38,8 +38,10 @@ std::string PartialPath(const std::string& path);
 
 class Recording {
   public:
-    // Creates FILE.part and opens the music; false with a reason when either fails.
-    bool Start(const RecordSettings& settings, const std::string& musicPath, std::string* error);
+    // Creates FILE.part and opens the music; false with the file that failed
+    // and the reason.
+    bool Start(const RecordSettings& settings, const std::string& musicPath, std::string* subject,
+               std::string* error);
     // The next frame from the back buffer, with its share of the music.
     bool AddFrame(IDirectDrawSurface7* backBuffer, std::string* error);
     // Completes the file and gives it its name.

@@ -2,8 +2,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -121,4 +123,24 @@ std::string StillPath(const std::string& folder, uint32_t ms) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%09u.png", ms);
     return (std::filesystem::path(folder) / name).string();
+}
+
+bool PrepareStillsFolder(const std::string& folder, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        *error = "cannot be made as the folder for the stills" +
+                 (ec ? " (" + ec.message() + ")" : std::string());
+        return false;
+    }
+    const std::string probe = (fs::path(folder) / ".lockstep-probe").string();
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (file == nullptr) {
+        *error = std::string("cannot take the stills: ") + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return true;
 }

@@ -1,6 +1,7 @@
 // The shared OpenGL context: created on a hidden helper window, current on the
 // show's window while there is one. See gl_context.h for the lifetime rules.
 #include "platform/gl_context.h"
+#include "platform/report.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -49,14 +50,14 @@ bool HoldVideo() {
             // rather than fail.
             if (!GetDisplayOptions().hidden || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
                 SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                std::fprintf(stderr, "platform: no video: %s\n", SDL_GetError());
+                platform::Report("video", "none available: %s", SDL_GetError());
                 return false;
             }
         }
         // Each GL window holds the GL library and the last one to go unloads
         // it; one hold of our own keeps the driver for the whole process.
         if (SDL_GL_LoadLibrary(nullptr) != 0)
-            std::fprintf(stderr, "platform: no OpenGL library: %s\n", SDL_GetError());
+            platform::Report("OpenGL", "no library: %s", SDL_GetError());
         held = true;
     }
     return true;
@@ -85,12 +86,12 @@ bool AcquireContext(SDL_Window* window) {
         s.helper =
             SDL_CreateWindow("lockstep-gl", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (s.helper == nullptr) {
-            std::fprintf(stderr, "platform: no GL window: %s\n", SDL_GetError());
+            platform::Report("OpenGL", "no window for a context: %s", SDL_GetError());
             return false;
         }
         s.context = SDL_GL_CreateContext(s.helper);
         if (s.context == nullptr) {
-            std::fprintf(stderr, "platform: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+            platform::Report("OpenGL", "no 3.3 core context: %s", SDL_GetError());
             SDL_DestroyWindow(s.helper);
             s.helper = nullptr;
             return false;

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/fmod.h"
+#include "platform/mmsystem.h"
 
 struct FSOUND_STREAM {
     std::string path;
@@ -40,7 +41,21 @@ __attribute__((format(printf, 1, 2))) void SetError(const char* format, ...) {
     gError = line;
 }
 
-constexpr int kMixChunkBytes = 2048;  // about 46 ms at 44100 Hz stereo: a usual latency
+// Sample frames per device buffer: 11.6 ms at 44100 Hz, small enough that the
+// sound follows the picture closely, large enough not to starve on a busy frame.
+constexpr int kMixFrames = 512;
+int gMixRate = 44100;
+
+// How long after FSOUND_Stream_Play the music's first sample is heard: on
+// average half a buffer until the mixer next runs, and for a sound card one more
+// buffer queued in the device; the disk and dummy outputs write it at once.
+DWORD OutputLatencyMs() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool queued =
+        !driver || (SDL_strcmp(driver, "disk") != 0 && SDL_strcmp(driver, "dummy") != 0);
+    const double frames = 0.5 * kMixFrames + (queued ? kMixFrames : 0);
+    return static_cast<DWORD>(frames * 1000.0 / gMixRate + 0.5);
+}
 
 void CloseMixer() {
     if (!gMixerOpen)
@@ -83,13 +98,17 @@ signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int flags) {
         return FALSE;
     }
     Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(mixRate, AUDIO_S16SYS, 2, kMixChunkBytes) != 0) {
+    if (Mix_OpenAudio(mixRate, AUDIO_S16SYS, 2, kMixFrames) != 0) {
         SetError("cannot open audio at %d Hz (%s)", mixRate, Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return FALSE;
     }
     Mix_AllocateChannels(maxChannels);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) != 0 && rate > 0)
+        gMixRate = rate;
     gMixerOpen = true;
     gInitialised = true;
     return TRUE;
@@ -118,21 +137,21 @@ FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
     }
     std::string resolved = platform::ResolveDataPath(path);
     if (resolved.empty()) {
-        SetError("%s: no such file", path);
+        SetError("no such file");
         return nullptr;
     }
     auto* stream = new FSOUND_STREAM{resolved, nullptr};
     if (gMixerOpen) {
         stream->music = Mix_LoadMUS(resolved.c_str());
         if (!stream->music) {
-            SetError("%s: not playable music (%s)", resolved.c_str(), Mix_GetError());
+            SetError("not playable music (%s)", Mix_GetError());
             delete stream;
             return nullptr;
         }
     } else if (std::FILE* f = std::fopen(resolved.c_str(), "rb")) {
         std::fclose(f);
     } else {
-        SetError("%s: cannot be read", resolved.c_str());
+        SetError("cannot be read");
         delete stream;
         return nullptr;
     }
@@ -151,9 +170,11 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
                       ? Mix_FadeInMusicPos(stream->music, 0, 0, stream->startMs / 1000.0)
                       : Mix_PlayMusic(stream->music, 0);
     if (started != 0) {
-        SetError("%s: cannot play (%s)", stream->path.c_str(), Mix_GetError());
+        SetError("cannot play (%s)", Mix_GetError());
         return -1;
     }
+    if (stream->music)
+        platform::LagRealClock(OutputLatencyMs());
     gPlaying = stream;
     return 0;
 }
@@ -163,7 +184,7 @@ signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms) {
         return FALSE;
     stream->startMs = ms;
     if (gPlaying == stream && stream->music && Mix_SetMusicPosition(ms / 1000.0) != 0) {
-        SetError("%s: cannot move to %d ms (%s)", stream->path.c_str(), ms, Mix_GetError());
+        SetError("cannot move to %d ms (%s)", ms, Mix_GetError());
         return FALSE;
     }
     return TRUE;

@@ -2,6 +2,7 @@
 // processor-side stretch, the GL objects behind textures, render targets and
 // Z-buffers, and presentation of the back buffer on Flip.
 #include "platform/surface.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,8 +268,7 @@ GLuint Surface::Framebuffer() {
     framebufferDepth_ = wantDepth;
     GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
-        std::fprintf(stderr, "platform: render target %ux%u incomplete (0x%x)\n", width, height,
-                     status);
+        platform::Report("OpenGL", "render target %ux%u incomplete (0x%x)", width, height, status);
     return framebuffer_;
 }
 

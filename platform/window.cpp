@@ -9,6 +9,7 @@
 
 #include "platform/gl_context.h"
 #include "platform/options.h"
+#include "platform/report.h"
 #include "platform/win32.h"
 #include "platform/window_internal.h"
 
@@ -80,7 +81,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         SDL_CreateWindow(windowName != nullptr ? windowName : "", SDL_WINDOWPOS_CENTERED,
                          SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (sdl == nullptr) {
-        std::fprintf(stderr, "platform: cannot create a window: %s\n", SDL_GetError());
+        platform::Report("video", "cannot create a window: %s", SDL_GetError());
         return nullptr;
     }
     auto window = std::make_unique<HWND__>();

@@ -93,6 +93,22 @@ TEST(CommandLine, RecordAndStartOptions) {
     EXPECT_FALSE(start.run.stills || start.run.record);
 }
 
+TEST(CommandLine, TimesAreRoundedToTheMillisecondBeforeTheRangeIsJudged) {
+    struct Rounding {
+        const char* text;
+        uint32_t ms;
+    };
+    const Rounding cases[] = {
+        {"289.9995", 290000}, {"290.0004", 290000}, {"290.000", 290000}, {"0.0005", 1},
+        {"0.0004", 0},        {"169.5", 169500},    {"1.2345678", 1235}, {"007", 7000},
+    };
+    for (const Rounding& c : cases) {
+        CommandLine line = Parse({"--frames", c.text, "--out", "d"});
+        ASSERT_TRUE(line.error.empty()) << c.text << ": " << line.error;
+        EXPECT_EQ(line.run.stillTimesMs, std::vector<uint32_t>{c.ms}) << c.text;
+    }
+}
+
 struct BadCase {
     std::vector<const char*> args;
     const char* mentions;  // the error names this
@@ -132,7 +148,7 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--record", "a.mp4", "--from", "170", "--to", "170"}, "--to"},
         {{"--record", "a.mp4", "--from", "290"}, "290"},
         {{"--record", "a.mp4", "--to", "291"}, "291"},
-        {{"--record", "a.mp4", "--frames", "1", "--out", "d"}, "--record and --frames"},
+        {{"--record", "a.mp4", "--frames", "1", "--out", "d"}, "--record cannot go with --frames"},
         {{"--record", "a.mp4", "--out", "d"}, "--out"},
         {{"--record", "a.mp4", "--step", "20"}, "--step"},
         {{"--record", "a.mp4", "--start", "10"}, "--start"},
@@ -142,6 +158,27 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--from", "30"}, "--start"},
         {{"--start", "x"}, "--start"},
         {{"--start", "290"}, "290"},
+        // Only plain decimals are numbers.
+        {{"--frames", "0x10", "--out", "d"}, "0x10"},
+        {{"--frames", " 5", "--out", "d"}, "' 5'"},
+        {{"--frames", "+5", "--out", "d"}, "+5"},
+        {{"--frames", "1e2", "--out", "d"}, "1e2"},
+        {{"--frames", "inf", "--out", "d"}, "inf"},
+        {{"--frames", "5.", "--out", "d"}, "5."},
+        {{"--frames", ".5", "--out", "d"}, ".5"},
+        {{"--frames", "290.0005", "--out", "d"}, "290.0005"},
+        {{"--frames", "1", "--out", "d", "--step", "+20"}, "--step"},
+        {{"--frames", "1", "--out", "d", "--step", " 20"}, "--step"},
+        {{"--frames", "1", "--out", "d", "--step", "0x14"}, "--step"},
+        // Each option once, whatever it is.
+        {{"--frames", "1", "--frames", "2", "--out", "d"}, "--frames is given more than once"},
+        {{"--windowed", "--windowed"}, "--windowed is given more than once"},
+        {{"--data", "a", "--data", "b"}, "--data is given more than once"},
+        {{"--frames", "1", "--out", "d", "--out", "e"}, "--out is given more than once"},
+        // A stills run has no window to make resizable, in either order.
+        {{"--windowed", "--frames", "1", "--out", "d"}, "--windowed cannot go with --frames"},
+        {{"--frames", "1", "--out", "d", "--windowed"}, "--windowed cannot go with --frames"},
+        {{"--frames", "1", "--out", ""}, "--out"},
     };
     for (const BadCase& c : cases) {
         CommandLine line = Parse(c.args);

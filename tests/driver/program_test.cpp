@@ -7,12 +7,19 @@
 #include <fstream>
 #include <string>
 
-#include "tests/driver/program_run.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/recording_parts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using test_support::Lines;
+using test_support::Outcome;
+using test_support::ReadAll;
+using test_support::RunProgram;
+
+const char* const kHeadless = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
 
 TEST(Program, HelpAndVersion) {
     TemporaryFolder folder;
@@ -46,11 +53,69 @@ TEST(Program, NoSoundDeviceExitsNonZeroWithOneLine) {
 
 TEST(Program, NoMusicStreamExitsNonZeroWithOneLine) {
     TemporaryFolder folder;
-    fs::create_directories("empty_data");
-    Outcome o = RunProgram(kHeadless, "--data empty_data");
+    fs::create_directories("quiet_data/sync");
+    std::ofstream("quiet_data/sync/sync.dat") << "1000 0\n0 0\n";
+    Outcome o = RunProgram(kHeadless, "--data quiet_data");
     EXPECT_NE(o.status, 0);
     EXPECT_EQ(Lines(o.err), 1) << o.err;
-    EXPECT_NE(o.err.find("turb.mp3"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("/quiet_data/muzik/turb.mp3: no music stream"), std::string::npos)
+        << o.err;
+}
+
+// A data folder that cannot be the show's is refused before anything starts,
+// with one line naming the folder's resolved path, however it was named.
+TEST(Program, UnusableDataFolderIsRefusedUpFront) {
+    TemporaryFolder folder;
+    fs::create_directories("foreign/pictures");
+    std::ofstream("foreign/pictures/holiday.jpg") << "not the show's";
+    std::ofstream("plain_file") << "a file, not a folder";
+    const std::string here = fs::current_path().string();
+    struct Case {
+        const char* environment;
+        const char* arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", "--data missing", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"", "--data plain_file",
+         "lockstep: " + here + "/plain_file: not a folder; the show's data must be one\n"},
+        {"", "--data foreign",
+         "lockstep: " + here +
+             "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
+             "sync/sync.dat)\n"},
+        {"LOCKSTEP_DATA=missing", "", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"LOCKSTEP_DATA=foreign", "--frames 1 --out stills",
+         "lockstep: " + here +
+             "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
+             "sync/sync.dat)\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunProgram(std::string(kHeadless) + " " + c.environment, c.arguments);
+        EXPECT_EQ(o.status, 1) << c.arguments << c.environment;
+        EXPECT_EQ(o.err, c.line) << c.arguments << c.environment;
+        EXPECT_FALSE(fs::exists("log.txt")) << "no display set-up";
+    }
+}
+
+TEST(Program, StillsFolderThatCannotTakeFilesIsFoundBeforeTheFirstFrame) {
+    TemporaryFolder folder;
+    std::ofstream("taken") << "a file where the folder would be";
+    struct Case {
+        const char* out;
+        const char* says;
+    };
+    // /proc/self is a folder that takes no new file, not even from root.
+    const Case cases[] = {{"taken", "/taken: cannot be made as the folder for the stills"},
+                          {"taken/deeper", "/taken/deeper: cannot be made as the folder"},
+                          {"/proc/self", "/proc/self: cannot take the stills: "}};
+    for (const Case& c : cases) {
+        Outcome o = RunProgram(kHeadless, std::string("--frames 1 --out ") + c.out);
+        EXPECT_EQ(o.status, 1) << c.out;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.rfind("lockstep: /", 0), 0u) << o.err;
+        EXPECT_FALSE(fs::exists("log.txt")) << "no frame was made";
+    }
 }
 
 bool IsRgbPng640x480(const std::string& path) {

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/driver/program_run.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/recording_parts.h"
 #include "tests/support/video_file.h"
 
 namespace {
+
+using test_support::Outcome;
+using test_support::RunProgram;
+
+const char* const kHeadless = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
 
 std::vector<uint8_t> ReadPngRgb(const std::string& path) {
     png_image image{};

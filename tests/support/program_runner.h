@@ -1,7 +1,10 @@
-// Runs the show's program as users run it, from the tests' build folder.
+// Runs the show's program as users run it, from a test: the binary beside the
+// tests' folder of the build, in the current folder, with extra environment and
+// arguments, its standard output and error kept.
 #pragma once
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-namespace program_run {
+namespace test_support {
 
 // The program beside the tests' folder of the build.
 inline std::string ProgramPath() {
@@ -22,7 +25,8 @@ inline std::string ProgramPath() {
     if (n <= 0)
         return {};
     self[n] = '\0';
-    return (std::filesystem::path(self).parent_path().parent_path() / "lockstep").string();
+    namespace fs = std::filesystem;
+    return (fs::path(self).parent_path().parent_path() / "lockstep").string();
 }
 
 struct Outcome {
@@ -38,10 +42,9 @@ inline std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// Runs the program in the current folder with extra environment and arguments,
-// through wrapper (a command that runs the one after it) when one is given.
 // A run that has not ended after limitS seconds is killed (status 137), so that a
 // frame that never finishes fails the test instead of holding the whole suite.
+// A wrapper (a command that runs the one after it, e.g. prlimit) goes before it.
 inline Outcome RunProgram(const std::string& environment, const std::string& arguments,
                           int limitS = 120, const std::string& wrapper = "") {
     std::string program = ProgramPath();
@@ -61,12 +64,4 @@ inline int Lines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-inline const char* const kHeadless = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
-
-}  // namespace program_run
-
-using program_run::kHeadless;
-using program_run::Lines;
-using program_run::Outcome;
-using program_run::ReadAll;
-using program_run::RunProgram;
+}  // namespace test_support
