@@ -97,6 +97,25 @@ bool ParseWhole(const std::string& text, uint32_t low, uint32_t high, uint32_t* 
     return true;
 }
 
+// --scale: a whole number from 1 to 4, or "auto" (0).
+bool ParseScale(const std::string& text, int* scale) {
+    if (text == "auto") {
+        *scale = 0;
+        return true;
+    }
+    if (text.size() != 1 || text[0] < '1' || text[0] > '4')
+        return false;
+    *scale = text[0] - '0';
+    return true;
+}
+
+bool ParseSamples(const std::string& text, int* samples) {
+    if (text != "2" && text != "4" && text != "8")
+        return false;
+    *samples = text[0] - '0';
+    return true;
+}
+
 // One option of the command line: its name, whether it takes a value, and what
 // it does to the line; false (with a reason in line->error) when the value does
 // not do.
@@ -108,10 +127,31 @@ struct Option {
 
 const Option kOptions[] = {
     {"--help", false, [](const std::string&, CommandLine* line) { return line->help = true; }},
+    {"-h", false, [](const std::string&, CommandLine* line) { return line->help = true; }},
     {"--version", false,
      [](const std::string&, CommandLine* line) { return line->version = true; }},
     {"--windowed", false,
      [](const std::string&, CommandLine* line) { return line->run.windowed = true; }},
+    {"--scale", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseScale(value, &line->run.scale))
+             return true;
+         line->error = "--scale: '" + value + "' is not 1, 2, 3, 4 or auto";
+         return false;
+     }},
+    {"--msaa", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSamples(value, &line->run.msaa))
+             return true;
+         line->error = "--msaa: '" + value + "' is not 2, 4 or 8";
+         return false;
+     }},
+    {"--no-vsync", false,
+     [](const std::string&, CommandLine* line) {
+         line->run.vsync = false;
+         return true;
+     }},
+    {"--mute", false, [](const std::string&, CommandLine* line) { return line->run.mute = true; }},
     {"--data", true,
      [](const std::string& value, CommandLine* line) {
          line->dataFolder = value;
@@ -240,23 +280,38 @@ bool CheckShowTimes(const std::set<std::string>& given, CommandLine* line) {
 
 const char* UsageText() {
     return "Usage: lockstep [options]\n"
-           "Plays the show: 290 seconds of real-time 3D in step with its music.\n"
-           "Escape or F12 ends it early. Each option may be given once; numbers are\n"
-           "plain decimals (169.5, not +169.5 or 1.695e2).\n"
+           "Plays the show: 290 seconds of real-time 3D in step with its music, on the\n"
+           "whole screen. Escape or F12 ends it early; Alt+Enter switches between the\n"
+           "full screen and a window. Each option may be given once; numbers are plain\n"
+           "decimals (169.5, not +169.5 or 1.695e2).\n"
            "\n"
-           "  --help                 this text\n"
+           "  -h, --help             this text\n"
            "  --version              the program's version\n"
-           "  --windowed             a resizable window instead of the full screen\n"
-           "  --data DIR             read the show's files from DIR instead of the data\n"
-           "                         folder beside the program, in the working folder or\n"
-           "                         installed in ../share/lockstep/data from the program\n"
+           "  --windowed             start in a resizable window (default: the full\n"
+           "                         screen at the display's own resolution)\n"
+           "  --scale N|auto         draw at N times 640 x 480 inside (N from 1 to 4;\n"
+           "                         default 1); auto: the largest N that fits the\n"
+           "                         display, 1 with --frames. Lines stay one pixel wide,\n"
+           "                         so they look thinner at higher N\n"
+           "  --msaa N               smooth edges with N samples per pixel (2, 4 or 8;\n"
+           "                         default none); fewer when the graphics driver has\n"
+           "                         fewer, said on stderr\n"
+           "  --no-vsync             present frames as fast as they come (default: in\n"
+           "                         step with the display, without tearing)\n"
+           "  --mute                 no sound device and no music (default: the music\n"
+           "                         plays, and the show will not start without sound)\n"
+           "  --data DIR             read the show's files from DIR (default:\n"
+           "                         $LOCKSTEP_DATA when set, else the data folder beside\n"
+           "                         the program, in the working folder or installed in\n"
+           "                         ../share/lockstep/data from the program)\n"
            "  --frames T1,T2,...     render without a window or sound on a virtual clock\n"
            "                         and write the frame at each show time Ti (seconds,\n"
            "                         0 to 290, rounded to the millisecond, e.g. 169.5)\n"
-           "                         as DIR/frame_<ms>.png, the milliseconds in nine\n"
-           "                         digits (frame_000169500.png); an item A:B:STEP\n"
-           "                         stands for every STEP seconds from A to B; not\n"
-           "                         with --windowed\n"
+           "                         as DIR/frame_<ms>.png, an RGB PNG of 640 x 480\n"
+           "                         pixels (times N with --scale N), the milliseconds\n"
+           "                         in nine digits (frame_000169500.png); an item\n"
+           "                         A:B:STEP stands for every STEP seconds from A to B;\n"
+           "                         not with --windowed\n"
            "  --out DIR              the folder for --frames (made when missing)\n"
            "  --step MS              virtual milliseconds per frame for --frames (1 to\n"
            "                         10000; default 20)\n"
@@ -269,7 +324,16 @@ const char* UsageText() {
            "                         the show runs unseen up to S as it would from 0\n"
            "  --to S                 where --record ends (seconds; default 290)\n"
            "  --start S              begin a run on screen at S seconds, with the music\n"
-           "                         from the same point (default 0)\n";
+           "                         from the same point (default 0)\n"
+           "\n"
+           "Exit status: 0 when the show ran to its end or was ended by the viewer; 1\n"
+           "when it could not start (no display, no sound device, no music, an unusable\n"
+           "data or stills folder, a failed display set-up), could not rebuild its\n"
+           "display, left stills unwritten or could not write a recording (nothing is\n"
+           "left under its name), with one line on stderr; 2 for a command line it\n"
+           "cannot use; 130 when Ctrl-C ended --frames or --record.\n"
+           "\n"
+           "Without a display, render with --frames or --record instead.\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {

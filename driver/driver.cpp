@@ -340,11 +340,26 @@ int RunShow(const RunOptions& options) {
             platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
             return 1;
         }
-        platform::SetDisplayOptions({.windowed = false, .hidden = true});
+        platform::SetDisplayOptions({.windowed = false,
+                                     .hidden = true,
+                                     .scale = options.scale,
+                                     .samples = options.msaa,
+                                     .vsync = options.vsync});
         platform::UseVirtualClock(0);
     } else {
-        platform::SetDisplayOptions({.windowed = options.windowed, .hidden = false});
+        platform::SetDisplayOptions({.windowed = options.windowed,
+                                     .hidden = false,
+                                     .scale = options.scale,
+                                     .samples = options.msaa,
+                                     .vsync = options.vsync});
     }
+    // Without a screen the show would play to nobody (SDL falls back on its
+    // off-screen driver by itself).
+    if (!platform::GetDisplayOptions().hidden && !platform::HaveDisplay())
+        return FailStartup("video",
+                           "no display to show the picture on (neither DISPLAY nor "
+                           "WAYLAND_DISPLAY leads to one); render without one with --frames "
+                           "T1,T2,... --out DIR or --record");
 
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA windowClass{};
@@ -371,11 +386,12 @@ int RunShow(const RunOptions& options) {
 
     ReadSyncFile(&gDriver.SyncList, kSyncFilePath);
 
-    // Stills and recordings need no sound device; a recording reads the music
-    // itself.
-    if (!options.stills && !options.record) {
+    // Stills and recordings need no sound device (a recording reads the music
+    // itself); a muted run wants none.
+    if (!options.stills && !options.record && !options.mute) {
         if (!StartSound())
-            return FailStartup("sound", std::string("cannot start: ") + platform::SoundError());
+            return FailStartup("sound", std::string("cannot start: ") + platform::SoundError() +
+                                            "; --mute plays the show without sound");
         gDriver.stream = FSOUND_Stream_OpenMpeg(kMusicPath, 0);
         if (!gDriver.stream)
             return FailStartup(platform::FileSubject(kMusicPath),

@@ -37,6 +37,13 @@ extern DriverState gDriver;
 // How a run presents itself; the default is the show as it always was.
 struct RunOptions {
     bool windowed = false;
+    // Device pixels per show pixel (1 to 4), or 0 for the largest that fits
+    // the display; samples per pixel of the show's framebuffer (0: none).
+    int scale = 1;
+    int msaa = 0;
+    bool vsync = true;
+    // No sound device and no music: the show runs on the clock alone.
+    bool mute = false;
     // Stills: no visible window and no sound; the virtual clock advances by
     // stepMs per frame, and the first frame whose ElapsedMs reaches each of
     // stillTimesMs is written to outDir/frame_<ms>.png (StillPath).

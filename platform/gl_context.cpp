@@ -45,10 +45,17 @@ ContextState& State() {
 bool HoldVideo() {
     static bool held = false;
     if (!held) {
+        const bool hidden = GetDisplayOptions().hidden;
+        if (!EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
+            !EnvironmentSet("WAYLAND_DISPLAY"))
+            // No desktop session to connect to: trying X11 and Wayland would
+            // only print their libraries' complaints. A visible run may still
+            // have a console screen; what else is left is off screen.
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, hidden ? "offscreen" : "kmsdrm,offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             // A hidden run needs no screen: without one, render off screen
             // rather than fail.
-            if (!GetDisplayOptions().hidden || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
+            if (!hidden || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
                 SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 platform::Report("video", "none available: %s", SDL_GetError());
                 return false;
@@ -61,6 +68,11 @@ bool HoldVideo() {
         held = true;
     }
     return true;
+}
+
+bool EnvironmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
 }
 
 void SetWindowAttributes() {
@@ -149,7 +161,25 @@ void MakeCurrent() {
         // present nothing rather than lose the context.
         s.window = nullptr;
         SDL_GL_MakeCurrent(s.helper, s.context);
+        return;
     }
+    if (target != s.helper && !GetDisplayOptions().hidden)
+        SetSwapInterval();
+}
+
+void SetSwapInterval() {
+    // GLX and EGL keep the interval with the drawable that is current, so it
+    // is set each time the show's window becomes current. Adaptive (late
+    // frames are shown at once rather than a whole retrace later) where the
+    // driver has it.
+    int asked = GetDisplayOptions().vsync ? -1 : 0;
+    bool taken = SDL_GL_SetSwapInterval(asked) == 0;
+    if (!taken && asked == -1) {
+        asked = 1;
+        taken = SDL_GL_SetSwapInterval(1) == 0;
+    }
+    LOCKSTEP_TRACE("swap interval %d asked, %d in use%s", asked, SDL_GL_GetSwapInterval(),
+                   taken ? "" : " (the driver has no swap control)");
 }
 
 void ForgetWindow(SDL_Window* window) {

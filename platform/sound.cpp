@@ -5,6 +5,7 @@
 // succeeds, a stream opens when its file can be read, and playing it is silent.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -57,6 +58,29 @@ DWORD OutputLatencyMs() {
     return static_cast<DWORD>(frames * 1000.0 / gMixRate + 0.5);
 }
 
+// ALSA's handler for its own errors, which prints each step of a failed
+// device search. SDL loads the library itself and offers no way to quiet it;
+// the handler is the library's, so setting it on our own hold of the same
+// library quiets SDL's use too. What failed still reaches the caller through
+// SDL's error.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Kept loaded: SDL's audio uses the same library for the rest of the run.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr)
+        return;  // no ALSA here, so none of its messages either
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set != nullptr)
+        set(IgnoreAlsaError);
+}
+
 void CloseMixer() {
     if (!gMixerOpen)
         return;
@@ -93,6 +117,7 @@ signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int flags) {
         gInitialised = true;
         return TRUE;
     }
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SetError("no audio device (%s)", SDL_GetError());
         return FALSE;

@@ -23,6 +23,9 @@ TEST(CommandLine, NoOptionsIsTheShowAsItWas) {
 
 TEST(CommandLine, PlainOptions) {
     EXPECT_TRUE(Parse({"--help"}).help);
+    EXPECT_TRUE(Parse({"-h"}).help);
+    EXPECT_FALSE(Parse({"--no-vsync"}).run.vsync);
+    EXPECT_TRUE(Parse({"--mute"}).run.mute);
     EXPECT_TRUE(Parse({"--version"}).version);
     EXPECT_TRUE(Parse({"--windowed"}).run.windowed);
     EXPECT_EQ(Parse({"--data", "/some/where"}).dataFolder, "/some/where");
@@ -91,6 +94,33 @@ TEST(CommandLine, RecordAndStartOptions) {
     ASSERT_TRUE(start.error.empty()) << start.error;
     EXPECT_EQ(start.run.startMs, 212250u);
     EXPECT_FALSE(start.run.stills || start.run.record);
+}
+
+TEST(CommandLine, ScaleAndSamples) {
+    const CommandLine plain = Parse({});
+    EXPECT_EQ(plain.run.scale, 1);
+    EXPECT_EQ(plain.run.msaa, 0);
+    EXPECT_TRUE(plain.run.vsync);
+    EXPECT_FALSE(plain.run.mute);
+    struct Case {
+        std::vector<const char*> args;
+        int scale, msaa;
+    };
+    const Case cases[] = {
+        {{"--scale", "1"}, 1, 0},
+        {{"--scale", "4"}, 4, 0},
+        {{"--scale", "auto"}, 0, 0},
+        {{"--msaa", "2"}, 1, 2},
+        {{"--msaa", "8"}, 1, 8},
+        {{"--scale", "3", "--msaa", "4"}, 3, 4},
+        {{"--frames", "1", "--out", "d", "--scale", "2"}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = Parse(c.args);
+        ASSERT_TRUE(line.error.empty()) << line.error;
+        EXPECT_EQ(line.run.scale, c.scale) << c.args[1];
+        EXPECT_EQ(line.run.msaa, c.msaa) << c.args[1];
+    }
 }
 
 TEST(CommandLine, TimesAreRoundedToTheMillisecondBeforeTheRangeIsJudged) {
@@ -179,6 +209,17 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--windowed", "--frames", "1", "--out", "d"}, "--windowed cannot go with --frames"},
         {{"--frames", "1", "--out", "d", "--windowed"}, "--windowed cannot go with --frames"},
         {{"--frames", "1", "--out", ""}, "--out"},
+        {{"--scale"}, "--scale"},
+        {{"--scale", "0"}, "'0'"},
+        {{"--scale", "5"}, "'5'"},
+        {{"--scale", "2.0"}, "'2.0'"},
+        {{"--scale", "Auto"}, "'Auto'"},
+        {{"--scale", ""}, "--scale"},
+        {{"--msaa"}, "--msaa"},
+        {{"--msaa", "1"}, "'1'"},
+        {{"--msaa", "3"}, "'3'"},
+        {{"--msaa", "16"}, "'16'"},
+        {{"--scale", "2", "--scale", "3"}, "--scale is given more than once"},
     };
     for (const BadCase& c : cases) {
         CommandLine line = Parse(c.args);
