@@ -325,7 +325,11 @@ int RunShow(const RunOptions& options) {
             gRecord = RecordRun{};
             return 1;
         }
-        platform::SetDisplayOptions({.windowed = false, .hidden = true});
+        platform::SetDisplayOptions({.windowed = false,
+                                     .hidden = true,
+                                     .scale = options.scale,
+                                     .samples = options.msaa,
+                                     .vsync = options.vsync});
         platform::UseVirtualClock(0);
     } else if (options.stills) {
         gStills.active = true;
