@@ -291,7 +291,7 @@ std::vector<BenchPartFigures> PartFigures() {
 void PrintTable(const std::vector<BenchPartFigures>& parts) {
     const Calibration& cal = gBench.calibration;
     std::printf("lockstep bench: %d rasteriser threads, show %.1f to %.1f s, %u ms a frame\n",
-                ThreadCount(), gBench.options.fromMs * 1e-3, gBench.options.toMs * 1e-3,
+                ThreadCount(), gBench.options.startMs * 1e-3, gBench.options.recordToMs * 1e-3,
                 gBench.options.stepMs);
     std::printf(
         "start-up %.0f ms, resident %.0f MB after loading, %.0f MB at peak, %zu shader variants\n",
@@ -320,8 +320,8 @@ bool WriteJson(const std::string& path, const std::vector<BenchPartFigures>& par
                  "{\"threads\": %d, \"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": "
                  "%.1f, \"variants\": %zu, \"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
                  ThreadCount(), gBench.loadMs, gBench.loadRssMb, PeakResidentMb(),
-                 platform::ProgramCount(), gBench.options.fromMs * 1e-3, gBench.options.toMs * 1e-3,
-                 gBench.options.stepMs);
+                 platform::ProgramCount(), gBench.options.startMs * 1e-3,
+                 gBench.options.recordToMs * 1e-3, gBench.options.stepMs);
     std::fprintf(file,
                  " \"calibration\": {\"empty_ms\": %.4f, \"quad_ms\": %.4f, \"draw_us\": %.3f, "
                  "\"screen_fragments\": %.0f, \"counter\": \"%s\"},\n \"parts\": [",
@@ -358,8 +358,8 @@ void StartBench(const RunOptions& options) {
     gBench.frames.clear();
     gBench.counter = std::make_unique<platform::FragmentCounter>();
     // One record per frame, made before the show starts.
-    gBench.frames.reserve((options.toMs - options.fromMs) / options.stepMs + 2);
-    gBench.lastProgressS = options.fromMs / 1000;
+    gBench.frames.reserve((options.recordToMs - options.startMs) / options.stepMs + 2);
+    gBench.lastProgressS = options.startMs / 1000;
 }
 
 bool CalibrateBench(IDirect3DDevice7* device) {
@@ -434,7 +434,7 @@ void EndBenchFrame(uint32_t elapsedMs) {
     if (seconds >= gBench.lastProgressS + kEveryS) {
         gBench.lastProgressS = seconds - seconds % kEveryS;
         std::fprintf(stderr, "lockstep: bench: show time %u s of %u s\n", gBench.lastProgressS,
-                     gBench.options.toMs / 1000);
+                     gBench.options.recordToMs / 1000);
     }
 }
 

@@ -47,21 +47,28 @@ struct RunOptions {
     bool mute = false;
     // Stills: no visible window and no sound; the virtual clock advances by
     // stepMs per frame, and the first frame whose ElapsedMs reaches each of
-    // stillTimesMs is written to outDir/frame_<ms>.png.
+    // stillTimesMs is written to outDir/frame_<ms>.png (StillPath).
     bool stills = false;
     std::vector<uint32_t> stillTimesMs;
     std::string outDir;
     uint32_t stepMs = 20;
-    // Bench: like stills without stills, every frame timed from fromMs to toMs
-    // of show time and reported per part (driver/bench.h); jsonPath, when not
-    // empty, gets the same figures.
+    // Bench: like stills without stills, every frame timed from startMs to
+    // recordToMs of show time and reported per part (driver/bench.h); jsonPath,
+    // when not empty, gets the same figures.
     bool bench = false;
-    uint32_t fromMs = 0;
-    uint32_t toMs = kShowEndMs;
     std::string jsonPath;
     // Show times at which the window is minimised and restored again, as a
     // person would (see driver/display_resets.h).
     std::vector<uint32_t> resetTimesMs;
+    // Where the show begins: a real run, stills and a recording alike are first
+    // brought to this show time as a run from 0 would be, unseen (catch_up.h).
+    uint32_t startMs = 0;
+    // A recording (recording.h): no visible window, no sound device; frames at
+    // framesPerSecond from startMs up to recordToMs go to recordPath with the music.
+    bool record = false;
+    std::string recordPath;
+    uint32_t framesPerSecond = 60;
+    uint32_t recordToMs = 290000;
 };
 
 // The whole run: start-up, the message loop, shutdown. Returns 0 when the show
