@@ -41,14 +41,6 @@ ContextState& State() {
 
 }  // namespace
 
-bool TraceEnabled() {
-    static const bool enabled = [] {
-        const char* value = std::getenv("LOCKSTEP_TRACE_D3D");
-        return value != nullptr && std::strcmp(value, "0") != 0 && value[0] != '\0';
-    }();
-    return enabled;
-}
-
 bool HoldVideo() {
     static bool held = false;
     if (!held) {

@@ -17,20 +17,9 @@
 
 #include <cstdio>
 
+#include "platform/trace.h"
+
 namespace platform::gl {
-
-// True when LOCKSTEP_TRACE_D3D=1: every device, surface and DirectDraw call is
-// logged to stderr.
-bool TraceEnabled();
-
-#define LOCKSTEP_TRACE(...)                    \
-    do {                                       \
-        if (::platform::gl::TraceEnabled()) {  \
-            std::fprintf(stderr, "d3d: ");     \
-            std::fprintf(stderr, __VA_ARGS__); \
-            std::fputc('\n', stderr);          \
-        }                                      \
-    } while (0)
 
 // Initialises SDL's video and loads the GL library once for the whole
 // process; false when there is no video. Neither is unloaded again: unloading

@@ -4,7 +4,7 @@
 // current program stays put while the list grows.
 #include "platform/program_cache.h"
 
-#include "platform/gl_context.h"
+#include "platform/trace.h"
 
 #include <cstdint>
 #include <memory>
