@@ -124,7 +124,7 @@ Device::~Device() {
     if (sampler_ != 0)
         glDeleteSamplers(1, &sampler_);
     if (polygonMode_ != GL_FILL)
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        gl::PolygonMode(GL_FILL);
     for (Surface*& t : textures_)
         if (t != nullptr) {
             t->Release();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/gl_stats.h"
 #include "platform/options.h"
@@ -63,9 +64,7 @@ bool HoldVideo() {
 }
 
 void SetWindowAttributes() {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SetContextVersion();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -82,31 +81,40 @@ bool AcquireContext(SDL_Window* window) {
         if (!HoldVideo())
             return false;
         SetWindowAttributes();
-        s.helper =
-            SDL_CreateWindow("lockstep-gl", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (s.helper == nullptr) {
-            std::fprintf(stderr, "platform: no GL window: %s\n", SDL_GetError());
-            return false;
+        SDL_Window* drawable = window;
+        if constexpr (kContextNeedsItsWindow) {
+            // The browser has one canvas: a second window would take its events.
+            if (window == nullptr) {
+                std::fprintf(stderr, "platform: a %s context needs the show's window\n",
+                             ContextName());
+                return false;
+            }
+        } else {
+            s.helper = SDL_CreateWindow("lockstep-gl", 0, 0, 16, 16,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (s.helper == nullptr) {
+                std::fprintf(stderr, "platform: no GL window: %s\n", SDL_GetError());
+                return false;
+            }
+            drawable = s.helper;
         }
-        s.context = SDL_GL_CreateContext(s.helper);
+        s.context = SDL_GL_CreateContext(drawable);
         if (s.context == nullptr) {
-            std::fprintf(stderr, "platform: no OpenGL 3.3 core context: %s\n", SDL_GetError());
-            SDL_DestroyWindow(s.helper);
+            std::fprintf(stderr, "platform: no %s context: %s\n", ContextName(), SDL_GetError());
+            if (s.helper != nullptr)
+                SDL_DestroyWindow(s.helper);
             s.helper = nullptr;
             return false;
         }
-        s.anisotropy = epoxy_gl_version() >= 46 ||
-                       epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-                       epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
-        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        s.software = renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
-                                             std::strstr(renderer, "softpipe") != nullptr);
+        PrepareContext();
+        s.anisotropy = HaveAnisotropyExtension();
+        const std::string renderer = RendererName();
+        s.software = renderer.find("llvmpipe") != std::string::npos ||
+                     renderer.find("softpipe") != std::string::npos ||
+                     renderer.find("SwiftShader") != std::string::npos;
         s.useAnisotropy = DecideAnisotropy(s.anisotropy, s.software);
         Cache() = StateCache{};
-        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        LOCKSTEP_TRACE("context: %s, %s, anisotropic filtering %s", renderer,
+        LOCKSTEP_TRACE("context: %s, %s, anisotropic filtering %s", renderer.c_str(),
                        reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                        s.useAnisotropy ? "on" : "off");
     }
@@ -132,7 +140,8 @@ void ReleaseContext() {
     DeletePrograms();
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(s.context);
-    SDL_DestroyWindow(s.helper);
+    if (s.helper != nullptr)
+        SDL_DestroyWindow(s.helper);
     s = ContextState{};
 }
 
@@ -151,12 +160,17 @@ void MakeCurrent() {
     }
 }
 
-void ForgetWindow(SDL_Window* window) {
+bool ForgetWindow(SDL_Window* window) {
     ContextState& s = State();
-    if (s.context != nullptr && s.window == window) {
-        s.window = nullptr;
-        SDL_GL_MakeCurrent(s.helper, s.context);
+    if (s.context == nullptr || s.window != window)
+        return false;
+    s.window = nullptr;
+    if constexpr (kContextNeedsItsWindow) {
+        s.helper = window;
+        return true;
     }
+    SDL_GL_MakeCurrent(s.helper, s.context);
+    return false;
 }
 
 SDL_Window* PresentWindow() {
@@ -300,9 +314,9 @@ void StateCache::Viewport(GLint x, GLint y, GLint width, GLint height) {
         (glViewport(x, y, width, height), viewport[0] = x, viewport[1] = y, viewport[2] = width,
          viewport[3] = height));
 }
-void StateCache::DepthRange(double nearZ, double farZ) {
+void StateCache::DepthRange(float nearZ, float farZ) {
     LOCKSTEP_CACHED(depthRange[0] == nearZ && depthRange[1] == farZ,
-                    (glDepthRange(nearZ, farZ), depthRange[0] = nearZ, depthRange[1] = farZ));
+                    (gl::DepthRange(nearZ, farZ), depthRange[0] = nearZ, depthRange[1] = farZ));
 }
 void StateCache::BlendFunc(GLenum source, GLenum dest) {
     LOCKSTEP_CACHED(blendSource == source && blendDest == dest,
@@ -334,9 +348,9 @@ void StateCache::ClipDistances(unsigned mask) {
         bool want = (mask >> i) & 1u;
         if (want != (((clipDistances >> i) & 1u) != 0)) {
             if (want)
-                glEnable(GL_CLIP_DISTANCE0 + i);
+                glEnable(kClipDistance0 + i);
             else
-                glDisable(GL_CLIP_DISTANCE0 + i);
+                glDisable(kClipDistance0 + i);
         }
     }
     clipDistances = mask;

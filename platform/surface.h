@@ -152,14 +152,6 @@ inline RECT WholeRect(const Surface& s) {
     return RECT{0, 0, static_cast<LONG>(s.width), static_cast<LONG>(s.height)};
 }
 
-// The GL formats a surface format uploads with.
-struct GlFormat {
-    GLint internalFormat;
-    GLenum format;
-    GLenum type;
-};
-GlFormat GlFormatOf(Format format);
-
 // Presents a back buffer to the window: letterboxed, upright, then swapped.
 void PresentBackBuffer(Surface* backBuffer);
 
