@@ -61,6 +61,7 @@ const char* UsageText() {
            "  --help                 this text\n"
            "  --version              the program's version\n"
            "  --windowed             a resizable window instead of the full screen\n"
+           "  --mute                 play without sound\n"
            "  --data DIR             read the show's files from DIR instead of the data\n"
            "                         folder beside the program (or in the working folder)\n"
            "  --frames T1,T2,...     render without a window or sound on a virtual clock\n"
@@ -91,6 +92,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.version = true;
         } else if (arg == "--windowed") {
             line.run.windowed = true;
+        } else if (arg == "--mute") {
+            line.run.mute = true;
         } else if (arg == "--data") {
             if (!value(&line.dataFolder))
                 return line;

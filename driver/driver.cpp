@@ -30,6 +30,9 @@ struct StillsRun {
 };
 StillsRun gStills;
 
+// The message loop's last message, between the turns of RunMessagesAndFrame.
+MSG gMessage;
+
 // A line every ten seconds of show time, so that a long run shows it is alive.
 void ReportProgress() {
     constexpr uint32_t kEveryS = 10;
@@ -87,8 +90,8 @@ int FailStartup(const char* what) {
     return 1;
 }
 
-bool StartSound() {
-    FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
+bool StartSound(bool mute) {
+    FSOUND_SetOutput(mute ? FSOUND_OUTPUT_NOSOUND : FSOUND_OUTPUT_DSOUND);
     FSOUND_SetDriver(0);
     return FSOUND_Init(44100, 16, 0) != FALSE;
 }
@@ -172,7 +175,17 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 int RunShow(const RunOptions& options) {
+    int failed = StartShow(options);
+    if (failed >= 0)
+        return failed;
+    while (RunMessagesAndFrame(true)) {
+    }
+    return FinishShow();
+}
+
+int StartShow(const RunOptions& options) {
     gDriver = DriverState{};
+    gMessage = MSG{};
     gStills = StillsRun{};
     if (options.stills) {
         gStills.active = true;
@@ -188,7 +201,8 @@ int RunShow(const RunOptions& options) {
             std::fprintf(stderr, "lockstep: cannot create the folder %s\n", options.outDir.c_str());
             return 1;
         }
-        platform::SetDisplayOptions({.windowed = false, .hidden = true});
+        platform::SetDisplayOptions(
+            {.windowed = options.windowed, .hidden = !options.presentStills});
         platform::UseVirtualClock(0);
     } else {
         platform::SetDisplayOptions({.windowed = options.windowed, .hidden = false});
@@ -221,7 +235,7 @@ int RunShow(const RunOptions& options) {
 
     // A stills run needs no sound device and no music.
     if (!options.stills) {
-        if (!StartSound()) {
+        if (!StartSound(options.mute)) {
             std::string line = "cannot start the sound library: ";
             line += platform::SoundError();
             return FailStartup(line.c_str());
@@ -239,26 +253,38 @@ int RunShow(const RunOptions& options) {
     if (FAILED(ResetDisplay(gDriver.window)))
         return FailStartup("the display set-up failed (log.txt shows how far it came)");
 
-    MSG msg{};
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    PeekMessageA(&gMessage, nullptr, 0, 0, PM_NOREMOVE);
     gDriver.DisplayReady = 1;
     gDriver.PartClockStartMs = timeGetTime();
     gDriver.ShowStartMs = timeGetTime();
     if (gDriver.stream)
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+    return -1;
+}
 
-    while (msg.message != WM_QUIT) {
+bool RunMessagesAndFrame(bool mayWait) {
+    MSG& msg = gMessage;
+    for (;;) {
+        if (msg.message == WM_QUIT)
+            return false;  // no frame runs after it
         BOOL taken = gDriver.Active ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
-                                    : (GetMessageA(&msg, nullptr, 0, 0), TRUE);
+                     : mayWait      ? (GetMessageA(&msg, nullptr, 0, 0), TRUE)
+                                    : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
         if (taken) {
             if (msg.message == WM_QUIT)
-                break;  // no frame runs after it
+                return false;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
-        } else {
-            RunFrame();
+            continue;
         }
+        if (gDriver.Active)
+            RunFrame();
+        return true;
     }
+}
+
+int FinishShow() {
+    const MSG& msg = gMessage;
     // A failed rebuild ends the show through WM_DESTROY alone; give back what
     // WM_CLOSE would have.
     FreeShowResources();

@@ -168,7 +168,7 @@ class Device final : public Counted<IDirect3DDevice7> {
     GLuint vertexBuffer_ = 0, indexBuffer_ = 0, sampler_ = 0;
     size_t vertexCapacity_ = 0, vertexOffset_ = 0;
     size_t indexCapacity_ = 0, indexOffset_ = 0;
-    GLenum polygonMode_ = GL_FILL;
+    GLenum polygonMode_ = gl::kPolygonFill;
     std::vector<uint8_t> scratch_;   // WRAP0 expansion, kept between draws
     std::vector<uint32_t> rebased_;  // indices moved by their base vertex (GL ES)
 };

@@ -433,9 +433,9 @@ void Device::ApplyRenderStates() {
         c.CullFace(GL_BACK);
     // A target without alpha keeps reading as opaque.
     c.ColorMask(true, true, true, HasAlpha(target_->format));
-    GLenum mode = rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
-                  : rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_POINT   ? GL_POINT
-                                                                   : GL_FILL;
+    GLenum mode = rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_WIREFRAME ? gl::kPolygonLine
+                  : rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_POINT   ? gl::kPolygonPoint
+                                                                   : gl::kPolygonFill;
     if (mode != polygonMode_) {
         gl::PolygonMode(mode);
         polygonMode_ = mode;
@@ -884,8 +884,7 @@ bool Device::DrawIndexed(GLenum mode, const WORD* indices, DWORD count, GLint fi
         GLintptr offset = StreamIndices(indices, count);
         if (offset < 0)
             return false;
-        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                                 reinterpret_cast<const void*>(offset), first);
+        gl::DrawElementsBaseVertex(mode, static_cast<GLsizei>(count), offset, first);
     } else {
         // The ring's vertices may start past 65535, so the moved indices are 32-bit.
         rebased_.resize(count);

@@ -123,8 +123,8 @@ Device::~Device() {
         glDeleteBuffers(1, &indexBuffer_);
     if (sampler_ != 0)
         glDeleteSamplers(1, &sampler_);
-    if (polygonMode_ != GL_FILL)
-        gl::PolygonMode(GL_FILL);
+    if (polygonMode_ != gl::kPolygonFill)
+        gl::PolygonMode(gl::kPolygonFill);
     for (Surface*& t : textures_)
         if (t != nullptr) {
             t->Release();

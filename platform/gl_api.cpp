@@ -20,7 +20,7 @@ EM_JS(void, lockstep_polygon_mode, (int face, int mode), {
 });
 EM_JS(int, lockstep_unmasked_renderer, (char* out, int size), {
     var ext = GLctx.getExtension('WEBGL_debug_renderer_info');
-    var name = ext ? GLctx.getParameter(ext.UNMASKED_RENDERER_WEBGL) : '';
+    var name = ext ? GLctx.getParameter(ext.UNMASKED_RENDERER_WEBGL) : "";
     stringToUTF8(String(name), out, size);
     return 1;
 });
@@ -161,7 +161,13 @@ void DepthRange(float nearZ, float farZ) {
 
 void PolygonMode(GLenum mode) {
     if (gPolygonMode)
-        lockstep_polygon_mode(GL_FRONT_AND_BACK, mode == GL_FILL ? GL_FILL : 0x1B01 /* LINE */);
+        lockstep_polygon_mode(GL_FRONT_AND_BACK,
+                              mode == kPolygonFill ? kPolygonFill : kPolygonLine);
+}
+
+void DrawElementsBaseVertex(GLenum mode, GLsizei count, GLintptr offset, GLint base) {
+    if (base == 0)
+        glDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset));
 }
 
 GLint BorderAddress() {
@@ -245,6 +251,11 @@ void DepthRange(float nearZ, float farZ) {
 
 void PolygonMode(GLenum mode) {
     glPolygonMode(GL_FRONT_AND_BACK, mode);
+}
+
+void DrawElementsBaseVertex(GLenum mode, GLsizei count, GLintptr offset, GLint base) {
+    glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset),
+                             base);
 }
 
 GLint BorderAddress() {

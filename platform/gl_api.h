@@ -36,6 +36,10 @@ inline constexpr bool kFirstVertexProvokes = !kEs;
 // The desktop and EXT names of the same enum.
 inline constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
 inline constexpr GLenum kClipDistance0 = 0x3000;
+// glPolygonMode's modes, which ES headers leave out (WEBGL_polygon_mode uses them).
+inline constexpr GLenum kPolygonPoint = 0x1B00;
+inline constexpr GLenum kPolygonLine = 0x1B01;
+inline constexpr GLenum kPolygonFill = 0x1B02;
 // ES cannot keep a context without its window (the canvas): the context's
 // window stays until the context goes.
 inline constexpr bool kContextNeedsItsWindow = kEs;
@@ -57,9 +61,12 @@ std::string ShaderPreamble(GLenum stage, bool clipDistances);
 
 void ClearDepth(float z);
 void DepthRange(float nearZ, float farZ);
-// GL_FILL, GL_LINE or GL_POINT; ES draws lines where WEBGL_polygon_mode is
-// offered, and fills otherwise.
+// kPolygonFill, kPolygonLine or kPolygonPoint; ES draws lines where
+// WEBGL_polygon_mode is offered (points as lines), and fills otherwise.
 void PolygonMode(GLenum mode);
+// Indexed 16-bit draw whose indices count from vertex base; on ES only with a
+// base of 0 (kBaseVertexDraws says when another base can be asked for).
+void DrawElementsBaseVertex(GLenum mode, GLsizei count, GLintptr offset, GLint base);
 // Direct3D's border addressing: GL's border clamp, or (ES, which has none) the
 // edge clamp, the nearest it has.
 GLint BorderAddress();

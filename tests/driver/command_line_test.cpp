@@ -17,6 +17,7 @@ TEST(CommandLine, NoOptionsIsTheShowAsItWas) {
     EXPECT_FALSE(line.help);
     EXPECT_FALSE(line.version);
     EXPECT_FALSE(line.run.windowed);
+    EXPECT_FALSE(line.run.mute);
     EXPECT_FALSE(line.run.stills);
     EXPECT_TRUE(line.dataFolder.empty());
 }
@@ -25,6 +26,7 @@ TEST(CommandLine, PlainOptions) {
     EXPECT_TRUE(Parse({"--help"}).help);
     EXPECT_TRUE(Parse({"--version"}).version);
     EXPECT_TRUE(Parse({"--windowed"}).run.windowed);
+    EXPECT_TRUE(Parse({"--mute"}).run.mute);
     EXPECT_EQ(Parse({"--data", "/some/where"}).dataFolder, "/some/where");
 }
 
