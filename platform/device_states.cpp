@@ -94,8 +94,11 @@ Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
     glBindBuffer(GL_COPY_WRITE_BUFFER, vertexBuffer_);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_), nullptr,
                  GL_STREAM_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, indexBuffer_);
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(indexCapacity_), nullptr,
+    // WebGL fixes a buffer's kind at its first binding: the index ring is made an
+    // element buffer before anything writes it through GL_COPY_WRITE_BUFFER.
+    gl::Cache().BindVertexArray(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCapacity_), nullptr,
                  GL_STREAM_DRAW);
     glGenSamplers(1, &sampler_);
     world_ = view_ = projection_ = Identity();

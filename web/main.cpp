@@ -53,7 +53,11 @@ int main(int argc, char** argv) {
         lockstep_show_ended(failed);
         return failed;
     }
-    // At the browser's frame rate; main does not return, so its run lives on.
-    emscripten_set_main_loop(Turn, 0, true);
+    // A show at the browser's frame rate; stills, which run on their own clock,
+    // as fast as the page can draw them. main returns, and the run lives on in
+    // the driver's state.
+    emscripten_set_main_loop(Turn, 0, false);
+    if (options.stills)
+        emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
     return 0;
 }
