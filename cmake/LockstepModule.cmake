@@ -47,10 +47,16 @@ function(lockstep_test_folder folder)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   # A list given as the ENVIRONMENT property does not survive gtest_discover_tests
   # (its items become separate property arguments and only the first is set), so
-  # every case runs through env(1) instead, discovery included.
+  # every case runs through env(1) instead, discovery included. llvmpipe starts one
+  # rasteriser thread per core unless told, so the count is fixed here: results and
+  # times then do not depend on the machine, and ctest's parallel tests do not start
+  # cores x cores threads. Tests about threads set their own.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LOCKSTEP_DATA=${CMAKE_BINARY_DIR}/data")
+    "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4;LOCKSTEP_DATA=${CMAKE_BINARY_DIR}/data")
+  # NO_PRETTY_VALUES: a parameter printed as raw bytes holds pointers, which would
+  # make the test's name change with the build's memory layout.
   gtest_discover_tests(${target}
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "display/loading_screen.h"
-#include "parts/show_parts.h"
 
 namespace {
 
@@ -22,14 +21,10 @@ DisplayObjects gDisplay;
 
 DirectDrawCreateFunction gDirectDrawCreate = DirectDrawCreateEx;
 LoadingScreenFunction gLoadingScreen = ShowLoadingScreen;
-
-// Load and release orders of the show parts. Loading starts with the finale and
-// the tentacles: the tentacles draw their random layout from the shared
-// generator before the lattice does.
-constexpr ShowPartId kLoadOrder[kShowPartCount] = {kFinale, kTentacles, kTunnel,  kLetters,
-                                                   kPsycho, kTitle,     kLattice, kMetaballs};
-constexpr ShowPartId kReleaseOrder[kShowPartCount] = {kTunnel,  kFinale, kLattice,   kMetaballs,
-                                                      kLetters, kPsycho, kTentacles, kTitle};
+// The display knows no show part: the driver installs what loads and releases
+// them, and without it a set-up loads nothing.
+ShowPartsFunction gLoadShowParts = nullptr;
+ShowPartsFunction gReleaseShowParts = nullptr;
 
 // log.txt, open only while SetupDisplay runs; closed on every way out of it.
 class SetupLog {
@@ -168,14 +163,14 @@ HRESULT SetupDisplay(HWND window, const GUID& deviceGuid) {
             return hr;  // what was made stays held until the next ReleaseDisplay
     }
     gLoadingScreen(gDisplay.device);
-    for (ShowPartId part : kLoadOrder)
-        gShowParts[part].load(gDisplay.device);
+    if (gLoadShowParts)
+        gLoadShowParts(gDisplay.device);
     return D3D_OK;
 }
 
 HRESULT ReleaseDisplay() {
-    for (ShowPartId part : kReleaseOrder)
-        gShowParts[part].release(gDisplay.device);
+    if (gReleaseShowParts)
+        gReleaseShowParts(gDisplay.device);
     ReleaseHeld(gDisplay.zBuffer);
     ReleaseHeld(gDisplay.direct3D);
     ReleaseHeld(gDisplay.backBuffer);
@@ -222,4 +217,9 @@ void SetDirectDrawCreate(DirectDrawCreateFunction create) {
 
 void SetLoadingScreen(LoadingScreenFunction show) {
     gLoadingScreen = show ? show : ShowLoadingScreen;
+}
+
+void SetShowParts(ShowPartsFunction load, ShowPartsFunction release) {
+    gLoadShowParts = load;
+    gReleaseShowParts = release;
 }

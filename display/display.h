@@ -1,8 +1,8 @@
 // The display: the 640 x 480 x 32 exclusive mode, a flipping chain of a primary
 // surface and two back buffers, a Z-buffer with stencil, the device and its
 // viewport; the set-up log "log.txt"; presenting frames and restoring lost
-// surfaces. SetupDisplay also shows the loading screen and loads every show part;
-// ReleaseDisplay releases them.
+// surfaces. SetupDisplay also shows the loading screen and loads the show parts
+// through the hook the driver installs; ReleaseDisplay releases them.
 //
 // Results are HRESULTs: 0 on success, negative on failure.
 #pragma once
@@ -29,3 +29,9 @@ using DirectDrawCreateFunction = HRESULT (*)(GUID* guid, LPVOID* directDraw, REF
 void SetDirectDrawCreate(DirectDrawCreateFunction create);
 using LoadingScreenFunction = void (*)(IDirect3DDevice7* device);
 void SetLoadingScreen(LoadingScreenFunction show);
+
+// What loads every show part at the end of SetupDisplay and releases them at
+// the start of ReleaseDisplay; installed by the driver, which knows the parts.
+// Null loads and releases nothing.
+using ShowPartsFunction = void (*)(IDirect3DDevice7* device);
+void SetShowParts(ShowPartsFunction load, ShowPartsFunction release);

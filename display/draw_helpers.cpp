@@ -59,8 +59,7 @@ void DrawOverlay(float x, float y, float width, float height, uint32_t alpha,
     device->SetTexture(0, texture);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     // The quad's weight comes from the vertex alpha, its colour from the texture.
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
@@ -117,4 +116,14 @@ void BuildScreenQuad(D3DTLVERTEX quad[4], float width, float height, D3DCOLOR co
     quad[1] = D3DTLVERTEX(D3DVECTOR{0.0f, 0.0f, 0.5f}, 0.5f, colour, 0, 0.01f, 0.01f);
     quad[2] = D3DTLVERTEX(D3DVECTOR{width, height, 0.5f}, 0.5f, colour, 0, 0.99f, 0.99f);
     quad[3] = D3DTLVERTEX(D3DVECTOR{width, 0.0f, 0.5f}, 0.5f, colour, 0, 0.99f, 0.01f);
+}
+
+void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
+    D3DMATRIX d3d = ToD3DMatrix(m);
+    device->SetTransform(state, &d3d);
+}
+
+void SetBlend(IDirect3DDevice7* device, BlendPreset blend) {
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, blend.source);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, blend.destination);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "math/matrix.h"
 #include "platform/d3d7.h"
 
 // Three heap arrays a show part builds for glow geometry. What each array holds
@@ -40,6 +41,27 @@ void SetVertexAlpha(D3DTLVERTEX* vertices, uint32_t count, uint32_t alpha);
 // The colour word of each vertex becomes colour.
 void SetVertexColor(D3DLVERTEX* vertices, uint32_t count, D3DCOLOR colour);
 void SetVertexColor(D3DTLVERTEX* vertices, uint32_t count, D3DCOLOR colour);
+
+// The blends the show draws with, as SRCBLEND and DESTBLEND pairs.
+struct BlendPreset {
+    D3DBLEND source;
+    D3DBLEND destination;
+};
+// Added to the target, weighted by the source's alpha: glows, sprites, overlays.
+inline constexpr BlendPreset kBlendAdd{D3DBLEND_SRCALPHA, D3DBLEND_ONE};
+// Alpha blending proper: the source over the target by its alpha.
+inline constexpr BlendPreset kBlendOver{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
+// The target over the source: what the source's alpha leaves of the target.
+inline constexpr BlendPreset kBlendUnder{D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA};
+// Added at full strength, alpha ignored.
+inline constexpr BlendPreset kBlendAddOpaque{D3DBLEND_ONE, D3DBLEND_ONE};
+// The target kept as it is: for draws that write only depth or stencil.
+inline constexpr BlendPreset kBlendKeepTarget{D3DBLEND_ZERO, D3DBLEND_ONE};
+// Sets SRCBLEND, then DESTBLEND; alpha blending itself is switched apart.
+void SetBlend(IDirect3DDevice7* device, BlendPreset blend);
+
+// One of the device's transforms (WORLD, VIEW, PROJECTION) from a Matrix4.
+void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m);
 
 // Stage 0's filters as the show sets them before it draws: linear, then
 // anisotropic with a maximum anisotropy of 2 (the order the show has always used).

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr const char* kLoadingPicture = "data\\gfx\\loading.jpg";
-constexpr DWORD kLoadingFlags = TEX_POW2 | TEX_SQUARE | TEX_MANAGED;  // 0x38
 constexpr D3DCOLOR kOpaqueWhite = 0xFFFFFFFFu;
 // One presentation per buffer of the triple-buffered flipping chain.
 constexpr int kChainBuffers = 3;
@@ -16,7 +15,7 @@ constexpr int kChainBuffers = 3;
 
 void ShowLoadingScreen(IDirect3DDevice7* device) {
     IDirectDrawSurface7* picture = nullptr;
-    if (FAILED(LoadTextureSurface(kLoadingPicture, &picture, device, kLoadingFlags, 0)))
+    if (FAILED(LoadTextureSurface(kLoadingPicture, &picture, device, kTextureFlags, 0)))
         picture = nullptr;  // drawn untextured, nothing to release
 
     D3DVIEWPORT7 viewport = {};

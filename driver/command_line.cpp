@@ -54,7 +54,7 @@ bool ParseStep(const std::string& text, uint32_t* step) {
 }  // namespace
 
 const char* UsageText() {
-    return "usage: lockstep [options]\n"
+    return "Usage: lockstep [options]\n"
            "Plays the show: 290 seconds of real-time 3D in step with its music.\n"
            "Escape or F12 ends it early.\n"
            "\n"
@@ -63,7 +63,8 @@ const char* UsageText() {
            "  --windowed             a resizable window instead of the full screen\n"
            "  --mute                 play without sound\n"
            "  --data DIR             read the show's files from DIR instead of the data\n"
-           "                         folder beside the program (or in the working folder)\n"
+           "                         folder beside the program, in the working folder or\n"
+           "                         installed in ../share/lockstep/data from the program\n"
            "  --frames T1,T2,...     render without a window or sound on a virtual clock\n"
            "                         and write the frame at each show time Ti (seconds,\n"
            "                         0 to 290, e.g. 169.5) as DIR/frame_<ms>.png\n"

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "driver/driver.h"
-
-inline constexpr const char* kShowVersion = "0.1.0";
+#include "driver/version.h"
 
 struct CommandLine {
     bool help = false;

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
+#include "parts/show_parts.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
 #include "platform/win32.h"
@@ -99,6 +100,9 @@ bool StartSound(bool mute) {
 }  // namespace
 
 HRESULT ResetDisplay(HWND window) {
+    // The display reaches the parts only through this hook: installed at every
+    // reset, so every way into a set-up loads them.
+    SetShowParts(LoadShowParts, ReleaseShowParts);
     if (FAILED(ReleaseDisplay()))
         return E_FAIL;
     if (FAILED(SetupDisplay(window, IID_IDirect3DHALDevice))) {

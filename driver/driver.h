@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame_info.h"
 #include "driver/sync.h"
+#include "parts/frame_info.h"
 #include "platform/d3d7.h"
 #include "platform/fmod.h"
 

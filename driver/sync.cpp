@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/frame_info.h"
+#include "parts/frame_info.h"
 #include "platform/files.h"
 
 void ReadSyncFile(SyncEvent** head, const char* path) {

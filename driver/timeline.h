@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "driver/frame_info.h"
+#include "parts/frame_info.h"
 #include "parts/show_parts.h"
 
 struct TimelineRow {

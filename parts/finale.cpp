@@ -9,8 +9,8 @@
 // at 13 s, two captions slide past each other, "the end" fades in and the picture
 // fades to black. Driven by PartTime alone; no sync flags.
 //
-// State (zero at program start, IrisOpening 1) is written by LoadPart and
-// UpdatePart and read by RenderPart. EndVisible and BlackVisible stay set once
+// State (zero at program start, irisOpening 1) is written by LoadPart and
+// UpdatePart and read by RenderPart. endVisible and blackVisible stay set once
 // reached. The alpha-only mask texture is the part's own; everything else is
 // static arrays and registry textures.
 #include <algorithm>
@@ -26,7 +26,6 @@ namespace finale {
 
 namespace {
 
-constexpr DWORD kTextureFlags = 0x38;
 constexpr const char* kSurfaceTexture = "data\\textures\\boxback.jpg";
 constexpr const char* kCubeTexture = "data\\textures\\board.jpg";
 constexpr const char* kFlareTexture = "data\\textures\\light3.jpg";
@@ -41,30 +40,10 @@ constexpr const char* kMaskAlpha = "data\\textures\\circle_a.bmp";
 
 constexpr float kQuarterTurn = 1.57075f;
 
-D3DVERTEX CubeVertices[kBoxVertexCount];
-D3DLVERTEX BarVertices[kBarVertices];
-Matrix4 EdgeMatrices[kEdgeCount];
-D3DLVERTEX GridVertices[kGridVertexCount];
-uint16_t GridIndices[kGridIndexCount];
-D3DLVERTEX GlowQuad[4];
-Vector3 FlareCorners[kFlareCorners];
-D3DTLVERTEX ScreenQuad[4];
-D3DTLVERTEX IrisQuad[4];
-D3DTLVERTEX EndQuad[4];
-D3DTLVERTEX BlackQuad[4];
-IDirectDrawSurface7* IrisTexture;
-Matrix4 CubeMatrices[kCubeCount];
-Matrix4 TrailMatrices[kCubeCount];
-int32_t IrisOpening = 1;
-int32_t IrisClosing;
-int32_t CaptionsVisible;
-int32_t EndVisible;
-int32_t BlackVisible;
-float CaptionShift;
-int32_t CaptionAlpha;
+PartState State;
 
 void SetWorld(IDirect3DDevice7* device, Matrix4 m) {
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&m));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, m);
 }
 
 void SetQuadColour(D3DTLVERTEX* quad, D3DCOLOR colour) {
@@ -74,40 +53,40 @@ void SetQuadColour(D3DTLVERTEX* quad, D3DCOLOR colour) {
 
 // The mask square centred on the screen centre with half-size p.
 void PlaceIrisQuad(float p) {
-    IrisQuad[0].sx = 320.0f - p;
-    IrisQuad[0].sy = 240.0f + p;
-    IrisQuad[1].sx = 320.0f - p;
-    IrisQuad[1].sy = 240.0f - p;
-    IrisQuad[2].sx = 320.0f + p;
-    IrisQuad[2].sy = 240.0f + p;
-    IrisQuad[3].sx = 320.0f + p;
-    IrisQuad[3].sy = 240.0f - p;
+    State.irisQuad[0].sx = 320.0f - p;
+    State.irisQuad[0].sy = 240.0f + p;
+    State.irisQuad[1].sx = 320.0f - p;
+    State.irisQuad[1].sy = 240.0f - p;
+    State.irisQuad[2].sx = 320.0f + p;
+    State.irisQuad[2].sy = 240.0f + p;
+    State.irisQuad[3].sx = 320.0f + p;
+    State.irisQuad[3].sy = 240.0f - p;
 }
 
 void BuildQuads(IDirect3DDevice7* device) {
-    GlowQuad[0] = D3DLVERTEX(D3DVECTOR{-3.0f, 3.0f, 0.0f}, 0x80FFFFFF, 0, 0.0f, 0.0f);
-    GlowQuad[1] = D3DLVERTEX(D3DVECTOR{3.0f, 3.0f, 0.0f}, 0x80FFFFFF, 0, 1.0f, 0.0f);
-    GlowQuad[2] = D3DLVERTEX(D3DVECTOR{-3.0f, -3.0f, 0.0f}, 0x80FFFFFF, 0, 0.0f, 1.0f);
-    GlowQuad[3] = D3DLVERTEX(D3DVECTOR{3.0f, -3.0f, 0.0f}, 0x80FFFFFF, 0, 1.0f, 1.0f);
+    State.glowQuad[0] = D3DLVERTEX(D3DVECTOR{-3.0f, 3.0f, 0.0f}, 0x80FFFFFF, 0, 0.0f, 0.0f);
+    State.glowQuad[1] = D3DLVERTEX(D3DVECTOR{3.0f, 3.0f, 0.0f}, 0x80FFFFFF, 0, 1.0f, 0.0f);
+    State.glowQuad[2] = D3DLVERTEX(D3DVECTOR{-3.0f, -3.0f, 0.0f}, 0x80FFFFFF, 0, 0.0f, 1.0f);
+    State.glowQuad[3] = D3DLVERTEX(D3DVECTOR{3.0f, -3.0f, 0.0f}, 0x80FFFFFF, 0, 1.0f, 1.0f);
 
     constexpr float c = 2.3f;
-    FlareCorners[0] = Vector3(-c, c, -c);
-    FlareCorners[1] = Vector3(c, c, -c);
-    FlareCorners[2] = Vector3(c, c, c);
-    FlareCorners[3] = Vector3(-c, c, c);
-    FlareCorners[4] = Vector3(-c, -c, -c);
-    FlareCorners[5] = Vector3(c, -c, -c);
-    FlareCorners[6] = Vector3(c, -c, c);
-    FlareCorners[7] = Vector3(-c, -c, c);
+    State.flareCorners[0] = Vector3(-c, c, -c);
+    State.flareCorners[1] = Vector3(c, c, -c);
+    State.flareCorners[2] = Vector3(c, c, c);
+    State.flareCorners[3] = Vector3(-c, c, c);
+    State.flareCorners[4] = Vector3(-c, -c, -c);
+    State.flareCorners[5] = Vector3(c, -c, -c);
+    State.flareCorners[6] = Vector3(c, -c, c);
+    State.flareCorners[7] = Vector3(-c, -c, c);
 
     D3DVIEWPORT7 viewport = {};
     device->GetViewport(&viewport);
     const auto w = static_cast<float>(viewport.dwWidth);
     const auto h = static_cast<float>(viewport.dwHeight);
-    BuildScreenQuad(ScreenQuad, w, h, 0xFFFFFFFF);
-    std::copy(ScreenQuad, ScreenQuad + 4, IrisQuad);
-    std::copy(ScreenQuad, ScreenQuad + 4, EndQuad);
-    std::copy(ScreenQuad, ScreenQuad + 4, BlackQuad);
+    BuildScreenQuad(State.screenQuad, w, h, 0xFFFFFFFF);
+    std::copy(State.screenQuad, State.screenQuad + 4, State.irisQuad);
+    std::copy(State.screenQuad, State.screenQuad + 4, State.endQuad);
+    std::copy(State.screenQuad, State.screenQuad + 4, State.blackQuad);
 }
 
 void SetCubeMaterial(IDirect3DDevice7* device, float ambient) {
@@ -118,8 +97,8 @@ void SetCubeMaterial(IDirect3DDevice7* device, float ambient) {
 }
 
 void DrawSurface(IDirect3DDevice7* device) {
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, GridVertices, kGridVertexCount,
-                                 GridIndices, kGridIndexCount, 0);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, State.gridVertices,
+                                 kGridVertexCount, State.gridIndices, kGridIndexCount, 0);
 }
 
 }  // namespace
@@ -254,36 +233,13 @@ float SurfaceHeight(float x, float y, float t) {
     return z - 6.0f * std::cos(std::sqrt(x * x * (1.0f + s) + y * y * (1.0f + c)));
 }
 
-View GetView() {
-    View v{};
-    v.cubeVertices = CubeVertices;
-    v.barVertices = BarVertices;
-    v.edgeMatrices = EdgeMatrices;
-    v.gridVertices = GridVertices;
-    v.gridIndices = GridIndices;
-    v.glowQuad = GlowQuad;
-    v.flareCorners = FlareCorners;
-    v.screenQuad = ScreenQuad;
-    v.irisQuad = IrisQuad;
-    v.endQuad = EndQuad;
-    v.blackQuad = BlackQuad;
-    v.irisTexture = IrisTexture;
-    v.cubeMatrices = CubeMatrices;
-    v.trailMatrices = TrailMatrices;
-    v.irisOpening = IrisOpening;
-    v.irisClosing = IrisClosing;
-    v.captionsVisible = CaptionsVisible;
-    v.endVisible = EndVisible;
-    v.blackVisible = BlackVisible;
-    v.captionShift = CaptionShift;
-    v.captionAlpha = CaptionAlpha;
-    return v;
-}
-
 namespace test {
+const PartState& State() {
+    return finale::State;
+}
 void ResetLayers() {
-    EndVisible = 0;
-    BlackVisible = 0;
+    finale::State.endVisible = 0;
+    finale::State.blackVisible = 0;
 }
 }  // namespace test
 
@@ -300,20 +256,20 @@ int LoadPart(IDirect3DDevice7* device) {
     IDirectDrawSurface7* foreground = FindTexture(kForegroundTexture);
     if (foreground != nullptr)
         LoadAlphaMap(kForegroundAlpha, &foreground, device, 0);
-    if (IrisTexture != nullptr) {  // a second load replaces the mask
-        IrisTexture->Release();
-        IrisTexture = nullptr;
+    if (State.irisTexture != nullptr) {  // a second load replaces the mask
+        State.irisTexture->Release();
+        State.irisTexture = nullptr;
     }
-    LoadAlphaMap(kMaskAlpha, &IrisTexture, device, 0x78);
+    LoadAlphaMap(kMaskAlpha, &State.irisTexture, device, kAlphaOnlyFlags);
 
-    BuildCubeFrame(CubeVertices, BarVertices, EdgeMatrices);
+    BuildCubeFrame(State.cubeVertices, State.barVertices, State.edgeMatrices);
     D3DLVERTEX corners[4] = {
         D3DLVERTEX(D3DVECTOR{-20.0f, 20.0f, 1.0f}, 0x30FFFFFF, 0, 0.0f, 0.0f),
         D3DLVERTEX(D3DVECTOR{20.0f, 20.0f, 1.0f}, 0x30FFFFFF, 0, 1.0f, 0.0f),
         D3DLVERTEX(D3DVECTOR{-20.0f, -20.0f, 1.0f}, 0x30FFFFFF, 0, 0.0f, 1.0f),
         D3DLVERTEX(D3DVECTOR{20.0f, -20.0f, 1.0f}, 0x30FFFFFF, 0, 1.0f, 1.0f),
     };
-    BuildGrid(kGridColumns, kGridRows, GridVertices, GridIndices, corners);
+    BuildGrid(kGridColumns, kGridRows, State.gridVertices, State.gridIndices, corners);
     BuildQuads(device);
     return 0;
 }
@@ -336,8 +292,8 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     SetWorld(device, IdentityMatrix());
     Matrix4 view = TranslationMatrix(0.0f, 0.0f, 10.0f);
     Matrix4 projection = ProjectionMatrix(50.0f, 1.0f, 1000.0f, 0.7f);
-    device->SetTransform(D3DTRANSFORMSTATE_VIEW, reinterpret_cast<D3DMATRIX*>(&view));
-    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, reinterpret_cast<D3DMATRIX*>(&projection));
+    SetTransform(device, D3DTRANSFORMSTATE_VIEW, view);
+    SetTransform(device, D3DTRANSFORMSTATE_PROJECTION, projection);
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
 
     const Matrix4 forward = TranslationMatrix(0.0f, 0.0f, 4.0f);
@@ -348,66 +304,71 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
             (std::cos(static_cast<double>(fi * 3.1415f) * 0.05) + 1.0) * static_cast<double>(t) +
             static_cast<double>(0.05f * fi);
         const auto s = static_cast<float>(std::sin(wave) + 1.5);
-        CubeMatrices[i] = Multiply(
+        State.cubeMatrices[i] = Multiply(
             Multiply(UniformScalingMatrix(s), RotationMatrix(-1.5f * a, 2.0f * a, -a)), forward);
         const float l = 0.5f * t - 0.05f * fi;
-        TrailMatrices[i] = Multiply(RotationMatrix(-1.5f * l, 2.0f * l, -l), forward);
+        State.trailMatrices[i] = Multiply(RotationMatrix(-1.5f * l, 2.0f * l, -l), forward);
     }
-    CubeMatrices[0] = Multiply(RotationMatrix(-0.75f * t, t, -0.5f * t), forward);
+    State.cubeMatrices[0] = Multiply(RotationMatrix(-0.75f * t, t, -0.5f * t), forward);
 
     for (int i = 2; i < kGridRows; ++i)
         for (int j = 2; j < kGridColumns; ++j) {
-            D3DLVERTEX& v = GridVertices[i * (kGridColumns + 1) + j];
+            D3DLVERTEX& v = State.gridVertices[i * (kGridColumns + 1) + j];
             v.z = SurfaceHeight(v.x, v.y, t);
         }
     const float s = std::sin(t);
     const float c = std::cos(t);
     for (int i = 0; i <= kGridRows; ++i)
         for (int j = 0; j <= kGridColumns; ++j) {
-            D3DLVERTEX& v = GridVertices[i * (kGridColumns + 1) + j];
+            D3DLVERTEX& v = State.gridVertices[i * (kGridColumns + 1) + j];
             v.tu = 0.05f * static_cast<float>(j) - 0.25f * c;
             v.tv = 0.05f * static_cast<float>(i) - 0.25f * s;
         }
 
     for (int bar = 0; bar < kBarCount; ++bar) {
-        D3DLVERTEX* v = BarVertices + 6 * bar;
+        D3DLVERTEX* v = State.barVertices + 6 * bar;
         v[0].tu = v[4].tu = v[5].tu = t;
         v[1].tu = v[2].tu = v[3].tu = t + 1.0f;
     }
 
-    IrisOpening = MaskOpening(t) ? 1 : 0;
-    if (IrisOpening)
+    State.irisOpening = MaskOpening(t) ? 1 : 0;
+    if (State.irisOpening)
         PlaceIrisQuad(MaskHalfSize(t));
 
     const Captions captions = CaptionSchedule(t);
-    CaptionsVisible = captions.on ? 1 : 0;
+    State.captionsVisible = captions.on ? 1 : 0;
     if (captions.on) {
-        CaptionShift = captions.shift;
-        CaptionAlpha = captions.alpha;
+        State.captionShift = captions.shift;
+        State.captionAlpha = captions.alpha;
     }
 
     if (t > 39.0f) {
-        EndVisible = 1;
-        SetQuadColour(EndQuad, (EndAlpha(t) << 24) | 0x00FFFFFFu);
+        State.endVisible = 1;
+        SetQuadColour(State.endQuad, (EndAlpha(t) << 24) | 0x00FFFFFFu);
     }
     if (t > 45.0f) {
-        BlackVisible = 1;
-        SetQuadColour(BlackQuad, BlackAlpha(t) << 24);
+        State.blackVisible = 1;
+        SetQuadColour(State.blackQuad, BlackAlpha(t) << 24);
     }
 
-    IrisClosing = MaskClosing(t) ? 1 : 0;
-    if (IrisClosing)
+    State.irisClosing = MaskClosing(t) ? 1 : 0;
+    if (State.irisClosing)
         PlaceIrisQuad(MaskHalfSize(t));
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+// While the iris opens the part draws only inside the tentacles' disc; the
+// states every pass starts from, then the scene begins.
+void BeginFinaleFrame(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
-    if (IrisOpening) {
+    if (State.irisOpening) {
         // Only where the tentacles part has just written 5: inside its disc.
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
-        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        SetBlend(device, kBlendKeepTarget);
         device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
         device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
         device->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
@@ -425,15 +386,18 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->BeginScene();
+}
 
+void DrawSurfaceBehind(IDirect3DDevice7* device) {
     // The surface, first pass.
     device->SetTexture(0, FindTexture(kSurfaceTexture));
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     DrawSurface(device);
+}
 
+void DrawCubes(IDirect3DDevice7* device) {
     device->Clear(1, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
@@ -441,35 +405,39 @@ int RenderPart(IDirect3DDevice7* device) {
     // Five lit, additive, quarter-transparent cubes.
     device->SetTexture(0, FindTexture(kCubeTexture));
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     for (int k = 0; k <= 12; k += 3) {
-        SetWorld(device, CubeMatrices[k]);
+        SetWorld(device, State.cubeMatrices[k]);
         SetCubeMaterial(device, 1.0f);
-        device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, CubeVertices, kBoxVertexCount, 0);
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, State.cubeVertices,
+                              kBoxVertexCount, 0);
     }
+}
 
+void DrawBarFrame(IDirect3DDevice7* device) {
     // The bar frame along the edges of the unscaled cube.
     device->SetTexture(0, FindTexture(kBarTexture));
     device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    for (const Matrix4& edge : EdgeMatrices) {
-        SetWorld(device, Multiply(edge, CubeMatrices[0]));
-        device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, BarVertices, kBarVertices, 0);
+    SetBlend(device, kBlendAdd);
+    for (const Matrix4& edge : State.edgeMatrices) {
+        SetWorld(device, Multiply(edge, State.cubeMatrices[0]));
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, State.barVertices, kBarVertices,
+                              0);
     }
+}
 
+void DrawTrailingFlares(IDirect3DDevice7* device) {
     // Flares trailing behind the frame's corners, shrinking along the trail.
     device->SetTexture(0, FindTexture(kFlareTexture));
     for (int i = 0; i < kCubeCount; ++i) {
         const float size = 0.3f - 0.0125f * static_cast<float>(i);
-        for (const Vector3& corner : FlareCorners) {
-            const Vector3 p = TransformPoint(corner, TrailMatrices[i]);
+        for (const Vector3& corner : State.flareCorners) {
+            const Vector3 p = TransformPoint(corner, State.trailMatrices[i]);
             SetWorld(device, Multiply(UniformScalingMatrix(size), TranslationMatrix(p)));
-            device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, GlowQuad, 4, 0);
+            device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, State.glowQuad, 4, 0);
         }
     }
 
@@ -477,61 +445,81 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE);
     SetWorld(device, IdentityMatrix());
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+}
 
+void DrawSurfaceOver(IDirect3DDevice7* device) {
     // The surface, second pass.
     device->SetTexture(0, FindTexture(kSurfaceTexture));
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     DrawSurface(device);
+}
 
+void DrawForegroundAndCaptions(IDirect3DDevice7* device) {
     // Foreground.
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetTexture(0, FindTexture(kForegroundTexture));
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, ScreenQuad, 4, 0);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.screenQuad, 4, 0);
 
-    if (CaptionsVisible) {
-        const auto alpha = static_cast<uint32_t>(CaptionAlpha);
-        DrawOverlay(200.0f + CaptionShift, 100.0f, 382.0f, 132.0f, alpha,
+    if (State.captionsVisible) {
+        const auto alpha = static_cast<uint32_t>(State.captionAlpha);
+        DrawOverlay(200.0f + State.captionShift, 100.0f, 382.0f, 132.0f, alpha,
                     FindTexture(kCaption1Texture), device, 0);
-        DrawOverlay(460.0f - CaptionShift, 370.0f, 302.0f, 122.0f, alpha,
+        DrawOverlay(460.0f - State.captionShift, 370.0f, 302.0f, 122.0f, alpha,
                     FindTexture(kCaption2Texture), device, 0);
     }
+}
 
+// The iris mask, then the end picture and the black fade over everything.
+void DrawIrisAndEnding(IDirect3DDevice7* device) {
     device->Clear(1, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
 
-    if (IrisOpening || IrisClosing) {
-        device->SetTexture(0, IrisTexture);
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, IrisQuad, 4, 0);
+    if (State.irisOpening || State.irisClosing) {
+        device->SetTexture(0, State.irisTexture);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.irisQuad, 4, 0);
     }
-    if (EndVisible) {
+    if (State.endVisible) {
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
         device->SetTexture(0, FindTexture(kEndTexture));
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, EndQuad, 4, 0);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.endQuad, 4, 0);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     }
-    if (BlackVisible) {
+    if (State.blackVisible) {
         device->SetTexture(0, nullptr);
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, BlackQuad, 4, 0);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.blackQuad, 4, 0);
     }
+}
 
+void EndFinaleFrame(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginFinaleFrame(device);
+    DrawSurfaceBehind(device);
+    DrawCubes(device);
+    DrawBarFrame(device);
+    DrawTrailingFlares(device);
+    DrawSurfaceOver(device);
+    DrawForegroundAndCaptions(device);
+    DrawIrisAndEnding(device);
+    EndFinaleFrame(device);
     return 0;
 }
 
 int ReleasePart(IDirect3DDevice7* device) {
     (void)device;
-    if (IrisTexture != nullptr) {
-        IrisTexture->Release();
-        IrisTexture = nullptr;
+    if (State.irisTexture != nullptr) {
+        State.irisTexture->Release();
+        State.irisTexture = nullptr;
     }
     return 0;
 }

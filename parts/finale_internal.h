@@ -1,5 +1,5 @@
-// The cube frame finale's building blocks, its schedule and a read-only view of
-// its state, for the part itself and for its tests.
+// The cube frame finale's building blocks, its schedule and its state record,
+// for the part itself and for its tests.
 //
 // Space: the show's left-handed, y-up world, the camera at (0, 0, -10) looking
 // along +z; the cube turns at (0, 0, 4) and the rippling surface lies at z = 1
@@ -12,6 +12,7 @@
 #include "math/matrix.h"
 #include "math/vector.h"
 #include "platform/d3d7.h"
+#include "scene/box_mesh.h"
 
 namespace finale {
 
@@ -65,23 +66,23 @@ float SurfaceHeight(float x, float y, float t);
 
 // ---------------------------------------------------------------- state
 
-// What the part holds, read-only.
-struct View {
-    const D3DVERTEX* cubeVertices;  // 36
-    const D3DLVERTEX* barVertices;  // 138
-    const Matrix4* edgeMatrices;    // 12
-    const D3DLVERTEX* gridVertices;
-    const uint16_t* gridIndices;
-    const D3DLVERTEX* glowQuad;
-    const Vector3* flareCorners;
-    const D3DTLVERTEX* screenQuad;
-    const D3DTLVERTEX* irisQuad;
-    const D3DTLVERTEX* endQuad;
-    const D3DTLVERTEX* blackQuad;
+// Everything the part keeps between its operations.
+struct PartState {
+    D3DVERTEX cubeVertices[kBoxVertexCount];  // 36
+    D3DLVERTEX barVertices[kBarVertices];     // 138
+    Matrix4 edgeMatrices[kEdgeCount];         // 12
+    D3DLVERTEX gridVertices[kGridVertexCount];
+    uint16_t gridIndices[kGridIndexCount];
+    D3DLVERTEX glowQuad[4];
+    Vector3 flareCorners[kFlareCorners];
+    D3DTLVERTEX screenQuad[4];
+    D3DTLVERTEX irisQuad[4];
+    D3DTLVERTEX endQuad[4];
+    D3DTLVERTEX blackQuad[4];
     IDirectDrawSurface7* irisTexture;
-    const Matrix4* cubeMatrices;   // 20
-    const Matrix4* trailMatrices;  // 20
-    int32_t irisOpening;
+    Matrix4 cubeMatrices[kCubeCount];
+    Matrix4 trailMatrices[kCubeCount];
+    int32_t irisOpening = 1;
     int32_t irisClosing;
     int32_t captionsVisible;
     int32_t endVisible;
@@ -89,10 +90,10 @@ struct View {
     float captionShift;
     int32_t captionAlpha;
 };
-View GetView();
 
 namespace test {
-// Clears EndVisible and BlackVisible, which the part itself never clears.
+const PartState& State();
+// Clears endVisible and BlackVisible, which the part itself never clears.
 void ResetLayers();
 }  // namespace test
 

@@ -38,9 +38,6 @@ constexpr const char* kOverlayTexture = "data\\textures\\fg_nCubex.jpg";
 constexpr const char* kOverlayAlpha = "data\\textures\\fg_nCubex_alpha.bmp";
 constexpr const char* kWipeAlpha = "data\\textures\\move.bmp";
 
-constexpr DWORD kTextureFlags = 0x38;
-constexpr DWORD kAlphaOnlyFlags = 0x78;
-
 PartState State;
 
 // Signs of the two corners of each outline edge.
@@ -72,11 +69,6 @@ constexpr FlashWindow kFlashWindows[] = {{0.0f, 1.0f},   {7.0f, 8.0f},   {10.5f,
 
 D3DVECTOR ToD3D(const Vector3& v) {
     return D3DVECTOR{v.x, v.y, v.z};
-}
-
-void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
-    D3DMATRIX d3d = ToD3DMatrix(m);
-    device->SetTransform(state, &d3d);
 }
 
 void SetQuadColour(D3DTLVERTEX* quad, D3DCOLOR colour) {
@@ -230,8 +222,7 @@ void DrawLattice(IDirect3DDevice7* device, const Matrix4& spriteOrientation) {
     device->SetTexture(0, FindTexture(kSpriteTexture));
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     for (int n = 0; n < kWalkerCount; ++n) {
         SetTransform(device, D3DTRANSFORMSTATE_WORLD,
@@ -244,8 +235,7 @@ void DrawLattice(IDirect3DDevice7* device, const Matrix4& spriteOrientation) {
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRENDERSTATE_ANTIALIAS, D3DANTIALIAS_SORTINDEPENDENT);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_LVERTEX, State.outlines, kOutlineVertices, 0);
 }
 
@@ -449,9 +439,13 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
-    D3DVIEWPORT7 saved;
-    device->GetViewport(&saved);
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+// Clears depth and stencil, not colour, and sets the lit, depth-tested states
+// the lattice draws in.
+void BeginLatticeFrame(IDirect3DDevice7* device) {
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
 
     SetTransform(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
@@ -463,22 +457,27 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->BeginScene();
+}
 
+void DrawMainLattice(IDirect3DDevice7* device) {
     DrawLattice(device, State.mainSprite);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRENDERSTATE_ANTIALIAS, D3DANTIALIAS_NONE);
+}
 
+void DrawForeground(IDirect3DDevice7* device) {
     // The foreground picture covers where its map is dark.
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetTexture(0, FindTexture(kOverlayTexture));
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.overlayQuad, 4, 0);
+}
 
+// The picture frame, with the zoom's ten fainter frames around it.
+void DrawFrames(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     IDirectDrawSurface7* frameTexture = FindTexture(kFrameTexture);
     const float minWidth = static_cast<float>(State.pipViewport.dwWidth) + 20.0f;
     const float minHeight = static_cast<float>(State.pipViewport.dwHeight) + 20.0f;
@@ -492,7 +491,11 @@ int RenderPart(IDirect3DDevice7* device) {
     }
     DrawOverlay(State.frameCentreX, State.frameCentreY, State.frameWidth, State.frameHeight, 255,
                 frameTexture, device, 0);
+}
 
+// The orbiting view of the lattice inside the frame; saved is the viewport
+// to go back to.
+void DrawPictureInPicture(IDirect3DDevice7* device, D3DVIEWPORT7 saved) {
     if (State.pipOn) {
         device->SetViewport(&State.pipViewport);
         device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -503,7 +506,9 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetRenderState(D3DRENDERSTATE_ANTIALIAS, D3DANTIALIAS_NONE);
         device->SetViewport(&saved);
     }
+}
 
+void DrawCaptionAndFlash(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
 
     if (State.captionOn)
@@ -514,12 +519,13 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetTexture(0, nullptr);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.flashQuad, 4, 0);
     }
+}
 
+void DrawWipe(IDirect3DDevice7* device) {
     if (State.wipeOn) {
         // The black band, soft at its leading edge by the move map.
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        SetBlend(device, kBlendOver);
         device->SetTexture(0, State.wipeTexture);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.wipeQuad, 4, 0);
 
@@ -535,18 +541,34 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetRenderState(D3DRENDERSTATE_STENCILWRITEMASK, 0xFFFFFFFF);
         for (int v = 0; v < 4; ++v)
             State.wipeQuad[v].sx -= 300.0f;
-        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
-        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        SetBlend(device, kBlendKeepTarget);
         device->SetTexture(0, nullptr);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.wipeQuad, 4, 0);
         device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
     }
+}
 
+void EndLatticeFrame(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     for (DWORD n = 0; n < 3; ++n)
         device->LightEnable(n, FALSE);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    D3DVIEWPORT7 saved;
+    device->GetViewport(&saved);
+    BeginLatticeFrame(device);
+    DrawMainLattice(device);
+    DrawForeground(device);
+    DrawFrames(device);
+    DrawPictureInPicture(device, saved);
+    DrawCaptionAndFlash(device);
+    DrawWipe(device);
+    EndLatticeFrame(device);
     return 0;
 }
 

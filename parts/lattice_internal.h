@@ -1,5 +1,5 @@
-// The box lattice's building blocks and a read-only view of its state, for the
-// part itself and for its tests.
+// The box lattice's building blocks and its state record, for the part itself
+// and for its tests.
 //
 // Cells of the walkers' grid are integer triples; cell (x, y, z) lies at
 // (3x - 4.5, 3y - 4.5, 3z - 4.5), the gaps between the boxes, which stand every

@@ -31,23 +31,7 @@ constexpr const char* kLetterTexture = "data\\textures\\letttex.jpg";
 constexpr const char* kGlowTexture = "data\\textures\\light2.jpg";
 constexpr const char* kLetterMeshPath = "data\\objects\\letti.o3d";
 
-O3DMesh LetterMesh;
-D3DLVERTEX OutlineVertices[kOutlineCapacity];
-int32_t OutlineCount;
-VertexSet RaySet;
-MetaballGrid LatticeGrid;
-Metaball LetterBalls[kBallCount];
-D3DLVERTEX LatticeVertices[kLatticeVertexCount];
-Matrix4 LatticeMatrix;
-Vector3 FlyDirections[5];
-D3DTLVERTEX FadeQuad[4];
-int32_t OutlineVisible;
-int32_t ExplodeActive;
-int32_t FadeActive;
-float ExplodeDistance;
-
-// Corner directions of one BuildRays.
-Vector3 CornerDirections[kDirectionCapacity];
+PartState State;
 
 struct BallRow {
     float x, y, z;
@@ -84,11 +68,6 @@ D3DVECTOR ToD3D(const Vector3& v) {
 
 bool SamePosition(const D3DLVERTEX& v, const Vector3& p) {
     return v.x == p.x && v.y == p.y && v.z == p.z;
-}
-
-void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
-    D3DMATRIX d3d = ToD3DMatrix(m);
-    device->SetTransform(state, &d3d);
 }
 
 }  // namespace
@@ -189,7 +168,7 @@ void BuildRays(const O3DMesh* mesh, VertexSet* set, int firstTriangle, int lastT
     set->count1 = static_cast<uint16_t>(ribbonCount);
 
     for (int i = 0; i < n * 3; ++i)
-        CornerDirections[i] =
+        State.cornerDirections[i] =
             Normalize(Subtract(Corner(mesh, firstTriangle + i / 3, i % 3), centre));
 
     // Shells: the letters pushed out along their corner directions, layer by layer.
@@ -201,8 +180,8 @@ void BuildRays(const O3DMesh* mesh, VertexSet* set, int firstTriangle, int lastT
         const float s = static_cast<float>(layer) * width * 0.025f;
         for (int i = 0; i < n * 3; ++i) {
             const Vector3 v = Corner(mesh, firstTriangle + i / 3, i % 3);
-            shells[shellCount++] =
-                D3DLVERTEX(ToD3D(Add(v, Scale(s, CornerDirections[i]))), kShellColour, 0, 0, 0);
+            shells[shellCount++] = D3DLVERTEX(ToD3D(Add(v, Scale(s, State.cornerDirections[i]))),
+                                              kShellColour, 0, 0, 0);
         }
     }
     for (int i = 0; i < n * 3 && i < shellCount; ++i)
@@ -267,12 +246,12 @@ void DrawLattice(const Vector3* corners, const MetaballGrid& grid, const Metabal
                     Lerp(Lerp(corners[0], corners[1], u), Lerp(corners[2], corners[3], u), v);
                 const Vector3 bottom =
                     Lerp(Lerp(corners[4], corners[5], u), Lerp(corners[6], corners[7], u), v);
-                const Vector3 q = TransformPoint(Lerp(top, bottom, w), LatticeMatrix);
+                const Vector3 q = TransformPoint(Lerp(top, bottom, w), State.latticeMatrix);
                 const float left = q.x - s;
                 const float right = q.x + s;
                 const float upper = q.y + s;
                 const float lower = q.y - s;
-                D3DLVERTEX* sprite = LatticeVertices + out;
+                D3DLVERTEX* sprite = State.latticeVertices + out;
                 sprite[0] = D3DLVERTEX(D3DVECTOR{left, upper, q.z}, kSpriteColour, 0, 0.0f, 0.0f);
                 sprite[1] = D3DLVERTEX(D3DVECTOR{right, upper, q.z}, kSpriteColour, 0, 1.0f, 0.0f);
                 sprite[2] = D3DLVERTEX(D3DVECTOR{left, lower, q.z}, kSpriteColour, 0, 0.0f, 1.0f);
@@ -286,8 +265,8 @@ void DrawLattice(const Vector3* corners, const MetaballGrid& grid, const Metabal
         }
         px += grid.step;
     }
-    device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, LatticeVertices, kLatticeVertexCount,
-                          0);
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, State.latticeVertices,
+                          kLatticeVertexCount, 0);
 }
 
 // ---------------------------------------------------------------- schedule
@@ -363,31 +342,30 @@ int FadeAlpha(float t) {
     return alpha > 255 ? 255 : alpha;
 }
 
-View GetView() {
-    return View{&LetterMesh,     OutlineVertices, OutlineCount,   &RaySet,  LetterBalls,
-                LatticeVertices, &LatticeMatrix,  FlyDirections,  FadeQuad, OutlineVisible,
-                ExplodeActive,   FadeActive,      ExplodeDistance};
+namespace test {
+const PartState& State() {
+    return letters::State;
 }
-
 void ResetFade() {
-    FadeActive = 0;
+    letters::State.fadeActive = 0;
 }
+}  // namespace test
 
 // ---------------------------------------------------------------- the part
 
 int LoadPart(IDirect3DDevice7* device) {
-    LoadTexture(kLetterTexture, device, 0x38);
-    LoadTexture(kGlowTexture, device, 0x38);
-    LoadO3D(kLetterMeshPath, &LetterMesh);
-    TransformMesh(&LetterMesh,
+    LoadTexture(kLetterTexture, device, kTextureFlags);
+    LoadTexture(kGlowTexture, device, kTextureFlags);
+    LoadO3D(kLetterMeshPath, &State.letterMesh);
+    TransformMesh(&State.letterMesh,
                   Multiply(UniformScalingMatrix(0.4f), TranslationMatrix(10.0f, 2.0f, 0.0f)));
-    OutlineCount = BuildOutline(&LetterMesh, OutlineVertices, 0, -1, 0xFFFFFFFF);
+    State.outlineCount = BuildOutline(&State.letterMesh, State.outlineVertices, 0, -1, 0xFFFFFFFF);
 
-    FreeVertexSet(&RaySet);  // a second load replaces the arrays
-    RaySet.count1 = 0;
-    RaySet.count3 = 0;
-    RaySet.first = std::calloc(kRibbonCapacity, sizeof(D3DLVERTEX));
-    RaySet.second = std::calloc(kShellCapacity, sizeof(D3DLVERTEX));
+    FreeVertexSet(&State.raySet);  // a second load replaces the arrays
+    State.raySet.count1 = 0;
+    State.raySet.count3 = 0;
+    State.raySet.first = std::calloc(kRibbonCapacity, sizeof(D3DLVERTEX));
+    State.raySet.second = std::calloc(kShellCapacity, sizeof(D3DLVERTEX));
 
     const Vector3 fly[5] = {{-0.1f, 0.1f, -1.0f},
                             {0.1f, 0.1f, -1.0f},
@@ -395,20 +373,20 @@ int LoadPart(IDirect3DDevice7* device) {
                             {0.1f, -0.1f, -1.0f},
                             {-0.1f, -0.1f, -1.0f}};
     for (int i = 0; i < 5; ++i)
-        FlyDirections[i] = Normalize(fly[i]);
+        State.flyDirections[i] = Normalize(fly[i]);
 
     D3DVIEWPORT7 viewport = {};
     device->GetViewport(&viewport);
-    BuildScreenQuad(FadeQuad, static_cast<float>(viewport.dwWidth),
+    BuildScreenQuad(State.fadeQuad, static_cast<float>(viewport.dwWidth),
                     static_cast<float>(viewport.dwHeight), 0xFFFFFFFF);
 
     for (int i = 0; i < kBallCount; ++i) {
-        LetterBalls[i].x = kBalls[i].x;
-        LetterBalls[i].y = kBalls[i].y;
-        LetterBalls[i].z = kBalls[i].z;
-        LetterBalls[i].group = 0;
+        State.letterBalls[i].x = kBalls[i].x;
+        State.letterBalls[i].y = kBalls[i].y;
+        State.letterBalls[i].z = kBalls[i].z;
+        State.letterBalls[i].group = 0;
     }
-    InitGrid(&LatticeGrid, 0.0f, 0.0f, 0.0f, 32.0f);
+    InitGrid(&State.latticeGrid, 0.0f, 0.0f, 0.0f, 32.0f);
     return 0;
 }
 
@@ -431,51 +409,60 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     const int f = FrameNumber(t);
 
     const float distance = BurstDistance(f);
-    ExplodeActive = distance >= 0.0f ? 1 : 0;
-    if (ExplodeActive)
-        ExplodeDistance = distance;
+    State.explodeActive = distance >= 0.0f ? 1 : 0;
+    if (State.explodeActive)
+        State.explodeDistance = distance;
 
     const int outlineAlpha = OutlineAlpha(f);
-    OutlineVisible = outlineAlpha >= 0 ? 1 : 0;
-    if (OutlineVisible)
-        SetVertexAlpha(OutlineVertices, static_cast<uint32_t>(OutlineCount),
+    State.outlineVisible = outlineAlpha >= 0 ? 1 : 0;
+    if (State.outlineVisible)
+        SetVertexAlpha(State.outlineVertices, static_cast<uint32_t>(State.outlineCount),
                        static_cast<uint32_t>(outlineAlpha));
 
     const float width = RayWidth(f);
     if (width >= 0.0f) {
-        RaySet.count1 = 0;
-        RaySet.count3 = 0;
-        BuildRays(&LetterMesh, &RaySet, 0, kBurstTriangles - 1, width, kRayCentre);
-        TintRays(&RaySet, kRayTint);
+        State.raySet.count1 = 0;
+        State.raySet.count3 = 0;
+        BuildRays(&State.letterMesh, &State.raySet, 0, kBurstTriangles - 1, width, kRayCentre);
+        TintRays(&State.raySet, kRayTint);
         if (f >= 950)
-            TintRays(&RaySet, RayTint(f));
+            TintRays(&State.raySet, RayTint(f));
     }
     if (RaysCleared(f)) {
-        RaySet.count1 = 0;
-        RaySet.count3 = 0;
+        State.raySet.count1 = 0;
+        State.raySet.count3 = 0;
     }
 
     for (int i = 0; i < kBallCount; ++i) {
-        LetterBalls[i].strength = BallStrength(i, t);
+        State.letterBalls[i].strength = BallStrength(i, t);
         const Vector3 p = BallPosition(i, t);
-        LetterBalls[i].x = p.x;
-        LetterBalls[i].y = p.y;
-        LetterBalls[i].z = p.z;
+        State.letterBalls[i].x = p.x;
+        State.letterBalls[i].y = p.y;
+        State.letterBalls[i].z = p.z;
     }
 
-    LatticeMatrix = LatticeTransform(t);
+    State.latticeMatrix = LatticeTransform(t);
 
     const int fadeAlpha = FadeAlpha(t);
     if (fadeAlpha >= 0) {
-        FadeActive = 1;
+        State.fadeActive = 1;
         const D3DCOLOR colour = (static_cast<uint32_t>(fadeAlpha) << 24) | 0x00FFFFFFu;
-        for (D3DTLVERTEX& v : FadeQuad)
+        for (D3DTLVERTEX& v : State.fadeQuad)
             v.color = colour;
     }
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+// The WORLD translation the letters, their outline and their rays stand at.
+Matrix4 LetterPlace() {
+    return TranslationMatrix(0.0f, 0.0f, 15.0f);
+}
+
+void BeginLettersFrame(IDirect3DDevice7* device) {
     device->Clear(1, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
     SetStageFilters(device);
@@ -483,64 +470,81 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+}
 
-    const Matrix4 letterPlace = TranslationMatrix(0.0f, 0.0f, 15.0f);
-    SetTransform(device, D3DTRANSFORMSTATE_WORLD, letterPlace);
+void DrawOutlineAndRays(IDirect3DDevice7* device) {
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, LetterPlace());
     device->SetTexture(0, nullptr);
-    if (OutlineVisible && OutlineCount > 0)
-        device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_LVERTEX, OutlineVertices,
-                              static_cast<DWORD>(OutlineCount), 0);
-    DrawRays(&RaySet, device);
+    if (State.outlineVisible && State.outlineCount > 0)
+        device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_LVERTEX, State.outlineVertices,
+                              static_cast<DWORD>(State.outlineCount), 0);
+    DrawRays(&State.raySet, device);
+}
 
+// The letters' triangles flying apart, each spun about its own centre.
+void DrawBurst(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kLetterTexture));
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-    if (ExplodeActive) {
-        const double e = ExplodeDistance;
+    if (State.explodeActive) {
+        const double e = State.explodeDistance;
         const Matrix4 spin =
             RotationMatrix(static_cast<float>(-0.25 * e), static_cast<float>(0.05 * e),
                            static_cast<float>(0.01 * e));
-        int triangles = TriangleCount(&LetterMesh);
+        int triangles = TriangleCount(&State.letterMesh);
         if (triangles > kBurstTriangles)
             triangles = kBurstTriangles;
         for (int k = 0; k < triangles; ++k) {
-            const Vector3 c = Scale(Add(Add(Corner(&LetterMesh, k, 0), Corner(&LetterMesh, k, 1)),
-                                        Corner(&LetterMesh, k, 2)),
-                                    0.333f);
-            const Vector3 flight = Scale(ExplodeDistance, FlyDirections[k % 5]);
+            const Vector3 c =
+                Scale(Add(Add(Corner(&State.letterMesh, k, 0), Corner(&State.letterMesh, k, 1)),
+                          Corner(&State.letterMesh, k, 2)),
+                      0.333f);
+            const Vector3 flight = Scale(State.explodeDistance, State.flyDirections[k % 5]);
             Matrix4 world = Multiply(TranslationMatrix(Negate(c)), spin);
             world = Multiply(world, TranslationMatrix(c));
-            world = Multiply(world, letterPlace);
+            world = Multiply(world, LetterPlace());
             world = Multiply(world, TranslationMatrix(flight));
             SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
-            DrawMeshTriangle(&LetterMesh, static_cast<uint16_t>(k), device);
+            DrawMeshTriangle(&State.letterMesh, static_cast<uint16_t>(k), device);
         }
     }
+}
 
+void DrawGlowLattice(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     device->SetTexture(0, FindTexture(kGlowTexture));
-    DrawLattice(kLatticeCorners, LatticeGrid, LetterBalls, kBallCount, device);
+    DrawLattice(kLatticeCorners, State.latticeGrid, State.letterBalls, kBallCount, device);
+}
 
+void DrawFadeAndEnd(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
-    if (FadeActive)
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, FadeQuad, 4, 0);
+    if (State.fadeActive)
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.fadeQuad, 4, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginLettersFrame(device);
+    DrawOutlineAndRays(device);
+    DrawBurst(device);
+    DrawGlowLattice(device);
+    DrawFadeAndEnd(device);
     return 0;
 }
 
 int ReleasePart(IDirect3DDevice7* device) {
     (void)device;
-    FreeVertexSet(&RaySet);
-    RaySet.count1 = 0;
-    RaySet.count3 = 0;
-    FreeMesh(&LetterMesh);
-    OutlineCount = 0;
+    FreeVertexSet(&State.raySet);
+    State.raySet.count1 = 0;
+    State.raySet.count3 = 0;
+    FreeMesh(&State.letterMesh);
+    State.outlineCount = 0;
     return 0;
 }
 

@@ -1,5 +1,5 @@
-// The letters part's building blocks, its frame schedule and a read-only view of
-// its state, for the part itself and for its tests.
+// The letters part's building blocks, its frame schedule and its state, for the
+// part itself and for its tests.
 //
 // Frame numbers are f = trunc(PartTime * 50). The letters lie 15 units in front of
 // the world origin (the WORLD translation the render sets); the rays point away
@@ -97,25 +97,33 @@ int FadeAlpha(float t);
 
 // ---------------------------------------------------------------- state
 
-// What the part holds, read-only; valid between LoadPart and ReleasePart.
-struct View {
-    const O3DMesh* letterMesh;
-    const D3DLVERTEX* outlineVertices;
+// Everything the part keeps between its operations; filled between LoadPart
+// and ReleasePart.
+struct PartState {
+    O3DMesh letterMesh;
+    D3DLVERTEX outlineVertices[kOutlineCapacity];
     int32_t outlineCount;
-    const VertexSet* raySet;
-    const Metaball* letterBalls;
-    const D3DLVERTEX* latticeVertices;
-    const Matrix4* latticeMatrix;
-    const Vector3* flyDirections;
-    const D3DTLVERTEX* fadeQuad;
+    VertexSet raySet;
+    MetaballGrid latticeGrid;
+    Metaball letterBalls[kBallCount];
+    D3DLVERTEX latticeVertices[kLatticeVertexCount];
+    Matrix4 latticeMatrix;
+    Vector3 flyDirections[5];
+    D3DTLVERTEX fadeQuad[4];
     int32_t outlineVisible;
     int32_t explodeActive;
     int32_t fadeActive;
     float explodeDistance;
+
+    // Corner directions of one BuildRays.
+    Vector3 cornerDirections[kDirectionCapacity];
 };
-View GetView();
+
+namespace test {
+const PartState& State();
 // Turns the white fade off again, as it is at program start, so that a test can
 // draw the same frame with and without it.
 void ResetFade();
+}  // namespace test
 
 }  // namespace letters

@@ -39,9 +39,6 @@ constexpr const char* kOverlayTexture = "data\\textures\\fg_Blobs.jpg";
 constexpr const char* kOverlayAlpha = "data\\textures\\fg_Blobs_alpha.bmp";
 constexpr const char* kPatternAlpha = "data\\textures\\baran1.bmp";
 
-constexpr DWORD kTextureFlags = 0x38;
-constexpr DWORD kAlphaOnlyFlags = 0x78;
-
 constexpr int32_t kGroups[kBallCount] = {0, 1, 0, 1, 0};
 constexpr float kBase[kBallCount][3] = {
     {-2.5f, 0.0f, 0.0f}, {2.5f, 0.0f, 0.0f},   {0.0f, 3.0f, 0.0f},
@@ -58,11 +55,6 @@ D3DVECTOR ToD3D(const Vector3& v) {
 
 Vector3 Position(const D3DLVERTEX& v) {
     return Vector3(v.x, v.y, v.z);
-}
-
-void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
-    D3DMATRIX d3d = ToD3DMatrix(m);
-    device->SetTransform(state, &d3d);
 }
 
 void BuildWalls() {
@@ -102,15 +94,13 @@ void BuildWalls() {
 }
 
 void UpdateSync(float t, FrameInfo* frame) {
-    if (frame->SyncFlags[0]) {
+    if (TakeSync(frame, 0)) {
         State.pushActive = 1;
         State.pushStart = t;
-        frame->SyncFlags[0] = 0;
     }
-    if (frame->SyncFlags[1]) {
+    if (TakeSync(frame, 1)) {
         State.swellActive = 1;
         State.swellStart = t;
-        frame->SyncFlags[1] = 0;
     }
 }
 
@@ -315,15 +305,13 @@ void DrawWall(IDirect3DDevice7* device, int k, const Matrix4& place) {
     // The glass halves the reflection.
     device->SetRenderState(D3DRENDERSTATE_CLIPPLANEENABLE, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     SetTransform(device, D3DTRANSFORMSTATE_WORLD, place);
     device->SetTexture(0, nullptr);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, inner, 4, 0);
 
     // The frame picture added over the inner face.
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
@@ -527,16 +515,24 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
-    device->Clear(1, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+// ---------------------------------------------------------------- passes
 
-    const Matrix4 place = TranslationMatrix(-7.0f, 0.0f, 20.0f);
-    const Matrix4& cluster = State.clusterMatrix;
+namespace {
 
+// Where the walls and the blobs stand in the world.
+Matrix4 ClusterPlace() {
+    return TranslationMatrix(-7.0f, 0.0f, 20.0f);
+}
+
+// The two surfaces of the blobs' field for this frame.
+void PolygonizeBlobs() {
     FillGrid(&State.grid, State.balls, kBallCount);
     State.count1 = Polygonize(State.grid, State.balls, kBallCount, State.surface1, 1);
     State.count0 = Polygonize(State.grid, State.balls, kBallCount, State.surface0, 0);
+}
 
+void BeginMetaballsFrame(IDirect3DDevice7* device) {
+    device->Clear(1, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
     device->BeginScene();
 
     SetStageFilters(device);
@@ -545,27 +541,30 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+}
 
+void DrawTunnelSquares(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kTunnelTexture));
     for (int i = 0; i < kTunnelSquares; ++i) {
         SetTransform(device, D3DTRANSFORMSTATE_WORLD, State.tunnelMatrices[i]);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, State.tunnelSquare, 4, 0);
     }
+}
 
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+void DrawPattern(IDirect3DDevice7* device) {
+    SetBlend(device, kBlendOver);
     device->SetTexture(0, State.patternTexture);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.screenQuad, 4, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+}
 
+void DrawBars(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kBarTexture));
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     for (int j = 0; j < kBarCount; ++j) {
         State.verticalBar[0].sx = State.barX[j];
         State.verticalBar[1].sx = State.barX[j];
@@ -578,32 +577,37 @@ int RenderPart(IDirect3DDevice7* device) {
         State.horizontalBar[2].sy = State.barY[j] + 12.0f;
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.horizontalBar, 4, 0);
     }
+}
 
+void DrawStrips(IDirect3DDevice7* device) {
     // Half-transparent black: the pattern's black texels at the strip's alpha.
     device->SetTexture(0, State.patternTexture);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     for (int i = 0; i < kStripCount; ++i) {
         SetTransform(device, D3DTRANSFORMSTATE_WORLD, State.stripMatrices[i]);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, State.strip, 4, 0);
     }
+}
 
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+// The mirror walls at 0.35 of the fade-in; material keeps what was set, for
+// the blobs after them.
+void DrawWalls(IDirect3DDevice7* device, D3DMATERIAL7* material) {
+    SetBlend(device, kBlendAddOpaque);
     device->SetTexture(0, FindTexture(kBackTexture));
-    D3DMATERIAL7 material;
-    device->GetMaterial(&material);
-    material.diffuse.a = State.fadeIn * 0.35f;
-    device->SetMaterial(&material);
+    device->GetMaterial(material);
+    material->diffuse.a = State.fadeIn * 0.35f;
+    device->SetMaterial(material);
 
     for (int k = 0; k < kWallCount; ++k)
-        DrawWall(device, k, place);
+        DrawWall(device, k, ClusterPlace());
+}
 
-    material.diffuse.a = State.fadeIn;
-    device->SetMaterial(&material);
+void DrawBlobs(IDirect3DDevice7* device, D3DMATERIAL7* material) {
+    material->diffuse.a = State.fadeIn;
+    device->SetMaterial(material);
     device->SetTexture(0, FindTexture(kBlobTexture));
     device->SetRenderState(D3DRENDERSTATE_CLIPPLANEENABLE, 0);
-    SetTransform(device, D3DTRANSFORMSTATE_WORLD, Multiply(cluster, place));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, Multiply(State.clusterMatrix, ClusterPlace()));
     SphereMapUV(State.surface1, static_cast<uint32_t>(State.count1), device);
     SphereMapUV(State.surface0, static_cast<uint32_t>(State.count0), device);
 
@@ -621,20 +625,22 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, State.surface0,
                           static_cast<DWORD>(State.count0), 0);
+}
 
+void DrawFramingPicture(IDirect3DDevice7* device) {
     // The framing picture covers where its map is dark.
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetTexture(0, FindTexture(kOverlayTexture));
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.overlayQuad, 4, 0);
 
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
+}
 
+void DrawCaptions(IDirect3DDevice7* device) {
     if (State.captionOn) {
         IDirectDrawSurface7* caption = FindTexture(kCaptionTexture);
         const uint32_t a = static_cast<uint32_t>(State.captionAlpha);
@@ -655,12 +661,31 @@ int RenderPart(IDirect3DDevice7* device) {
         DrawOverlay(200.0f, 320.0f, 241.0f + State.secondGrow, 137.0f + State.secondGrow,
                     static_cast<uint32_t>(State.secondAlpha), FindTexture(kSecondCaptionTexture),
                     device, 0);
+}
 
+void DrawFlashAndEnd(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     if (State.flashOn)
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.flashQuad, 4, 0);
 
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    D3DMATERIAL7 material;
+    PolygonizeBlobs();
+    BeginMetaballsFrame(device);
+    DrawTunnelSquares(device);
+    DrawPattern(device);
+    DrawBars(device);
+    DrawStrips(device);
+    DrawWalls(device, &material);
+    DrawBlobs(device, &material);
+    DrawFramingPicture(device);
+    DrawCaptions(device);
+    DrawFlashAndEnd(device);
     return 0;
 }
 

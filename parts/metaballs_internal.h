@@ -1,5 +1,5 @@
-// The metaballs part's state, its mirror geometry and a read-only view for the part
-// itself and for its tests.
+// The metaballs part's state record and its mirror geometry, for the part itself
+// and for its tests.
 //
 // The box of mirror walls is built around the origin and placed by a translation
 // of (-7, 0, 20), 30 units in front of the camera at (0, 0, -10), left of the

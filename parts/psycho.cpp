@@ -15,8 +15,8 @@
 #include "math/matrix.h"
 #include "parts/lens_flare.h"
 #include "parts/particles.h"
+#include "parts/psycho_internal.h"
 #include "parts/psycho_schedule.h"
-#include "parts/psycho_state.h"
 #include "parts/shadow_volumes.h"
 #include "parts/show_parts.h"
 #include "scene/scene.h"
@@ -54,44 +54,17 @@ constexpr PlateMaterial kPlateMaterials[4] = {
     {"Plate04", "data\\textures\\tarvin.jpg"},
 };
 
-Scene scene;
-ParticleSystem particles(2000, 0, nullptr);
-ShadowCaster casters[test::kCasterCount];
-LightObject* lights[3] = {};
-LightObject* emitters[3] = {};
-Vector3 lightHome[3] = {Vector3(0.0f), Vector3(0.0f), Vector3(0.0f)};
-Vector3 centre(0.0f);
-Material faddoMaterial(&scene);
-char faddoMapName[80] = "data\\textures\\faddo.jpg";
-char envirMapName[80] = "data\\textures\\envir.jpg";
-float lastEmit = 0.0f;
-
-D3DTLVERTEX pictureQuads[kPictureCount][4];
-D3DTLVERTEX fadeQuad[4];
-D3DLVERTEX ringQuad[4];
-Matrix4 ringMatrices[kRingCount];
-
-int pictureFlags[kPictureCount] = {};
-int circlesFlag = 0;
-int linesFlag = 0;
-int titleFlag = 0;
-int logoFlag = 0;
-int fadeFlag = 0;
-int ending = 0;
-int sceneVisible = 1;
-HudView hud{};
-TitleView title{};
-LogoView logo{};
+PartState State;
 
 MeshObject* FindMesh(const char* name) {
-    SceneObject* object = scene.FindObject(name);
+    SceneObject* object = State.scene.FindObject(name);
     if (object == nullptr || object->Kind() != kMeshKind)
         return nullptr;
     return static_cast<MeshObject*>(object);
 }
 
 LightObject* FindLight(const char* name) {
-    SceneObject* object = scene.FindObject(name);
+    SceneObject* object = State.scene.FindObject(name);
     if (object == nullptr || object->Kind() != kLightKind)
         return nullptr;
     return static_cast<LightObject*>(object);
@@ -107,29 +80,33 @@ void BuildTemplates(IDirect3DDevice7* device) {
     for (int p = 0; p < kPictureCount; ++p) {
         float r[4];
         PictureRect(p, r);
-        pictureQuads[p][0] = D3DTLVERTEX(D3DVECTOR{r[0], r[1], 0.0f}, 0.5f, 0x00FFFFFF, 0, 0, 0);
-        pictureQuads[p][1] = D3DTLVERTEX(D3DVECTOR{r[2], r[1], 0.0f}, 0.5f, 0x00FFFFFF, 0, 1, 0);
-        pictureQuads[p][2] = D3DTLVERTEX(D3DVECTOR{r[0], r[3], 0.0f}, 0.5f, 0x00FFFFFF, 0, 0, 1);
-        pictureQuads[p][3] = D3DTLVERTEX(D3DVECTOR{r[2], r[3], 0.0f}, 0.5f, 0x00FFFFFF, 0, 1, 1);
+        State.pictureQuads[p][0] =
+            D3DTLVERTEX(D3DVECTOR{r[0], r[1], 0.0f}, 0.5f, 0x00FFFFFF, 0, 0, 0);
+        State.pictureQuads[p][1] =
+            D3DTLVERTEX(D3DVECTOR{r[2], r[1], 0.0f}, 0.5f, 0x00FFFFFF, 0, 1, 0);
+        State.pictureQuads[p][2] =
+            D3DTLVERTEX(D3DVECTOR{r[0], r[3], 0.0f}, 0.5f, 0x00FFFFFF, 0, 0, 1);
+        State.pictureQuads[p][3] =
+            D3DTLVERTEX(D3DVECTOR{r[2], r[3], 0.0f}, 0.5f, 0x00FFFFFF, 0, 1, 1);
     }
     D3DVIEWPORT7 viewport = {0, 0, 640, 480, 0.0f, 1.0f};
     device->GetViewport(&viewport);
     const float w = static_cast<float>(viewport.dwWidth);
     const float h = static_cast<float>(viewport.dwHeight);
-    BuildScreenQuad(fadeQuad, w, h, 0x00000000);
+    BuildScreenQuad(State.fadeQuad, w, h, 0x00000000);
     const D3DCOLOR ring = 0x30FFFFFF;
-    ringQuad[0] = D3DLVERTEX(D3DVECTOR{-11.0f, 11.0f, 3.0f}, ring, 0, 0.0f, 0.0f);
-    ringQuad[1] = D3DLVERTEX(D3DVECTOR{11.0f, 11.0f, 3.0f}, ring, 0, 1.0f, 0.0f);
-    ringQuad[2] = D3DLVERTEX(D3DVECTOR{-11.0f, -11.0f, 3.0f}, ring, 0, 0.0f, 1.0f);
-    ringQuad[3] = D3DLVERTEX(D3DVECTOR{11.0f, -11.0f, 3.0f}, ring, 0, 1.0f, 1.0f);
-    for (Matrix4& m : ringMatrices)
+    State.ringQuad[0] = D3DLVERTEX(D3DVECTOR{-11.0f, 11.0f, 3.0f}, ring, 0, 0.0f, 0.0f);
+    State.ringQuad[1] = D3DLVERTEX(D3DVECTOR{11.0f, 11.0f, 3.0f}, ring, 0, 1.0f, 0.0f);
+    State.ringQuad[2] = D3DLVERTEX(D3DVECTOR{-11.0f, -11.0f, 3.0f}, ring, 0, 0.0f, 1.0f);
+    State.ringQuad[3] = D3DLVERTEX(D3DVECTOR{11.0f, -11.0f, 3.0f}, ring, 0, 1.0f, 1.0f);
+    for (Matrix4& m : State.ringMatrices)
         m = IdentityMatrix();
 }
 
 // The scene owns the materials the part gives its objects, so a reload frees them.
 Material* NewSceneMaterial(const char* texture) {
-    Material* material = new Material(texture, &scene);
-    scene.materials.Append(texture, material);
+    Material* material = new Material(texture, &State.scene);
+    State.scene.materials.Append(texture, material);
     return material;
 }
 
@@ -140,9 +117,9 @@ void AssignMaterials() {
             mesh->SetMaterial(material);
     }
     if (MeshObject* faddo = FindMesh("FADDO"))
-        faddo->SetMaterial(&faddoMaterial);
+        faddo->SetMaterial(&State.faddoMaterial);
     Material* mar = NewSceneMaterial("data\\textures\\mar.jpg");
-    for (int c = 0; c < test::kCasterCount; ++c) {
+    for (int c = 0; c < kCasterCount; ++c) {
         char name[9];
         CasterName(c, name);
         if (MeshObject* mesh = FindMesh(name))
@@ -151,7 +128,7 @@ void AssignMaterials() {
 }
 
 void FindCentreAndLights() {
-    centre = Vector3(0.0f);
+    State.centre = Vector3(0.0f);
     if (MeshObject* faddo = FindMesh("FADDO"); faddo != nullptr && faddo->vertexCount > 0) {
         Vector3 sum(0.0f);
         for (std::uint32_t i = 0; i < faddo->vertexCount; ++i) {
@@ -159,17 +136,17 @@ void FindCentreAndLights() {
             sum = Add(sum, Vector3(v.x, v.y, v.z));
         }
         const float n = static_cast<float>(faddo->vertexCount);
-        centre = Vector3(sum.x / n, sum.y / n, sum.z / n);
+        State.centre = Vector3(sum.x / n, sum.y / n, sum.z / n);
     }
     for (int l = 0; l < 3; ++l) {
-        lights[l] = FindLight(kLightNames[l]);
-        lightHome[l] = lights[l] != nullptr ? lights[l]->position : Vector3(0.0f);
-        emitters[l] = FindLight(kEmitterNames[l]);
+        State.lights[l] = FindLight(kLightNames[l]);
+        State.lightHome[l] = State.lights[l] != nullptr ? State.lights[l]->position : Vector3(0.0f);
+        State.emitters[l] = FindLight(kEmitterNames[l]);
     }
 }
 
 void SetUpCasters() {
-    for (int c = 0; c < test::kCasterCount; ++c) {
+    for (int c = 0; c < kCasterCount; ++c) {
         char name[9];
         CasterName(c, name);
         O3DMesh source;
@@ -180,34 +157,34 @@ void SetUpCasters() {
             source.indices = mesh->faceGroups->indices;
             source.indexCount = static_cast<std::uint16_t>(mesh->faceGroups->indexCount);
         }
-        SetUpShadowCaster(&casters[c], source);
+        SetUpShadowCaster(&State.casters[c], source);
     }
 }
 
 void UpdateSchedule(float t) {
     for (int p = 0; p < kPictureCount; ++p) {
         const PictureView picture = PictureAt(p, t);
-        pictureFlags[p] = picture.shown;
+        State.pictureFlags[p] = picture.shown;
         if (picture.shown)
-            SetVertexAlpha(pictureQuads[p], 4, picture.alpha);
+            SetVertexAlpha(State.pictureQuads[p], 4, picture.alpha);
     }
-    hud = HudAt(t);
-    circlesFlag = hud.shown;
-    linesFlag = hud.shown;
+    State.hud = HudAt(t);
+    State.circlesFlag = State.hud.shown;
+    State.linesFlag = State.hud.shown;
     const FadeView fade = FadeAt(t);
-    fadeFlag = fade.shown;
+    State.fadeFlag = fade.shown;
     if (fade.past)
-        sceneVisible = 0;
+        State.sceneVisible = 0;
     if (fade.shown)
-        SetVertexColor(fadeQuad, 4, FadeColour(fade.alpha));
-    title = TitleAt(t);
-    titleFlag = title.shown;
-    logo = LogoAt(t);
-    logoFlag = logo.shown;
+        SetVertexColor(State.fadeQuad, 4, FadeColour(fade.alpha));
+    State.title = TitleAt(t);
+    State.titleFlag = State.title.shown;
+    State.logo = LogoAt(t);
+    State.logoFlag = State.logo.shown;
     if (EndingAt(t)) {
-        ending = 1;
+        State.ending = 1;
         for (int k = 0; k < kRingCount; ++k)
-            ringMatrices[k] = RingMatrix(k, t);
+            State.ringMatrices[k] = RingMatrix(k, t);
     }
 }
 
@@ -233,28 +210,26 @@ void RenderFaddo(IDirect3DDevice7* device, SceneObject* object) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    faddoMaterial.mapName = faddoMapName;
+    State.faddoMaterial.mapName = State.faddoMapName;
     object->Render();
-    faddoMaterial.mapName = envirMapName;
+    State.faddoMaterial.mapName = State.envirMapName;
     if (object->Kind() == kMeshKind) {
         MeshObject* mesh = static_cast<MeshObject*>(object);
         if (mesh->vertices != nullptr)
             SphereMapUV(mesh->vertices, mesh->vertexCount, device);
     }
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     object->Render();
 }
 
 void RenderObjects(IDirect3DDevice7* device) {
-    for (auto* entry = scene.objects.Head(); entry != nullptr; entry = entry->next) {
+    for (auto* entry = State.scene.objects.Head(); entry != nullptr; entry = entry->next) {
         if (IsPlate(entry->name)) {
             device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
             device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-            device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-            device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+            SetBlend(device, kBlendAddOpaque);
             device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
             device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
             entry->item->Render();
@@ -273,7 +248,7 @@ void RenderObjects(IDirect3DDevice7* device) {
 void RenderShadows(IDirect3DDevice7* device) {
     for (int c = kFirstCastingCaster; c <= kLastCastingCaster; ++c) {
         for (int l = 0; l < 3; ++l)
-            DrawShadowVolume(casters[c].volumeCounts[l], casters[c].volumes[l], device);
+            DrawShadowVolume(State.casters[c].volumeCounts[l], State.casters[c].volumes[l], device);
     }
     ShadeShadows(device);
 }
@@ -283,60 +258,58 @@ void RenderShadows(IDirect3DDevice7* device) {
 void RenderFlaresAndParticles(IDirect3DDevice7* device, const CameraObject* camera,
                               const Matrix4& billboard) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
     if (camera != nullptr) {
         const Vector3 focus =
             Add(camera->position, Scale(0.3f, Subtract(camera->target, camera->position)));
-        for (LightObject* light : lights) {
+        for (LightObject* light : State.lights) {
             if (light != nullptr)
                 DrawLensFlare(light->position, focus, billboard, device);
         }
     }
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     if (camera != nullptr)
-        particles.Draw(billboard, device);
+        State.particles.Draw(billboard, device);
 }
 
 void RenderOverlays(IDirect3DDevice7* device) {
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     for (int p = 0; p < kPictureCount; ++p) {
-        if (!pictureFlags[p])
+        if (!State.pictureFlags[p])
             continue;
         device->SetTexture(0, FindTexture(PictureTexture(p)));
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, pictureQuads[p], 4, 0);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.pictureQuads[p], 4, 0);
     }
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    if (fadeFlag)
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, fadeQuad, 4, 0);
+    SetBlend(device, kBlendOver);
+    if (State.fadeFlag)
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.fadeQuad, 4, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    if (titleFlag)
-        DrawOverlay(title.x, title.y, 321.0f, 125.0f, title.alpha,
+    SetBlend(device, kBlendAdd);
+    if (State.titleFlag)
+        DrawOverlay(State.title.x, State.title.y, 321.0f, 125.0f, State.title.alpha,
                     FindTexture("data\\textures\\quorvel.jpg"), device, 0);
-    if (logoFlag)
-        DrawOverlay(450.0f, 120.0f, logo.size, logo.size, logo.alpha,
+    if (State.logoFlag)
+        DrawOverlay(450.0f, 120.0f, State.logo.size, State.logo.size, State.logo.alpha,
                     FindTexture("data\\textures\\3.jpg"), device, 0);
-    if (circlesFlag) {
+    if (State.circlesFlag) {
         IDirectDrawSurface7* circle = FindTexture("data\\textures\\circle.jpg");
         for (int i = 0; i < kCircleCount; ++i)
-            DrawOverlay(hud.circleX[i], hud.circleY[i], hud.circleSize[i], hud.circleSize[i],
-                        hud.alpha, circle, device, 0);
+            DrawOverlay(State.hud.circleX[i], State.hud.circleY[i], State.hud.circleSize[i],
+                        State.hud.circleSize[i], State.hud.alpha, circle, device, 0);
     }
-    if (linesFlag) {
+    if (State.linesFlag) {
         IDirectDrawSurface7* line = FindTexture("data\\textures\\line.jpg");
         for (int i = 0; i < 3; ++i)
-            DrawOverlay(hud.lineX[i], hud.lineY[i], 200.0f, 80.0f, hud.alpha, line, device, 0);
+            DrawOverlay(State.hud.lineX[i], State.hud.lineY[i], 200.0f, 80.0f, State.hud.alpha,
+                        line, device, 0);
         for (int i = 3; i < kLineCount; ++i)
-            DrawOverlay(hud.lineX[i], hud.lineY[i], 80.0f, 200.0f, hud.alpha, line, device, 1);
+            DrawOverlay(State.hud.lineX[i], State.hud.lineY[i], 80.0f, 200.0f, State.hud.alpha,
+                        line, device, 1);
     }
     device->SetTexture(0, nullptr);
 }
@@ -351,15 +324,14 @@ void RenderRings(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     device->SetTexture(0, FindTexture("data\\textures\\nopee1.jpg"));
     for (int k = 0; k < kRingCount; ++k) {
-        SetWorld(device, ringMatrices[k]);
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, ringQuad, 4, 0);
+        SetWorld(device, State.ringMatrices[k]);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, State.ringQuad, 4, 0);
     }
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
@@ -369,16 +341,17 @@ void RenderRings(IDirect3DDevice7* device) {
 
 int LoadPart(IDirect3DDevice7* device) {
     for (const char* path : kTextures)
-        LoadTexture(path, device, 0x38);
+        LoadTexture(path, device, kTextureFlags);
     BuildTemplates(device);
-    scene.Load("data\\scenes\\psycho.3ds");
-    particles.Configure(10, Vector3(0.1f, -0.2f, -0.1f), FindTexture("data\\textures\\part.jpg"));
-    scene.SetGlowSize(2.0f);
-    scene.SetFlags(0x402);
-    scene.SetProjection(1.0f, 1000.0f, 0.75f);
-    scene.SetDevice(device);
-    scene.SetGlowTexture("data\\textures\\light2.jpg");
-    scene.SetCamera("Camera02");
+    State.scene.Load("data\\scenes\\psycho.3ds");
+    State.particles.Configure(10, Vector3(0.1f, -0.2f, -0.1f),
+                              FindTexture("data\\textures\\part.jpg"));
+    State.scene.SetGlowSize(2.0f);
+    State.scene.SetFlags(0x402);
+    State.scene.SetProjection(1.0f, 1000.0f, 0.75f);
+    State.scene.SetDevice(device);
+    State.scene.SetGlowTexture("data\\textures\\light2.jpg");
+    State.scene.SetCamera("Camera02");
     AssignMaterials();
     FindCentreAndLights();
     SetUpCasters();
@@ -388,26 +361,26 @@ int LoadPart(IDirect3DDevice7* device) {
 int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     const float t = frame->PartTime;
     device->LightEnable(0, FALSE);
-    scene.Animate(t * kKeyframesPerSecond);
-    const Matrix4 orbit = LightOrbit(centre, t);
+    State.scene.Animate(t * kKeyframesPerSecond);
+    const Matrix4 orbit = LightOrbit(State.centre, t);
     for (int l = 0; l < 3; ++l) {
-        if (lights[l] != nullptr)
-            lights[l]->position = TransformPoint(lightHome[l], orbit);
+        if (State.lights[l] != nullptr)
+            State.lights[l]->position = TransformPoint(State.lightHome[l], orbit);
     }
-    if (EmitDue(t, lastEmit)) {
-        for (LightObject* emitter : emitters) {
+    if (EmitDue(t, State.lastEmit)) {
+        for (LightObject* emitter : State.emitters) {
             if (emitter != nullptr)
-                particles.Emit(t, emitter->position);
+                State.particles.Emit(t, emitter->position);
         }
-        lastEmit = t;
+        State.lastEmit = t;
     }
-    particles.Advance(t);
+    State.particles.Advance(t);
     for (int c = kFirstCastingCaster; c <= kLastCastingCaster; ++c) {
         for (int l = 0; l < 3; ++l) {
-            if (lights[l] != nullptr)
-                PrepareShadowVolume(&casters[c], l, lights[l]->position);
+            if (State.lights[l] != nullptr)
+                PrepareShadowVolume(&State.casters[c], l, State.lights[l]->position);
             else
-                casters[c].volumeCounts[l] = 0;
+                State.casters[c].volumeCounts[l] = 0;
         }
     }
     UpdateSchedule(t);
@@ -415,7 +388,7 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
 }
 
 int RenderPart(IDirect3DDevice7* device) {
-    const CameraObject* camera = scene.camera;
+    const CameraObject* camera = State.scene.camera;
     Matrix4 billboard = IdentityMatrix();
     if (camera != nullptr)
         billboard = OrientationMatrix(camera->position, camera->target, camera->roll);
@@ -429,7 +402,7 @@ int RenderPart(IDirect3DDevice7* device) {
     if (camera != nullptr)
         camera->SetTransforms(device);
     device->BeginScene();
-    if (sceneVisible) {
+    if (State.sceneVisible) {
         if (camera != nullptr) {
             RenderObjects(device);
             RenderShadows(device);
@@ -437,7 +410,7 @@ int RenderPart(IDirect3DDevice7* device) {
         RenderFlaresAndParticles(device, camera, billboard);
         RenderOverlays(device);
     }
-    if (ending)
+    if (State.ending)
         RenderRings(device);
     device->EndScene();
     return 0;
@@ -451,47 +424,16 @@ int ReleasePart(IDirect3DDevice7* device) {
 
 namespace test {
 
-PartFlags Flags() {
-    PartFlags flags{};
-    for (int p = 0; p < kPictureCount; ++p)
-        flags.pictures[p] = pictureFlags[p];
-    flags.circles = circlesFlag;
-    flags.lines = linesFlag;
-    flags.title = titleFlag;
-    flags.logo = logoFlag;
-    flags.fade = fadeFlag;
-    flags.ending = ending;
-    flags.sceneVisible = sceneVisible;
-    flags.lastEmit = lastEmit;
-    return flags;
-}
-
-const ParticleSystem& Particles() {
-    return particles;
-}
-
-const ShadowCaster& Caster(int i) {
-    return casters[i];
-}
-
-const Scene& PartScene() {
-    return scene;
-}
-
-std::uint32_t FadeVertexColour() {
-    return fadeQuad[0].color;
-}
-
-std::uint32_t PictureVertexColour(int picture) {
-    return pictureQuads[picture][0].color;
+const PartState& State() {
+    return psycho::State;
 }
 
 void ResetRunState() {
-    lastEmit = 0.0f;
-    sceneVisible = 1;
-    ending = 0;
-    particles.activeCount = 0;
-    particles.nextIndex = 0;
+    psycho::State.lastEmit = 0.0f;
+    psycho::State.sceneVisible = 1;
+    psycho::State.ending = 0;
+    psycho::State.particles.activeCount = 0;
+    psycho::State.particles.nextIndex = 0;
 }
 
 }  // namespace test

@@ -1,5 +1,6 @@
 #include "parts/shadow_volumes.h"
 
+#include "display/draw_helpers.h"
 #include "math/matrix.h"
 
 namespace {
@@ -141,8 +142,7 @@ void DrawShadowVolume(std::uint32_t count, D3DVERTEX* buffer, IDirect3DDevice7* 
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity);
     // Zero times the source plus the target: the colour stays as it is.
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendKeepTarget);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
     device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_INCRSAT);
     device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, buffer, count, 0);
@@ -177,8 +177,7 @@ void ShadeShadows(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
     device->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_KEEP);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     device->SetTexture(0, nullptr);

@@ -1,6 +1,6 @@
 // The eight timed show parts, each a module of global state with four operations:
 //
-//   LoadPart     once per display set-up (load order in display/display.cpp)
+//   LoadPart     once per display set-up (in the order of LoadShowParts)
 //   UpdatePart   each frame whose timeline window holds the clock
 //   RenderPart   right after the same part's UpdatePart; draws a complete frame
 //                between its own BeginScene and EndScene
@@ -10,7 +10,7 @@
 // Every operation returns a status that no caller examines.
 #pragma once
 
-#include "driver/frame_info.h"
+#include "parts/frame_info.h"
 #include "platform/d3d7.h"
 
 #define LOCKSTEP_SHOW_PART_OPERATIONS                           \
@@ -55,8 +55,8 @@ LOCKSTEP_SHOW_PART_OPERATIONS
 
 #undef LOCKSTEP_SHOW_PART_OPERATIONS
 
-// The parts as a table, so that the timeline and the display's load and release
-// orders name them by index.
+// The parts as a table, so that the timeline and the load and release orders
+// name them by index.
 enum ShowPartId { kLetters, kTitle, kPsycho, kMetaballs, kLattice, kTunnel, kTentacles, kFinale };
 inline constexpr int kShowPartCount = 8;
 
@@ -71,3 +71,9 @@ struct ShowPartOps {
 // Indexed by ShowPartId. Holds the operations above; a test may put recording
 // operations in their place and must put the originals back.
 extern ShowPartOps gShowParts[kShowPartCount];
+
+// Every part's LoadPart, and every part's ReleasePart, each in the show's own
+// order; what the display set-up and release run through the hook the driver
+// installs (SetShowParts in display/display.h).
+void LoadShowParts(IDirect3DDevice7* device);
+void ReleaseShowParts(IDirect3DDevice7* device);

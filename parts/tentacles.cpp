@@ -26,7 +26,6 @@ namespace tentacles {
 
 namespace {
 
-constexpr DWORD kTextureFlags = 0x38;
 constexpr const char* kTentacleTexture = "data\\textures\\tent.jpg";
 constexpr const char* kStormTexture = "data\\textures\\toonel.jpg";
 constexpr const char* kSparkTexture = "data\\textures\\part.jpg";
@@ -42,86 +41,56 @@ constexpr float kIrisStep = 0.06346647f;
 constexpr float kEndAngles[10] = {0.5215039f, 1.0461495f, 1.570795f, 2.092299f, 2.6169446f,
                                   3.663094f,  4.1877394f, 4.712385f, 5.233889f, 5.7585344f};
 
-Vector3 BasePoints[kTentacleCount][4];
-Vector3 ControlPoints[kTentacleCount][4];
-D3DVERTEX Tentacles[kTentacleCount][kTentacleVertices];
-Vector3 Sparks[kTentacleCount][kSparkPoints];
-D3DLVERTEX StormVertices[storm::kVertexCount];
-uint16_t StormIndices[storm::kIndexCount];
-D3DLVERTEX SparkQuad[4];
-D3DTLVERTEX ScreenTrailQuad[4];
-D3DTLVERTEX OffscreenTrailQuad[4];
-D3DTLVERTEX OverlayQuad[4];
-D3DTLVERTEX IrisFan[1 + kIrisRimPoints];
-
-IDirectDrawSurface7* TrailTextures[2];
-IDirectDrawSurface7* TrailDepths[2];
-int32_t TrailReady;
-int32_t Parity;
 const D3DVIEWPORT7 kOffscreenViewport = {0, 0, kTrailSize, kTrailSize, 0.0f, 1.0f};
 
-float EventTimes[kEventCount] = {kNoEventTime, kNoEventTime, kNoEventTime, kNoEventTime,
-                                 kNoEventTime};
-float TumbleOffset;
-float BundleScale;
-Matrix4 BundleWorld;
-Matrix4 SparkMatrix;
-
-int32_t SparksOn;
-int32_t Caption1On;
-int32_t Caption2On;
-int32_t IrisOn;
-float Caption1Grow;
-int32_t Caption1Alpha;
-float Caption2Grow;
-int32_t Caption2Alpha;
+PartState State;
 
 D3DTLVERTEX ScreenVertex(float x, float y, D3DCOLOR colour, float tu, float tv) {
     return D3DTLVERTEX(D3DVECTOR{x, y, 0.5f}, 0.5f, colour, 0, tu, tv);
 }
 
 void PlaceScreenTrailQuad(float x0, float x1, float y0, float y1) {
-    const D3DCOLOR colour = ScreenTrailQuad[0].color;
-    ScreenTrailQuad[0] = ScreenVertex(x0, y0, colour, 0.0f, 0.0f);
-    ScreenTrailQuad[1] = ScreenVertex(x1, y0, colour, 1.0f, 0.0f);
-    ScreenTrailQuad[2] = ScreenVertex(x0, y1, colour, 0.0f, 1.0f);
-    ScreenTrailQuad[3] = ScreenVertex(x1, y1, colour, 1.0f, 1.0f);
+    const D3DCOLOR colour = State.screenTrailQuad[0].color;
+    State.screenTrailQuad[0] = ScreenVertex(x0, y0, colour, 0.0f, 0.0f);
+    State.screenTrailQuad[1] = ScreenVertex(x1, y0, colour, 1.0f, 0.0f);
+    State.screenTrailQuad[2] = ScreenVertex(x0, y1, colour, 0.0f, 1.0f);
+    State.screenTrailQuad[3] = ScreenVertex(x1, y1, colour, 1.0f, 1.0f);
 }
 
 void BuildScreenQuads() {
     PlaceScreenTrailQuad(0.0f, 640.0f, 0.0f, 480.0f);
-    OffscreenTrailQuad[0] = ScreenVertex(0.0f, 256.0f, kOffscreenTrailColour, 0.0f, 1.0f);
-    OffscreenTrailQuad[1] = ScreenVertex(0.0f, 0.0f, kOffscreenTrailColour, 0.0f, 0.0f);
-    OffscreenTrailQuad[2] = ScreenVertex(256.0f, 256.0f, kOffscreenTrailColour, 1.0f, 1.0f);
-    OffscreenTrailQuad[3] = ScreenVertex(256.0f, 0.0f, kOffscreenTrailColour, 1.0f, 0.0f);
-    OverlayQuad[0] = ScreenVertex(0.0f, 480.0f, 0xFFFFFFFF, 0.0f, 1.0f);
-    OverlayQuad[1] = ScreenVertex(0.0f, 0.0f, 0xFFFFFFFF, 0.0f, 0.0f);
-    OverlayQuad[2] = ScreenVertex(640.0f, 480.0f, 0xFFFFFFFF, 1.0f, 1.0f);
-    OverlayQuad[3] = ScreenVertex(640.0f, 0.0f, 0xFFFFFFFF, 1.0f, 0.0f);
-    for (D3DTLVERTEX& v : IrisFan)
+    State.offscreenTrailQuad[0] = ScreenVertex(0.0f, 256.0f, kOffscreenTrailColour, 0.0f, 1.0f);
+    State.offscreenTrailQuad[1] = ScreenVertex(0.0f, 0.0f, kOffscreenTrailColour, 0.0f, 0.0f);
+    State.offscreenTrailQuad[2] = ScreenVertex(256.0f, 256.0f, kOffscreenTrailColour, 1.0f, 1.0f);
+    State.offscreenTrailQuad[3] = ScreenVertex(256.0f, 0.0f, kOffscreenTrailColour, 1.0f, 0.0f);
+    State.overlayQuad[0] = ScreenVertex(0.0f, 480.0f, 0xFFFFFFFF, 0.0f, 1.0f);
+    State.overlayQuad[1] = ScreenVertex(0.0f, 0.0f, 0xFFFFFFFF, 0.0f, 0.0f);
+    State.overlayQuad[2] = ScreenVertex(640.0f, 480.0f, 0xFFFFFFFF, 1.0f, 1.0f);
+    State.overlayQuad[3] = ScreenVertex(640.0f, 0.0f, 0xFFFFFFFF, 1.0f, 0.0f);
+    for (D3DTLVERTEX& v : State.irisFan)
         v = ScreenVertex(0.0f, 0.0f, 0, 0.0f, 0.0f);
-    SparkQuad[0] = D3DLVERTEX(D3DVECTOR{-0.2f, 0.2f, 0.0f}, 0xFFFFFFFF, 0, 0.0f, 0.0f);
-    SparkQuad[1] = D3DLVERTEX(D3DVECTOR{0.2f, 0.2f, 0.0f}, 0xFFFFFFFF, 0, 1.0f, 0.0f);
-    SparkQuad[2] = D3DLVERTEX(D3DVECTOR{-0.2f, -0.2f, 0.0f}, 0xFFFFFFFF, 0, 0.0f, 1.0f);
-    SparkQuad[3] = D3DLVERTEX(D3DVECTOR{0.2f, -0.2f, 0.0f}, 0xFFFFFFFF, 0, 1.0f, 1.0f);
+    State.sparkQuad[0] = D3DLVERTEX(D3DVECTOR{-0.2f, 0.2f, 0.0f}, 0xFFFFFFFF, 0, 0.0f, 0.0f);
+    State.sparkQuad[1] = D3DLVERTEX(D3DVECTOR{0.2f, 0.2f, 0.0f}, 0xFFFFFFFF, 0, 1.0f, 0.0f);
+    State.sparkQuad[2] = D3DLVERTEX(D3DVECTOR{-0.2f, -0.2f, 0.0f}, 0xFFFFFFFF, 0, 0.0f, 1.0f);
+    State.sparkQuad[3] = D3DLVERTEX(D3DVECTOR{0.2f, -0.2f, 0.0f}, 0xFFFFFFFF, 0, 1.0f, 1.0f);
 }
 
 void ReleaseTrail() {
     for (int i = 0; i < 2; ++i) {
-        if (TrailTextures[i] != nullptr) {
-            TrailTextures[i]->Release();
-            TrailTextures[i] = nullptr;
+        if (State.trailTextures[i] != nullptr) {
+            State.trailTextures[i]->Release();
+            State.trailTextures[i] = nullptr;
         }
-        if (TrailDepths[i] != nullptr) {
-            TrailDepths[i]->Release();
-            TrailDepths[i] = nullptr;
+        if (State.trailDepths[i] != nullptr) {
+            State.trailDepths[i]->Release();
+            State.trailDepths[i] = nullptr;
         }
     }
-    TrailReady = 0;
+    State.trailReady = 0;
 }
 
 // Two 256 x 256 render-target textures, each with a depth buffer of the screen's
-// depth format. TrailReady tells whether all four exist and are joined: the
+// depth format. trailReady tells whether all four exist and are joined: the
 // off-screen pass must never fall back on whatever target the device keeps, which
 // is the screen.
 void CreateTrail(IDirect3DDevice7* device) {
@@ -140,7 +109,7 @@ void CreateTrail(IDirect3DDevice7* device) {
     }
 
     bool ready = true;
-    for (IDirectDrawSurface7*& texture : TrailTextures) {
+    for (IDirectDrawSurface7*& texture : State.trailTextures) {
         DDSURFACEDESC2 desc;
         InitSurfaceDesc(&desc);
         desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
@@ -169,12 +138,12 @@ void CreateTrail(IDirect3DDevice7* device) {
             desc.dwHeight = kTrailSize;
             desc.ddpfPixelFormat = depthDesc.ddpfPixelFormat;
             desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER;
-            if (FAILED(directDraw->CreateSurface(&desc, &TrailDepths[i], nullptr)) ||
-                TrailDepths[i] == nullptr) {
-                TrailDepths[i] = nullptr;
+            if (FAILED(directDraw->CreateSurface(&desc, &State.trailDepths[i], nullptr)) ||
+                State.trailDepths[i] == nullptr) {
+                State.trailDepths[i] = nullptr;
                 ready = false;
-            } else if (TrailTextures[i] == nullptr ||
-                       FAILED(TrailTextures[i]->AddAttachedSurface(TrailDepths[i]))) {
+            } else if (State.trailTextures[i] == nullptr ||
+                       FAILED(State.trailTextures[i]->AddAttachedSurface(State.trailDepths[i]))) {
                 ready = false;
             }
         }
@@ -182,7 +151,7 @@ void CreateTrail(IDirect3DDevice7* device) {
     }
     directDraw->Release();
     screen->Release();
-    TrailReady = ready ? 1 : 0;
+    State.trailReady = ready ? 1 : 0;
 }
 
 // One component of a random direction: the difference of two consecutive draws.
@@ -202,16 +171,16 @@ Vector3 RandomPoint() {
 void BuildBasePoints() {
     const Matrix4 tilt = RotationMatrix(0.0f, 0.52358335f, 0.0f);
     for (int n = 0; n < kTentacleCount; ++n) {
-        BasePoints[n][0] = Vector3(0.0f);
-        BasePoints[n][1] = RandomPoint();
-        BasePoints[n][2] = RandomPoint();
+        State.basePoints[n][0] = Vector3(0.0f);
+        State.basePoints[n][1] = RandomPoint();
+        State.basePoints[n][2] = RandomPoint();
         if (n < 10) {
             const float a = kEndAngles[n];
-            BasePoints[n][3] = Vector3(30.0f * std::cos(a), 30.0f * std::sin(a), 0.0f);
+            State.basePoints[n][3] = Vector3(30.0f * std::cos(a), 30.0f * std::sin(a), 0.0f);
         } else if (n < 20) {
-            BasePoints[n][3] = TransformPoint(BasePoints[n - 10][3], tilt);
+            State.basePoints[n][3] = TransformPoint(State.basePoints[n - 10][3], tilt);
         } else {
-            BasePoints[n][3] = Vector3(n == 20 ? 40.0f : -40.0f, 0.0f, 0.0f);
+            State.basePoints[n][3] = Vector3(n == 20 ? 40.0f : -40.0f, 0.0f, 0.0f);
         }
     }
 }
@@ -222,71 +191,70 @@ void UpdateTentacles(float k) {
         const float a = 2.0f * std::sin(theta);
         const float b = 2.0f * std::cos(theta);
         const float c = 2.0f * std::sin(theta + 0.7853975f);
-        Vector3* p = ControlPoints[n];
+        Vector3* p = State.controlPoints[n];
         p[0] = Vector3(0.0f);
-        p[1] = TransformPoint(BasePoints[n][1], Multiply(UniformScalingMatrix(std::sin(a * k) * c),
-                                                         RotationMatrix(a * k, b * k, c * k)));
-        p[2] = TransformPoint(BasePoints[n][2], Multiply(UniformScalingMatrix(std::cos(c * k) * b),
-                                                         RotationMatrix(b * k, -c * k, a * k)));
-        p[3] = TransformPoint(
-            TransformPoint(BasePoints[n][3], UniformScalingMatrix(0.5f * b * std::cos(a * k))),
-            RotationMatrix(-c * k, a * k, -b * k));
-        BuildTentacle(Tentacles[n], Sparks[n], p, 1.0f);
+        p[1] = TransformPoint(State.basePoints[n][1],
+                              Multiply(UniformScalingMatrix(std::sin(a * k) * c),
+                                       RotationMatrix(a * k, b * k, c * k)));
+        p[2] = TransformPoint(State.basePoints[n][2],
+                              Multiply(UniformScalingMatrix(std::cos(c * k) * b),
+                                       RotationMatrix(b * k, -c * k, a * k)));
+        p[3] = TransformPoint(TransformPoint(State.basePoints[n][3],
+                                             UniformScalingMatrix(0.5f * b * std::cos(a * k))),
+                              RotationMatrix(-c * k, a * k, -b * k));
+        BuildTentacle(State.tentacles[n], State.sparks[n], p, 1.0f);
     }
 }
 
 void UpdateIris(float t) {
-    IrisFan[0].sx = 320.0f;
-    IrisFan[0].sy = 240.0f;
+    State.irisFan[0].sx = 320.0f;
+    State.irisFan[0].sy = 240.0f;
     const float r = IrisRadius(t);
     for (int k = 1; k <= kIrisRimPoints; ++k) {
         const float angle = static_cast<float>(k - 1) * kIrisStep;
-        IrisFan[k].sx = r * std::cos(angle) + 320.0f;
-        IrisFan[k].sy = r * std::sin(angle) + 240.0f;
+        State.irisFan[k].sx = r * std::cos(angle) + 320.0f;
+        State.irisFan[k].sy = r * std::sin(angle) + 240.0f;
     }
 }
 
 void ScenePass(IDirect3DDevice7* device, D3DTLVERTEX* trailQuad) {
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetTexture(0, FindTexture(kStormTexture));
     Matrix4 world = IdentityMatrix();
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, StormVertices,
-                                 storm::kVertexCount, StormIndices, storm::kIndexCount, 0);
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, State.stormVertices,
+                                 storm::kVertexCount, State.stormIndices, storm::kIndexCount, 0);
 
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&BundleWorld));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, State.bundleWorld);
     device->SetTexture(0, FindTexture(kTentacleTexture));
-    for (D3DVERTEX* tentacle : Tentacles)
+    for (D3DVERTEX* tentacle : State.tentacles)
         device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, tentacle, kTentacleVertices, 0);
 
     device->SetTexture(0, FindTexture(kSparkTexture));
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    if (SparksOn) {
-        for (const Vector3* points : Sparks)
+    if (State.sparksOn) {
+        for (const Vector3* points : State.sparks)
             for (int k = 0; k < kSparkPoints; k += 2) {
-                Matrix4 place = TranslationMatrix(TransformPoint(points[k], SparkMatrix));
-                device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&place));
-                device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, SparkQuad, 4, 0);
+                Matrix4 place = TranslationMatrix(TransformPoint(points[k], State.sparkMatrix));
+                SetTransform(device, D3DTRANSFORMSTATE_WORLD, place);
+                device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, State.sparkQuad, 4, 0);
             }
     }
 
     // Without its textures the trail stays out of the picture altogether: drawn
     // untextured it would only whiten the frame.
-    if (TrailReady) {
-        device->SetTexture(0, TrailTextures[Parity]);
-        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    if (State.trailReady) {
+        device->SetTexture(0, State.trailTextures[State.parity]);
+        SetBlend(device, kBlendOver);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, trailQuad, 4, 0);
     }
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -299,7 +267,7 @@ void OffscreenPass(IDirect3DDevice7* device) {
     device->GetViewport(&keptViewport);
     IDirectDrawSurface7* keptTarget = nullptr;
     device->GetRenderTarget(&keptTarget);
-    if (FAILED(device->SetRenderTarget(TrailTextures[1 - Parity], 0))) {
+    if (FAILED(device->SetRenderTarget(State.trailTextures[1 - State.parity], 0))) {
         if (keptTarget != nullptr)
             keptTarget->Release();
         return;
@@ -308,9 +276,9 @@ void OffscreenPass(IDirect3DDevice7* device) {
     device->SetViewport(&viewport);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     Matrix4 world = IdentityMatrix();
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
     device->BeginScene();
-    ScenePass(device, OffscreenTrailQuad);
+    ScenePass(device, State.offscreenTrailQuad);
     device->SetTexture(0, nullptr);
     device->EndScene();
     if (keptTarget != nullptr) {
@@ -318,7 +286,7 @@ void OffscreenPass(IDirect3DDevice7* device) {
         keptTarget->Release();
     }
     device->SetViewport(&keptViewport);
-    Parity = 1 - Parity;
+    State.parity = 1 - State.parity;
 }
 
 }  // namespace
@@ -435,45 +403,17 @@ Caption SecondCaption(float t) {
 }
 
 Vector3 EndPoint(int n) {
-    return BasePoints[n][3];
-}
-
-View GetView() {
-    View v{};
-    v.basePoints = BasePoints;
-    v.controlPoints = ControlPoints;
-    v.tentacles = Tentacles;
-    v.sparks = Sparks;
-    v.stormVertices = StormVertices;
-    v.stormIndices = StormIndices;
-    v.sparkQuad = SparkQuad;
-    v.screenTrailQuad = ScreenTrailQuad;
-    v.offscreenTrailQuad = OffscreenTrailQuad;
-    v.overlayQuad = OverlayQuad;
-    v.irisFan = IrisFan;
-    v.eventTimes = EventTimes;
-    v.tumbleOffset = TumbleOffset;
-    v.bundleScale = BundleScale;
-    v.bundleWorld = BundleWorld;
-    v.sparkMatrix = SparkMatrix;
-    v.sparksOn = SparksOn;
-    v.caption1On = Caption1On;
-    v.caption2On = Caption2On;
-    v.irisOn = IrisOn;
-    v.caption1Grow = Caption1Grow;
-    v.caption1Alpha = Caption1Alpha;
-    v.caption2Grow = Caption2Grow;
-    v.caption2Alpha = Caption2Alpha;
-    v.parity = Parity;
-    v.trailReady = TrailReady;
-    return v;
+    return State.basePoints[n][3];
 }
 
 namespace test {
+const PartState& State() {
+    return tentacles::State;
+}
 void ResetEvents() {
-    for (float& e : EventTimes)
+    for (float& e : tentacles::State.eventTimes)
         e = kNoEventTime;
-    TumbleOffset = 0.0f;
+    tentacles::State.tumbleOffset = 0.0f;
 }
 }  // namespace test
 
@@ -494,9 +434,9 @@ int LoadPart(IDirect3DDevice7* device) {
         LoadAlphaMap(kOverlayAlpha, &overlay, device, 0);
 
     BuildBasePoints();
-    storm::BuildStormQuads(StormVertices, StormIndices);
-    IrisFan[0].sx = 320.0f;
-    IrisFan[0].sy = 240.0f;
+    storm::BuildStormQuads(State.stormVertices, State.stormIndices);
+    State.irisFan[0].sx = 320.0f;
+    State.irisFan[0].sy = 240.0f;
     return 0;
 }
 
@@ -506,81 +446,83 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     Matrix4 world = IdentityMatrix();
     Matrix4 view = TranslationMatrix(0.0f, 0.0f, 10.0f);
     Matrix4 projection = ProjectionMatrix(50.0f, 1.0f, 1000.0f, 0.7f);
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
-    device->SetTransform(D3DTRANSFORMSTATE_VIEW, reinterpret_cast<D3DMATRIX*>(&view));
-    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, reinterpret_cast<D3DMATRIX*>(&projection));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
+    SetTransform(device, D3DTRANSFORMSTATE_VIEW, view);
+    SetTransform(device, D3DTRANSFORMSTATE_PROJECTION, projection);
 
-    BundleScale = 1.0f;
+    State.bundleScale = 1.0f;
     for (int k = 0; k < kEventCount; ++k)
-        if (frame->SyncFlags[k]) {
-            EventTimes[k] = t;
-            frame->SyncFlags[k] = 0;
-        }
+        if (TakeSync(frame, k))
+            State.eventTimes[k] = t;
 
-    const Edges x = StretchedEdges(t - EventTimes[kStretchXEvent], 640.0f);
-    const Edges y = StretchedEdges(t - EventTimes[kStretchYEvent], 480.0f);
+    const Edges x = StretchedEdges(t - State.eventTimes[kStretchXEvent], 640.0f);
+    const Edges y = StretchedEdges(t - State.eventTimes[kStretchYEvent], 480.0f);
     PlaceScreenTrailQuad(x.low, x.high, y.low, y.high);
 
-    BundleScale = PumpScale(t - EventTimes[kPumpEvent]);
+    State.bundleScale = PumpScale(t - State.eventTimes[kPumpEvent]);
 
-    const float sinceKick = t - EventTimes[kTumbleEvent];
+    const float sinceKick = t - State.eventTimes[kTumbleEvent];
     if (sinceKick < 0.5f)
-        TumbleOffset += 0.2f * sinceKick;
+        State.tumbleOffset += 0.2f * sinceKick;
 
-    const float sinceSparks = t - EventTimes[kSparkEvent];
-    SparksOn = sinceSparks < 1.0f ? 1 : 0;
-    if (SparksOn) {
+    const float sinceSparks = t - State.eventTimes[kSparkEvent];
+    State.sparksOn = sinceSparks < 1.0f ? 1 : 0;
+    if (State.sparksOn) {
         const D3DCOLOR colour = (SparkAlpha(sinceSparks) << 24) | 0x00FFFFFFu;
-        for (D3DLVERTEX& v : SparkQuad)
+        for (D3DLVERTEX& v : State.sparkQuad)
             v.color = colour;
     }
 
-    const float k = 0.1f * t + TumbleOffset;
+    const float k = 0.1f * t + State.tumbleOffset;
     const Matrix4 turn = RotationMatrix(k, -k, k);
-    SparkMatrix = Multiply(turn, TranslationMatrix(0.0f, 0.0f, 20.0f));
-    BundleWorld = Multiply(Multiply(UniformScalingMatrix(BundleScale), turn),
-                           TranslationMatrix(0.0f, BundleRise(t), 20.0f));
+    State.sparkMatrix = Multiply(turn, TranslationMatrix(0.0f, 0.0f, 20.0f));
+    State.bundleWorld = Multiply(Multiply(UniformScalingMatrix(State.bundleScale), turn),
+                                 TranslationMatrix(0.0f, BundleRise(t), 20.0f));
 
-    SetVertexColor(ScreenTrailQuad, 4, (TrailAlpha(t) << 24) | 0x00FFFFFFu);
+    SetVertexColor(State.screenTrailQuad, 4, (TrailAlpha(t) << 24) | 0x00FFFFFFu);
 
     UpdateTentacles(k);
-    storm::UpdateStorm(StormVertices, 0.1f * t + 10.0f, 1.0f);
+    storm::UpdateStorm(State.stormVertices, 0.1f * t + 10.0f, 1.0f);
 
     // The disc only grows, and part time only runs forwards, so the flag set at
     // 31 s stays set.
-    IrisOn = t >= 31.0f ? 1 : 0;
-    if (IrisOn)
+    State.irisOn = t >= 31.0f ? 1 : 0;
+    if (State.irisOn)
         UpdateIris(t);
 
     const Caption first = FirstCaption(t);
-    Caption1On = first.on ? 1 : 0;
-    Caption1Grow = first.grow;
-    Caption1Alpha = first.alpha;
+    State.caption1On = first.on ? 1 : 0;
+    State.caption1Grow = first.grow;
+    State.caption1Alpha = first.alpha;
     const Caption second = SecondCaption(t);
-    Caption2On = second.on ? 1 : 0;
-    Caption2Grow = second.grow;
-    Caption2Alpha = second.alpha;
+    State.caption2On = second.on ? 1 : 0;
+    State.caption2Grow = second.grow;
+    State.caption2Alpha = second.alpha;
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+void BeginTentaclesFrame(IDirect3DDevice7* device) {
     SetStageFilters(device);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
-    Matrix4 world = IdentityMatrix();
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<D3DMATRIX*>(&world));
+    SetTransform(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
     device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
+}
 
-    if (IrisOn) {
-        // Stencil 5 inside the disc, colours untouched; the rest of the frame then
-        // draws only outside it, and the finale inside.
+// Stencil 5 inside the disc, colours untouched; the rest of the frame then
+// draws only outside it, and the finale inside.
+void MarkIrisDisc(IDirect3DDevice7* device) {
+    if (State.irisOn) {
         device->SetTexture(0, nullptr);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
-        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        SetBlend(device, kBlendKeepTarget);
         device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
         device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_ALWAYS);
         device->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_REPLACE);
@@ -590,34 +532,48 @@ int RenderPart(IDirect3DDevice7* device) {
         device->SetRenderState(D3DRENDERSTATE_STENCILMASK, 0xFFFFFFFF);
         device->SetRenderState(D3DRENDERSTATE_STENCILWRITEMASK, 0xFFFFFFFF);
         device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
-        device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, IrisFan, 1 + kIrisRimPoints, 0);
+        device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, State.irisFan, 1 + kIrisRimPoints,
+                              0);
         device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_NOTEQUAL);
         device->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
         device->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_KEEP);
         device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
     }
+}
 
-    ScenePass(device, ScreenTrailQuad);
-
+void DrawOverlayAndCaptions(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetTexture(0, FindTexture(kOverlayTexture));
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, OverlayQuad, 4, 0);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.overlayQuad, 4, 0);
 
-    if (Caption1On)
-        DrawOverlay(340.0f, 150.0f, 504.0f + Caption1Grow, 114.0f + Caption1Grow,
-                    static_cast<uint32_t>(Caption1Alpha), FindTexture(kCaption1Texture), device, 0);
-    if (Caption2On)
-        DrawOverlay(450.0f, 300.0f, 319.0f + Caption2Grow, 141.0f + Caption2Grow,
-                    static_cast<uint32_t>(Caption2Alpha), FindTexture(kCaption2Texture), device, 0);
+    if (State.caption1On)
+        DrawOverlay(340.0f, 150.0f, 504.0f + State.caption1Grow, 114.0f + State.caption1Grow,
+                    static_cast<uint32_t>(State.caption1Alpha), FindTexture(kCaption1Texture),
+                    device, 0);
+    if (State.caption2On)
+        DrawOverlay(450.0f, 300.0f, 319.0f + State.caption2Grow, 141.0f + State.caption2Grow,
+                    static_cast<uint32_t>(State.caption2Alpha), FindTexture(kCaption2Texture),
+                    device, 0);
+}
 
+void EndTentaclesFrame(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     device->EndScene();
-    if (IrisOn)
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginTentaclesFrame(device);
+    MarkIrisDisc(device);
+    ScenePass(device, State.screenTrailQuad);
+    DrawOverlayAndCaptions(device);
+    EndTentaclesFrame(device);
+    if (State.irisOn)
         return 0;
 
-    if (TrailReady)
+    if (State.trailReady)
         OffscreenPass(device);
     return 0;
 }

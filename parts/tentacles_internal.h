@@ -1,5 +1,5 @@
-// The tentacles part's building blocks, its schedule and a read-only view of its
-// state, for the part itself and for its tests.
+// The tentacles part's building blocks, its schedule and its state record, for
+// the part itself and for its tests.
 //
 // Space: the show's left-handed, y-up world, the camera at (0, 0, -10) looking
 // along +z; the bundle's root sits at (0, 0, 20) once it has risen. Times are
@@ -76,24 +76,34 @@ Vector3 EndPoint(int n);
 
 // ---------------------------------------------------------------- state
 
-// What the part holds, read-only.
-struct View {
-    const Vector3 (*basePoints)[4];     // [22][4]: B0..B3
-    const Vector3 (*controlPoints)[4];  // [22][4]: P0..P3 of the last update
-    const D3DVERTEX (*tentacles)[kTentacleVertices];
-    const Vector3 (*sparks)[kSparkPoints];
-    const D3DLVERTEX* stormVertices;
-    const uint16_t* stormIndices;
-    const D3DLVERTEX* sparkQuad;
-    const D3DTLVERTEX* screenTrailQuad;
-    const D3DTLVERTEX* offscreenTrailQuad;
-    const D3DTLVERTEX* overlayQuad;
-    const D3DTLVERTEX* irisFan;  // 101: the centre, then the rim
-    const float* eventTimes;     // [5]
+// Everything the part keeps between its operations.
+struct PartState {
+    Vector3 basePoints[kTentacleCount][4];     // B0..B3
+    Vector3 controlPoints[kTentacleCount][4];  // P0..P3 of the last update
+    D3DVERTEX tentacles[kTentacleCount][kTentacleVertices];
+    Vector3 sparks[kTentacleCount][kSparkPoints];
+    D3DLVERTEX stormVertices[storm::kVertexCount];
+    uint16_t stormIndices[storm::kIndexCount];
+    D3DLVERTEX sparkQuad[4];
+    D3DTLVERTEX screenTrailQuad[4];
+    D3DTLVERTEX offscreenTrailQuad[4];
+    D3DTLVERTEX overlayQuad[4];
+    D3DTLVERTEX irisFan[1 + kIrisRimPoints];  // the centre, then the rim
+
+    IDirectDrawSurface7* trailTextures[2];
+    IDirectDrawSurface7* trailDepths[2];
+    // Both trail textures and both of their depth buffers exist and are joined;
+    // without them the trail is left out.
+    int32_t trailReady;
+    int32_t parity;
+
+    float eventTimes[kEventCount] = {kNoEventTime, kNoEventTime, kNoEventTime, kNoEventTime,
+                                     kNoEventTime};
     float tumbleOffset;
     float bundleScale;  // E
     Matrix4 bundleWorld;
     Matrix4 sparkMatrix;
+
     int32_t sparksOn;
     int32_t caption1On;
     int32_t caption2On;
@@ -102,14 +112,11 @@ struct View {
     int32_t caption1Alpha;
     float caption2Grow;
     int32_t caption2Alpha;
-    int32_t parity;
-    // Both trail textures and both of their depth buffers exist and are joined;
-    // without them the trail is left out.
-    int32_t trailReady;
 };
-View GetView();
 
 namespace test {
+const PartState& State();
+
 // Puts the five event times and the tumble offset back to their start values.
 void ResetEvents();
 }  // namespace test

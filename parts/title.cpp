@@ -29,25 +29,7 @@ constexpr const char* kMaskPaths[kMaskCount] = {"data\\textures\\n1.bmp", "data\
 constexpr const char* kScenePath = "data\\scenes\\ov.3ds";
 constexpr const char* kCameraName = "Camera01";
 
-// Constructed before the entry point runs, destroyed at program exit.
-Scene TitleScene;
-IDirectDrawSurface7* MaskTextures[kMaskCount];
-int32_t MaskIndex;
-float MaskSwitchTime;
-D3DTLVERTEX MaskQuad[4];
-D3DTLVERTEX FlashQuad[4];
-int32_t FlashVisible;
-int32_t LogoVisible;
-int32_t NumberVisible;
-float LogoX;
-int32_t LogoAlpha;
-float NumberSize;
-int32_t NumberAlpha;
-// The scene alpha of the last update, kept for the tests.
-float SceneAlphaNow;
-// Set when the scene has its camera: without it there is no view to draw the
-// scene through, and the frame goes on without the scene.
-int32_t SceneReady;
+PartState State;
 
 // min(trunc(seconds * 127.5), 255): two seconds from clear to opaque.
 int32_t RampAlpha(float seconds) {
@@ -93,37 +75,37 @@ bool NumberPlace(float t, float* size, int32_t* alpha) {
     return true;
 }
 
-View GetView() {
-    return View{&TitleScene, MaskTextures, MaskIndex,   MaskSwitchTime, MaskQuad,
-                FlashQuad,   FlashVisible, LogoVisible, NumberVisible,  LogoX,
-                LogoAlpha,   NumberSize,   NumberAlpha, SceneAlphaNow,  SceneReady};
+namespace test {
+const PartState& State() {
+    return title::State;
 }
+}  // namespace test
 
 // ---------------------------------------------------------------- the part
 
 int LoadPart(IDirect3DDevice7* device) {
-    LoadTexture(kLogoTexture, device, 0x38);
-    LoadTexture(kNumberTexture, device, 0x38);
+    LoadTexture(kLogoTexture, device, kTextureFlags);
+    LoadTexture(kNumberTexture, device, kTextureFlags);
     for (int i = 0; i < kMaskCount; ++i) {
-        if (MaskTextures[i] != nullptr) {  // a second load replaces the masks
-            MaskTextures[i]->Release();
-            MaskTextures[i] = nullptr;
+        if (State.maskTextures[i] != nullptr) {  // a second load replaces the masks
+            State.maskTextures[i]->Release();
+            State.maskTextures[i] = nullptr;
         }
-        LoadAlphaMap(kMaskPaths[i], &MaskTextures[i], device, 0x78);
+        LoadAlphaMap(kMaskPaths[i], &State.maskTextures[i], device, kAlphaOnlyFlags);
     }
 
     D3DVIEWPORT7 viewport = {};
     device->GetViewport(&viewport);
     const auto width = static_cast<float>(viewport.dwWidth);
     const auto height = static_cast<float>(viewport.dwHeight);
-    BuildScreenQuad(FlashQuad, width, height, 0xFFFFFFFF);
-    BuildScreenQuad(MaskQuad, width, height, kGrainColour);
+    BuildScreenQuad(State.flashQuad, width, height, 0xFFFFFFFF);
+    BuildScreenQuad(State.maskQuad, width, height, kGrainColour);
 
-    TitleScene.SetProjection(1.0f, 999999995904.0f, 1.0f);
-    TitleScene.Load(kScenePath);
-    TitleScene.SetFlags(kSceneTransformOnCpu);
-    TitleScene.SetDevice(device);
-    SceneReady = TitleScene.SetCamera(kCameraName) == kCameraKind ? 1 : 0;
+    State.titleScene.SetProjection(1.0f, 999999995904.0f, 1.0f);
+    State.titleScene.Load(kScenePath);
+    State.titleScene.SetFlags(kSceneTransformOnCpu);
+    State.titleScene.SetDevice(device);
+    State.sceneReady = State.titleScene.SetCamera(kCameraName) == kCameraKind ? 1 : 0;
     return 0;
 }
 
@@ -131,28 +113,28 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     const float t = frame->PartTime;
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x00808080);
 
-    if (t - MaskSwitchTime > kMaskPeriod) {
-        MaskSwitchTime = t;
-        MaskIndex = (MaskIndex + 1) % kMaskCount;
+    if (t - State.maskSwitchTime > kMaskPeriod) {
+        State.maskSwitchTime = t;
+        State.maskIndex = (State.maskIndex + 1) % kMaskCount;
     }
 
-    TitleScene.Animate(SceneFrame(t));
+    State.titleScene.Animate(SceneFrame(t));
 
     const int flash = FlashAlpha(t);
-    FlashVisible = flash >= 0 ? 1 : 0;
-    if (FlashVisible) {
+    State.flashVisible = flash >= 0 ? 1 : 0;
+    if (State.flashVisible) {
         const D3DCOLOR colour = (static_cast<uint32_t>(flash) << 24) | 0x00FFFFFFu;
-        for (D3DTLVERTEX& v : FlashQuad)
+        for (D3DTLVERTEX& v : State.flashQuad)
             v.color = colour;
     }
 
     const float alpha = SceneAlpha(t);
-    SceneAlphaNow = alpha;
+    State.sceneAlpha = alpha;
 
-    if (LogoPlace(t, &LogoX, &LogoAlpha))
-        LogoVisible = 1;
-    if (NumberPlace(t, &NumberSize, &NumberAlpha))
-        NumberVisible = 1;
+    if (LogoPlace(t, &State.logoX, &State.logoAlpha))
+        State.logoVisible = 1;
+    if (NumberPlace(t, &State.numberSize, &State.numberAlpha))
+        State.numberVisible = 1;
 
     D3DLIGHT7 light = {};
     light.dltType = D3DLIGHT_POINT;
@@ -170,60 +152,84 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+void BeginTitleFrame(IDirect3DDevice7* device) {
     SetStageFilters(device);
 
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
     device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
 
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+}
 
+// The scene draws itself, outside the part's BeginScene and EndScene.
+void DrawTitleScene(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
-    if (SceneReady)
-        TitleScene.Render();
+    if (State.sceneReady)
+        State.titleScene.Render();
+}
 
+void BeginOverlays(IDirect3DDevice7* device) {
     device->BeginScene();
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+}
 
-    // Grain: grey where the mask's alpha covers, blended normally.
+// Grain: grey where the mask's alpha covers, blended normally.
+void DrawGrain(IDirect3DDevice7* device) {
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     DWORD colourOp = D3DTOP_MODULATE;
     device->GetTextureStageState(0, D3DTSS_COLOROP, &colourOp);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    device->SetTexture(0, MaskTextures[MaskIndex]);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, MaskQuad, 4, 0);
+    device->SetTexture(0, State.maskTextures[State.maskIndex]);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.maskQuad, 4, 0);
     device->SetTextureStageState(0, D3DTSS_COLOROP, colourOp);
     device->SetTexture(0, nullptr);
+}
 
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    if (FlashVisible)
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, FlashQuad, 4, 0);
-    if (LogoVisible)
-        DrawOverlay(LogoX, kLogoY, kLogoWidth, kLogoHeight, static_cast<uint32_t>(LogoAlpha),
-                    FindTexture(kLogoTexture), device, 0);
-    if (NumberVisible)
-        DrawOverlay(kNumberX, kNumberY, NumberSize, NumberSize, static_cast<uint32_t>(NumberAlpha),
-                    FindTexture(kNumberTexture), device, 0);
+void DrawFlashLogoAndNumber(IDirect3DDevice7* device) {
+    SetBlend(device, kBlendAdd);
+    if (State.flashVisible)
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.flashQuad, 4, 0);
+    if (State.logoVisible)
+        DrawOverlay(State.logoX, kLogoY, kLogoWidth, kLogoHeight,
+                    static_cast<uint32_t>(State.logoAlpha), FindTexture(kLogoTexture), device, 0);
+    if (State.numberVisible)
+        DrawOverlay(kNumberX, kNumberY, State.numberSize, State.numberSize,
+                    static_cast<uint32_t>(State.numberAlpha), FindTexture(kNumberTexture), device,
+                    0);
+}
 
+void EndTitleFrame(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
     device->SetTexture(0, nullptr);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginTitleFrame(device);
+    DrawTitleScene(device);
+    BeginOverlays(device);
+    DrawGrain(device);
+    DrawFlashLogoAndNumber(device);
+    EndTitleFrame(device);
     return 0;
 }
 
 int ReleasePart(IDirect3DDevice7* device) {
     (void)device;
-    for (IDirectDrawSurface7*& mask : MaskTextures) {
+    for (IDirectDrawSurface7*& mask : State.maskTextures) {
         if (mask != nullptr) {
             mask->Release();
             mask = nullptr;

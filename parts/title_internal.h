@@ -1,5 +1,5 @@
-// The title part's schedule and a read-only view of its state, for the part
-// itself and for its tests. t is PartTime in seconds.
+// The title part's schedule and its state, for the part itself and for its
+// tests. t is PartTime in seconds.
 #pragma once
 
 #include <cstdint>
@@ -33,14 +33,15 @@ float SceneAlpha(float t);
 bool LogoPlace(float t, float* x, int32_t* alpha);
 bool NumberPlace(float t, float* size, int32_t* alpha);
 
-// What the part holds, read-only.
-struct View {
-    const Scene* titleScene;
-    IDirectDrawSurface7* const* maskTextures;
+// Everything the part keeps between its operations.
+struct PartState {
+    // Constructed before the entry point runs, destroyed at program exit.
+    Scene titleScene;
+    IDirectDrawSurface7* maskTextures[kMaskCount];
     int32_t maskIndex;
     float maskSwitchTime;
-    const D3DTLVERTEX* maskQuad;
-    const D3DTLVERTEX* flashQuad;
+    D3DTLVERTEX maskQuad[4];
+    D3DTLVERTEX flashQuad[4];
     int32_t flashVisible;
     int32_t logoVisible;
     int32_t numberVisible;
@@ -48,9 +49,14 @@ struct View {
     int32_t logoAlpha;
     float numberSize;
     int32_t numberAlpha;
-    float sceneAlpha;    // the material alpha of the last update
-    int32_t sceneReady;  // the scene was read and has its camera
+    float sceneAlpha;  // the material alpha of the last update
+    // Set when the scene has its camera: without it there is no view to draw the
+    // scene through, and the frame goes on without the scene.
+    int32_t sceneReady;
 };
-View GetView();
+
+namespace test {
+const PartState& State();
+}  // namespace test
 
 }  // namespace title

@@ -53,8 +53,6 @@ constexpr const char* kProfileMeshes[kProfileCount] = {
     "data\\objects\\tor00.o3d", "data\\objects\\tor01.o3d", "data\\objects\\tor02.o3d",
     "data\\objects\\tor03.o3d", "data\\objects\\tor04.o3d"};
 
-constexpr DWORD kTextureFlags = 0x38;
-constexpr DWORD kAlphaOnlyFlags = 0x78;
 constexpr DWORD kWrapUV = D3DWRAP_U | D3DWRAP_V;
 constexpr D3DCOLOR kBeamColour = 0xFFFFFF;
 // Rows whose vertices carry a light sprite.
@@ -62,22 +60,12 @@ constexpr int kSpriteRows[] = {0, 6, 12, 18, 24};
 
 PartState State;
 
-void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
-    D3DMATRIX d3d = ToD3DMatrix(m);
-    device->SetTransform(state, &d3d);
-}
-
 Matrix4 Transpose(const Matrix4& m) {
     Matrix4 t;
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c)
             t.At(r, c) = m.At(c, r);
     return t;
-}
-
-void SetBlend(IDirect3DDevice7* device, D3DBLEND source, D3DBLEND destination) {
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, source);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, destination);
 }
 
 // Unlike the other parts' full-screen quads, the tunnel's overlay and fade take
@@ -202,13 +190,6 @@ void UpdateCaptions(float t) {
         State.x2 = 20.0f * (t - 18.0f);
         State.alpha2 = static_cast<uint32_t>(std::sin((t - 18.0f) * 0.31415f) * 200.0f);
     }
-}
-
-bool TakeSync(FrameInfo* frame, int id) {
-    if (frame->SyncFlags[id] == 0)
-        return false;
-    frame->SyncFlags[id] = 0;
-    return true;
 }
 
 void DrawTunnel(IDirect3DDevice7* device) {
@@ -690,7 +671,11 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     return 0;
 }
 
-int RenderPart(IDirect3DDevice7* device) {
+// ---------------------------------------------------------------- passes
+
+namespace {
+
+void BeginTunnelFrame(IDirect3DDevice7* device) {
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     SetStageFilters(device);
@@ -714,12 +699,17 @@ int RenderPart(IDirect3DDevice7* device) {
 
     device->BeginScene();
     SetTransform(device, D3DTRANSFORMSTATE_VIEW, State.mainView);
+}
 
+void DrawBall(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kBallTexture));
     SetTransform(device, D3DTRANSFORMSTATE_WORLD, State.ballWorld);
     SphereMapUV(State.ball.vertices, State.ball.vertexCount, device);
     DrawMesh(&State.ball, device);
+}
 
+// The tunnel's textured wall, then its lit inner layer added over it.
+void DrawTunnelLayers(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kTunnelTexture));
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
@@ -733,17 +723,19 @@ int RenderPart(IDirect3DDevice7* device) {
         FitTunnelRows(State.tunnel, State.shape, kBandSlots, kRingPoints);
 
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    SetBlend(device, D3DBLEND_ONE, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
     device->SetTexture(0, FindTexture(kInnerTexture));
     if (State.tunnelOk)
         DrawTunnel(device);
+}
 
+void DrawTunnelSprites(IDirect3DDevice7* device) {
     device->SetTexture(0, FindTexture(kSpriteTexture));
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-    SetBlend(device, D3DBLEND_ONE, D3DBLEND_ONE);
+    SetBlend(device, kBlendAddOpaque);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     if (State.tunnelOk)
@@ -753,13 +745,15 @@ int RenderPart(IDirect3DDevice7* device) {
                 SetTransform(device, D3DTRANSFORMSTATE_WORLD, TranslationMatrix(v.x, v.y, v.z));
                 device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, State.sprite, 4, 0);
             }
+}
 
+void DrawBeams(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_WRAP0, kWrapUV);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     IDirectDrawSurface7* beamTexture = FindTexture(kBeamTexture);
     device->SetTexture(0, beamTexture);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     if (State.beamBuilt)
         for (int k = 0; k < kBeamCount; ++k) {
             if (State.strobe[k])
@@ -767,7 +761,9 @@ int RenderPart(IDirect3DDevice7* device) {
             SetTransform(device, D3DTRANSFORMSTATE_WORLD, Multiply(BeamTurn(k), State.ballWorld));
             DrawBeam(&State.beam, beamTexture, device);
         }
+}
 
+void DrawBlobs(IDirect3DDevice7* device) {
     SetTransform(device, D3DTRANSFORMSTATE_VIEW,
                  LookAtMatrix(Vector3(0.0f, 0.0f, -10.0f), Vector3(0.0f, 0.0f, 10.0f), 0.0f));
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -776,14 +772,16 @@ int RenderPart(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+    SetBlend(device, kBlendAdd);
     if (State.blobsOk) {
         DrawBlob(device, &State.blobBufferA, State.blobAWorld, State.echoA);
         DrawBlob(device, &State.blobBufferB, State.blobBWorld, State.echoB);
     }
+}
 
+void DrawOverlayAndCaptions(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    SetBlend(device, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA);
+    SetBlend(device, kBlendUnder);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     device->SetTexture(0, FindTexture(kOverlayTexture));
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.overlayQuad, 4, 0);
@@ -794,18 +792,22 @@ int RenderPart(IDirect3DDevice7* device) {
     if (State.caption2)
         DrawOverlay(500.0f - State.x2, 266.0f, 207.0f, 96.0f, State.alpha2,
                     FindTexture(kCaption2Texture), device, 0);
+}
 
+void DrawFade(IDirect3DDevice7* device) {
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, kWrapUV);
-    SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    SetBlend(device, kBlendOver);
     if (State.fadeOn)
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.fadeQuad, 4, 0);
+}
 
+void DrawStorm(IDirect3DDevice7* device) {
     if (State.stormOn) {
         device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
         device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+        SetBlend(device, kBlendAdd);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
         SetTransform(device, D3DTRANSFORMSTATE_WORLD, IdentityMatrix());
         device->SetTexture(0, FindTexture(kStormTexture));
@@ -815,27 +817,47 @@ int RenderPart(IDirect3DDevice7* device) {
         // The next part's picture shows through only where the fade has lowered
         // the quad's alpha: at 255 the added alpha saturates and the blend keeps
         // the screen.
-        SetBlend(device, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA);
+        SetBlend(device, kBlendUnder);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_ADD);
         device->SetTexture(0, FindTexture(kNextOverlayTexture));
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.overlayQuad, 4, 0);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
         device->SetRenderState(D3DRENDERSTATE_WRAP0, kWrapUV);
     }
+}
 
+void DrawWipe(IDirect3DDevice7* device) {
     if (State.wipeOn) {
         device->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        SetBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        SetBlend(device, kBlendOver);
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
         device->SetTexture(0, State.wipeTexture);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, State.wipeQuad, 4, 0);
     }
+}
 
+void EndTunnelFrame(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, kWrapUV);
     device->SetTexture(0, nullptr);
     device->EndScene();
+}
+
+}  // namespace
+
+int RenderPart(IDirect3DDevice7* device) {
+    BeginTunnelFrame(device);
+    DrawBall(device);
+    DrawTunnelLayers(device);
+    DrawTunnelSprites(device);
+    DrawBeams(device);
+    DrawBlobs(device);
+    DrawOverlayAndCaptions(device);
+    DrawFade(device);
+    DrawStorm(device);
+    DrawWipe(device);
+    EndTunnelFrame(device);
     return 0;
 }
 

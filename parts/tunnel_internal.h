@@ -1,5 +1,5 @@
-// The tunnel flight's building blocks and a read-only view of its state, for the
-// part itself and for its tests.
+// The tunnel flight's building blocks and its state record, for the part itself
+// and for its tests.
 //
 // Space: the show's left-handed, y-up world; the tunnel's centre line runs along
 // +z through (PathX(c), PathY(c), c). The tunnel is 15 band slots of two rows of

@@ -25,13 +25,8 @@ std::string ExecutableFolder() {
 }
 
 std::string FindDataFolder() {
-    if (const char* env = std::getenv("LOCKSTEP_DATA"); env && *env)
-        return env;
-    std::error_code ec;
-    fs::path besideExe = fs::path(ExecutableFolder()) / "data";
-    if (fs::is_directory(besideExe, ec))
-        return besideExe.string();
-    return "data";
+    const char* env = std::getenv("LOCKSTEP_DATA");
+    return SearchDataFolder(env ? env : "", ExecutableFolder());
 }
 
 bool StartsWithDataPrefix(const std::string& name) {
@@ -58,6 +53,22 @@ fs::path Append(const fs::path& folder, const std::string& component) {
 
 void SetDataFolder(const std::string& folder) {
     gDataFolder = folder;
+}
+
+std::string SearchDataFolder(const std::string& environment, const std::string& executableFolder) {
+    if (!environment.empty())
+        return environment;
+    std::error_code ec;
+    const fs::path besideExe = fs::path(executableFolder) / "data";
+    if (!executableFolder.empty() && fs::is_directory(besideExe, ec))
+        return besideExe.string();
+    if (fs::is_directory("data", ec))
+        return "data";
+    const fs::path installed =
+        (fs::path(executableFolder) / ".." / "share" / "lockstep" / "data").lexically_normal();
+    if (!executableFolder.empty() && fs::is_directory(installed, ec))
+        return installed.string();
+    return "data";
 }
 
 std::string DataFolder() {

@@ -4,10 +4,13 @@
 //
 // A name that starts with "data\" (in any case) is looked up in the data folder:
 // the folder given to SetDataFolder, else $LOCKSTEP_DATA, else "data" beside the
-// executable, else "data" in the working directory. Any other name is used as it
-// is, with backslashes turned into slashes. When a component does not exist with
-// exactly its letter case, the first entry of its folder that matches it without
-// regard to case is taken.
+// executable, else "data" in the working directory, else the installed
+// "../share/lockstep/data" next to the executable's folder (so an install into any
+// prefix finds its own data), else "data" in the working directory again, so that
+// a missing file is reported where a user would look first. Any other name is used
+// as it is, with backslashes turned into slashes. When a component does not exist
+// with exactly its letter case, the first entry of its folder that matches it
+// without regard to case is taken.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +21,9 @@ namespace platform {
 void SetDataFolder(const std::string& folder);
 // The data folder in use (resolved once, on first use, unless set).
 std::string DataFolder();
+// The search above after SetDataFolder: environment is $LOCKSTEP_DATA's value
+// (empty when unset), executableFolder the folder of the running program.
+std::string SearchDataFolder(const std::string& environment, const std::string& executableFolder);
 // The file-system path of a show file name; empty when no such file exists.
 std::string ResolveDataPath(const char* showPath);
 // fopen of the resolved path; null (errno ENOENT) when it does not exist.

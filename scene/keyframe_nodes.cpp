@@ -149,8 +149,9 @@ int ObjectNode::ReadSubChunk(std::FILE* file, std::uint16_t chunkId) {
         case kHideTrackTag:
             return ReadTrackInto(&hideTrack, file);
         case kMorphTrackTag:
-            return ReadTrackInto(
-                &morphTrack, [file, this](MorphTrack* track) { return track->Read(file, scene); });
+            return ReadTrackInto(&morphTrack, [file, this](MorphTrack* track) {
+                return track->Read(file, scene->objects);
+            });
         default:
             return KeyframeNode::ReadSubChunk(file, chunkId);
     }

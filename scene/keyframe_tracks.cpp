@@ -2,7 +2,7 @@
 
 #include "scene/chunk_reader.h"
 #include "scene/named_list.h"
-#include "scene/scene.h"
+#include "scene/scene_objects.h"
 
 namespace {
 
@@ -301,14 +301,14 @@ int HideTrack::Evaluate(float frame) const {
 
 // ---------------------------------------------------------------- morph
 
-int MorphTrack::Read(std::FILE* file, const Scene* scene) {
-    return ReadTrack(file, this, 1, [scene](std::FILE* f, MorphKey* key) {
+int MorphTrack::Read(std::FILE* file, const NamedList<SceneObject>& objects) {
+    return ReadTrack(file, this, 1, [&objects](std::FILE* f, MorphKey* key) {
         const KeySpline spline = ReadKeySpline(f);
         key->easeTo = spline.easeTo;
         key->easeFrom = spline.easeFrom;
         char name[kNameSize];
         ReadString(f, name, sizeof(name));
-        SceneObject* target = scene->FindObject(name);
+        SceneObject* target = objects.Find(name);
         // Only a mesh can be blended into; any other name fails the read.
         if (target == nullptr || target->Kind() != kMeshKind)
             return ReadFailure("a morph key names no mesh of the scene");

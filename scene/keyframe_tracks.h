@@ -17,9 +17,10 @@
 
 #include "math/quaternion.h"
 #include "math/vector.h"
+#include "scene/named_list.h"
 
 class MeshObject;
-class Scene;
+class SceneObject;
 
 struct VectorKey {
     std::uint32_t frame = 0;
@@ -117,8 +118,9 @@ class HideTrack : public Track<HideKey> {
 
 class MorphTrack : public Track<MorphKey> {
   public:
-    // Each key names a mesh of scene; a name that is not a mesh fails the read.
-    int Read(std::FILE* file, const Scene* scene);
+    // Each key names a mesh among objects (the scene's object list); a name
+    // that is not a mesh fails the read.
+    int Read(std::FILE* file, const NamedList<SceneObject>& objects);
     void Prepare() {}
     MorphBlend Evaluate(float frame) const;  // no meshes for an empty track
 };

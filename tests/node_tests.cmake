@@ -30,5 +30,5 @@ lockstep_node_test(node_readers
   DEPS lockstep_scene lockstep_textures lockstep_writers)
 lockstep_node_test(node_driver
   SOURCES driver/command_line_test.cpp driver/timeline_test.cpp driver/sync_test.cpp
-          display/fake_direct_draw.cpp
-  DEPS lockstep_show lockstep_writers)
+          support/fake_direct_draw.cpp
+  DEPS lockstep_driver lockstep_writers)

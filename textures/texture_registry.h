@@ -17,14 +17,17 @@
 #include "textures/image.h"
 
 // Texture flags for LoadTexture, LoadTextureSurface and LoadAlphaMap. The show
-// passes 0x38 for textures, 0x78 for alpha-only textures, 0 to write an alpha map
-// into an existing texture.
+// passes kTextureFlags for textures, kAlphaOnlyFlags for alpha-only textures, 0
+// to write an alpha map into an existing texture.
 constexpr DWORD TEX_FORMAT_KIND = 0x01;    // LoadTextureSurface takes its kind argument
 constexpr DWORD TEX_SYSTEM_MEMORY = 0x04;  // adds DDSCAPS_SYSTEMMEMORY
 constexpr DWORD TEX_MANAGED = 0x08;        // sets DDSCAPS2_TEXTUREMANAGE
 constexpr DWORD TEX_SQUARE = 0x10;         // both sides become the larger (after TEX_POW2)
 constexpr DWORD TEX_POW2 = 0x20;           // each side becomes a power of two, at least the side
 constexpr DWORD TEX_ALPHA_ONLY = 0x40;     // LoadAlphaMap creates a new alpha-only texture
+
+constexpr DWORD kTextureFlags = TEX_POW2 | TEX_SQUARE | TEX_MANAGED;  // 0x38
+constexpr DWORD kAlphaOnlyFlags = kTextureFlags | TEX_ALPHA_ONLY;     // 0x78
 
 // Pixel-format kinds that ChooseTextureFormat accepts.
 constexpr int32_t kFormatArgb8888 = 1;  // 32 bits with DDPF_ALPHAPIXELS

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "display/display.h"
-#include "tests/display/fake_direct_draw.h"
-#include "tests/display/recording_parts.h"
+#include "tests/support/fake_direct_draw.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 
@@ -49,9 +49,11 @@ class Display : public ::testing::Test {
     void SetUp() override {
         ResetFakeWorld();
         SetDirectDrawCreate(FakeDirectDrawCreate);
+        SetShowParts(LoadShowParts, ReleaseShowParts);
     }
     void TearDown() override {
         ReleaseDisplay();
+        SetShowParts(nullptr, nullptr);
         SetDirectDrawCreate(nullptr);
         EXPECT_EQ(World().live, 0) << "display objects leaked";
     }

@@ -102,7 +102,7 @@ class DrawOnDevice : public testing::Test {
         const std::string path = (folder_ / "quad.bmp").string();
         writers::WriteFileBytes(path, writers::EncodeBmp24(picture));
         IDirectDrawSurface7* texture = nullptr;
-        EXPECT_EQ(LoadTextureSurface(path.c_str(), &texture, d_.device, 0x38, 0), S_OK);
+        EXPECT_EQ(LoadTextureSurface(path.c_str(), &texture, d_.device, kTextureFlags, 0), S_OK);
         d_.device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
         d_.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
         return texture;

@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "display/loading_screen.h"
+#include "parts/show_parts.h"
 #include "platform/files.h"
 #include "platform/options.h"
 #include "platform/win32.h"
@@ -301,10 +302,12 @@ TEST(LoadingScreenInSetup, ThePictureIsPresentedBeforeThePartsLoad) {
                                   nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     SetLoadingScreen(ShowAndSnapshot);
+    SetShowParts(LoadShowParts, ReleaseShowParts);
     Snapshot().clear();
     ASSERT_EQ(SetupDisplay(window, IID_IDirect3DHALDevice), S_OK);
     const std::vector<uint32_t> pixels = Snapshot();
     ReleaseDisplay();
+    SetShowParts(nullptr, nullptr);
     SetLoadingScreen(nullptr);
     DestroyWindow(window);
     std::filesystem::remove_all(folder);

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/display/recording_parts.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "driver/frame_info.h"
 #include "driver/sync.h"
+#include "parts/frame_info.h"
 #include "platform/files.h"
-#include "tests/display/recording_parts.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "driver/timeline.h"
 #include "platform/mmsystem.h"
 #include "platform/win32.h"
-#include "tests/display/fake_direct_draw.h"
-#include "tests/display/recording_parts.h"
+#include "tests/support/fake_direct_draw.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 

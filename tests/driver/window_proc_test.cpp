@@ -4,8 +4,8 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "platform/win32.h"
-#include "tests/display/fake_direct_draw.h"
-#include "tests/display/recording_parts.h"
+#include "tests/support/fake_direct_draw.h"
+#include "tests/support/recording_parts.h"
 
 namespace {
 

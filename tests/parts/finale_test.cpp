@@ -23,8 +23,7 @@
 
 namespace {
 
-using finale::GetView;
-using finale::View;
+using finale::PartState;
 
 // ---------------------------------------------------------------- geometry
 
@@ -254,7 +253,7 @@ class FinalePart : public ::testing::Test {
 };
 
 TEST_F(FinalePart, QuadsAndTheMaskTexture) {
-    const View v = GetView();
+    const PartState& v = finale::test::State();
     ASSERT_NE(v.irisTexture, nullptr);
     const float screen[4][4] = {{0, 480, 0.01f, 0.99f},
                                 {0, 0, 0.01f, 0.01f},
@@ -279,7 +278,7 @@ TEST_F(FinalePart, QuadsAndTheMaskTexture) {
     }
     // Release is safe twice, and clears the mask texture.
     EXPECT_EQ(finale::ReleasePart(d.device), 0);
-    EXPECT_EQ(GetView().irisTexture, nullptr);
+    EXPECT_EQ(finale::test::State().irisTexture, nullptr);
     EXPECT_EQ(finale::ReleasePart(d.device), 0);
 }
 
@@ -294,7 +293,7 @@ TEST_F(FinalePart, MaskQuadOpensAndCloses) {
     };
     for (const auto& c : cases) {
         Update(c.t);
-        const View v = GetView();
+        const PartState& v = finale::test::State();
         EXPECT_EQ(v.irisOpening, c.opening) << c.t;
         EXPECT_EQ(v.irisClosing, c.closing) << c.t;
         if (!c.opening && !c.closing)
@@ -309,23 +308,23 @@ TEST_F(FinalePart, MaskQuadOpensAndCloses) {
 
 TEST_F(FinalePart, LayersStaySetOnceReached) {
     Update(38.0f);
-    EXPECT_EQ(GetView().endVisible, 0);
+    EXPECT_EQ(finale::test::State().endVisible, 0);
     Update(41.0f);
-    EXPECT_EQ(GetView().endVisible, 1);
-    EXPECT_EQ(GetView().endQuad[0].color, (128u << 24) | 0xFFFFFFu);
-    EXPECT_EQ(GetView().blackVisible, 0);
+    EXPECT_EQ(finale::test::State().endVisible, 1);
+    EXPECT_EQ(finale::test::State().endQuad[0].color, (128u << 24) | 0xFFFFFFu);
+    EXPECT_EQ(finale::test::State().blackVisible, 0);
     Update(46.5f);
-    EXPECT_EQ(GetView().blackVisible, 1);
-    EXPECT_EQ(GetView().blackQuad[2].color, 135u << 24);
+    EXPECT_EQ(finale::test::State().blackVisible, 1);
+    EXPECT_EQ(finale::test::State().blackQuad[2].color, 135u << 24);
     Update(20.0f);  // only forwards in the show; still nothing clears them
-    EXPECT_EQ(GetView().endVisible, 1);
-    EXPECT_EQ(GetView().blackVisible, 1);
-    EXPECT_EQ(GetView().captionsVisible, 1);
-    EXPECT_NEAR(GetView().captionShift, 20.0f, 1e-4f);
+    EXPECT_EQ(finale::test::State().endVisible, 1);
+    EXPECT_EQ(finale::test::State().blackVisible, 1);
+    EXPECT_EQ(finale::test::State().captionsVisible, 1);
+    EXPECT_NEAR(finale::test::State().captionShift, 20.0f, 1e-4f);
 }
 
 TEST_F(FinalePart, SurfaceBorderStaysAtZOne) {
-    const View v = GetView();
+    const PartState& v = finale::test::State();
     for (float t : {0.0f, 0.7f, 2.0f, 3.3f, 5.0f, 11.0f, 27.5f, 44.0f}) {
         Update(t);
         for (int i = 0; i <= 50; ++i)
@@ -352,7 +351,7 @@ TEST_F(FinalePart, SurfaceBorderStaysAtZOne) {
 
 TEST_F(FinalePart, CubesTurnAndPulse) {
     Update(0.0f);
-    const View v = GetView();
+    const PartState& v = finale::test::State();
     // At t = 0 the first cube is only moved to (0, 0, 4); cube i is scaled by
     // sin(0.05 i) + 1.5.
     for (int r = 1; r <= 4; ++r)
@@ -388,7 +387,7 @@ TEST_F(FinalePart, BarsScrollAndSyncFlagsStayUntouched) {
     finale::UpdatePart(d.device, &f);
     for (int32_t flag : f.SyncFlags)
         EXPECT_EQ(flag, 1);
-    const View v = GetView();
+    const PartState& v = finale::test::State();
     for (int b = 0; b < finale::kBarCount; ++b)
         for (int k = 0; k < 6; ++k) {
             const bool near = k == 0 || k == 4 || k == 5;

@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "driver/frame_info.h"
 #include "math/matrix.h"
 #include "math/random.h"
+#include "parts/frame_info.h"
 #include "parts/lattice_internal.h"
 #include "parts/show_parts.h"
 #include "tests/parts/lattice_metaballs_device.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame_info.h"
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "parts/frame_info.h"
 #include "parts/letters_internal.h"
 #include "parts/show_parts.h"
 #include "platform/files.h"
@@ -545,22 +545,22 @@ TEST_F(LettersPart, ReleaseIsSafeBeforeLoadAndTwice) {
     EXPECT_EQ(letters::ReleasePart(d_.device), 0);
     EXPECT_EQ(letters::ReleasePart(d_.device), 0);
     letters::LoadPart(d_.device);
-    EXPECT_NE(letters::GetView().raySet->first, nullptr);
+    EXPECT_NE(letters::test::State().raySet.first, nullptr);
     letters::ReleasePart(d_.device);
-    EXPECT_EQ(letters::GetView().raySet->first, nullptr);
-    EXPECT_EQ(letters::GetView().letterMesh->vertices, nullptr);
+    EXPECT_EQ(letters::test::State().raySet.first, nullptr);
+    EXPECT_EQ(letters::test::State().letterMesh.vertices, nullptr);
     letters::ReleasePart(d_.device);
 }
 
 TEST_F(LettersPart, LoadBuildsTheOutlineOfTheLetters) {
     letters::LoadPart(d_.device);
-    const letters::View v = letters::GetView();
-    ASSERT_GE(v.letterMesh->indexCount, 3 * letters::kBurstTriangles);
+    const letters::PartState& v = letters::test::State();
+    ASSERT_GE(v.letterMesh.indexCount, 3 * letters::kBurstTriangles);
     EXPECT_GT(v.outlineCount, 0);
     EXPECT_EQ(v.outlineCount % 2, 0);
     EXPECT_LE(v.outlineCount, letters::kOutlineCapacity);
     // Fewer boundary edges than edges: neighbouring pieces share theirs.
-    EXPECT_LT(v.outlineCount, v.letterMesh->indexCount * 2);
+    EXPECT_LT(v.outlineCount, v.letterMesh.indexCount * 2);
     // The fade quad spans the viewport.
     EXPECT_EQ(v.fadeQuad[0].sx, 0.0f);
     EXPECT_EQ(v.fadeQuad[0].sy, 480.0f);
@@ -575,14 +575,14 @@ TEST_F(LettersPart, LoadBuildsTheOutlineOfTheLetters) {
 
 TEST_F(LettersPart, UpdatesAtTheEdgeFrames) {
     letters::LoadPart(d_.device);
-    const letters::View v = letters::GetView();
+    const letters::PartState& v = letters::test::State();
 
     Update(6.99f);
     EXPECT_EQ(v.outlineVisible, 0);
-    EXPECT_EQ(letters::GetView().outlineVisible, 0);
+    EXPECT_EQ(letters::test::State().outlineVisible, 0);
 
     Update(7.0f);  // f = 350
-    ASSERT_EQ(letters::GetView().outlineVisible, 1);
+    ASSERT_EQ(letters::test::State().outlineVisible, 1);
     for (int i = 0; i < v.outlineCount; ++i)
         ASSERT_EQ(v.outlineVertices[i].color, 0x00FFFFFFu) << i;
 
@@ -591,11 +591,11 @@ TEST_F(LettersPart, UpdatesAtTheEdgeFrames) {
         ASSERT_EQ(v.outlineVertices[i].color >> 24, 201u) << i;
 
     Update(9.0f);  // f = 450: rays of width 0.1, no burst yet
-    EXPECT_EQ(letters::GetView().outlineVisible, 0);
-    EXPECT_EQ(letters::GetView().explodeActive, 0);
-    const auto* ribbons = static_cast<const D3DLVERTEX*>(v.raySet->first);
-    ASSERT_GT(v.raySet->count1, 0);
-    EXPECT_EQ(v.raySet->count3, 120 * letters::kBurstTriangles);
+    EXPECT_EQ(letters::test::State().outlineVisible, 0);
+    EXPECT_EQ(letters::test::State().explodeActive, 0);
+    const auto* ribbons = static_cast<const D3DLVERTEX*>(v.raySet.first);
+    ASSERT_GT(v.raySet.count1, 0);
+    EXPECT_EQ(v.raySet.count3, 120 * letters::kBurstTriangles);
     // Far edge of the first ribbon: 0.1 from its corner, tinted.
     const float dx = ribbons[2].x - ribbons[0].x, dy = ribbons[2].y - ribbons[0].y,
                 dz = ribbons[2].z - ribbons[0].z;
@@ -604,37 +604,37 @@ TEST_F(LettersPart, UpdatesAtTheEdgeFrames) {
     EXPECT_EQ(ribbons[2].color, 0x00B2CCFFu);
 
     Update(9.025f);  // f = 451
-    EXPECT_EQ(letters::GetView().explodeActive, 1);
-    EXPECT_FLOAT_EQ(letters::GetView().explodeDistance, 0.5f);
+    EXPECT_EQ(letters::test::State().explodeActive, 1);
+    EXPECT_FLOAT_EQ(letters::test::State().explodeDistance, 0.5f);
 
     Update(9.585f);  // f = 479: width 24.1
     const float dx2 = ribbons[2].x - ribbons[0].x, dy2 = ribbons[2].y - ribbons[0].y,
                 dz2 = ribbons[2].z - ribbons[0].z;
     EXPECT_NEAR(std::sqrt(dx2 * dx2 + dy2 * dy2 + dz2 * dz2), 24.1f, 1e-3f);
-    const uint16_t held = v.raySet->count1;
+    const uint16_t held = v.raySet.count1;
     const float heldX = ribbons[2].x;
 
     Update(10.0f);  // f = 500: held, burst over
-    EXPECT_EQ(v.raySet->count1, held);
+    EXPECT_EQ(v.raySet.count1, held);
     EXPECT_EQ(ribbons[2].x, heldX);
-    EXPECT_EQ(letters::GetView().explodeActive, 0);
+    EXPECT_EQ(letters::test::State().explodeActive, 0);
 
     Update(20.985f);  // f = 1049: width 0.15, tint (1, 2, 2)
-    ASSERT_GT(v.raySet->count1, 0);
-    for (int i = 0; i < v.raySet->count1; ++i)
+    ASSERT_GT(v.raySet.count1, 0);
+    for (int i = 0; i < v.raySet.count1; ++i)
         ASSERT_EQ(ribbons[i].color & 0x00FFFFFFu, 0x010202u) << i;
-    const auto* shells = static_cast<const D3DLVERTEX*>(v.raySet->second);
+    const auto* shells = static_cast<const D3DLVERTEX*>(v.raySet.second);
     EXPECT_EQ(shells[0].color, 0xFF010202u);
 
     Update(21.0f);  // f = 1050: gone
-    EXPECT_EQ(v.raySet->count1, 0);
-    EXPECT_EQ(v.raySet->count3, 0);
+    EXPECT_EQ(v.raySet.count1, 0);
+    EXPECT_EQ(v.raySet.count3, 0);
 }
 
 TEST_F(LettersPart, SpritesHaveNoSizeWhileTheBallsHaveNoStrength) {
     letters::LoadPart(d_.device);
     Frame(0.0f);
-    const letters::View v = letters::GetView();
+    const letters::PartState& v = letters::test::State();
     for (int i = 0; i < letters::kLatticeVertexCount; i += 6)
         for (int k = 1; k < 6; ++k) {
             ASSERT_EQ(v.latticeVertices[i + k].x, v.latticeVertices[i].x) << i;
@@ -655,13 +655,13 @@ TEST_F(LettersPart, SpritesHaveNoSizeWhileTheBallsHaveNoStrength) {
 TEST_F(LettersPart, WithoutTheMeshOnlyTheLatticeIsLeft) {
     UseFolder(nullptr, nullptr);
     letters::LoadPart(d_.device);
-    const letters::View v = letters::GetView();
+    const letters::PartState& v = letters::test::State();
     EXPECT_EQ(v.outlineCount, 0);
     for (float t : {7.5f, 9.0f, 9.3f, 15.0f, 29.5f}) {
         d_.ClearAll(0x00FF00FF);
         Frame(t);
-        EXPECT_EQ(v.raySet->count1, 0) << t;
-        EXPECT_EQ(v.raySet->count3, 0) << t;
+        EXPECT_EQ(v.raySet.count1, 0) << t;
+        EXPECT_EQ(v.raySet.count3, 0) << t;
     }
     // The frame was drawn: cleared to black and faded towards white.
     const uint32_t p = d_.ReadPixel(5, 5) & 0x00FFFFFFu;
@@ -674,14 +674,14 @@ TEST_F(LettersPart, AShortMeshGivesRaysAndBurstOfItsOwnTriangles) {
     const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
     UseFolder(&points, &indices);
     letters::LoadPart(d_.device);
-    const letters::View v = letters::GetView();
+    const letters::PartState& v = letters::test::State();
     EXPECT_EQ(v.outlineCount, 8);
     Frame(9.3f);  // f = 465: rays and burst
-    EXPECT_EQ(letters::GetView().explodeActive, 1);
-    EXPECT_EQ(v.raySet->count1, 4 * 6);
-    EXPECT_EQ(v.raySet->count3, 2 * 120);
+    EXPECT_EQ(letters::test::State().explodeActive, 1);
+    EXPECT_EQ(v.raySet.count1, 4 * 6);
+    EXPECT_EQ(v.raySet.count3, 2 * 120);
     Frame(15.0f);
-    EXPECT_EQ(v.raySet->count3, 2 * 120);
+    EXPECT_EQ(v.raySet.count3, 2 * 120);
 }
 
 // The fade adds white weighted by its alpha on top of everything: each channel of
@@ -707,12 +707,12 @@ TEST_F(LettersPart, WhiteFadeBrightensTheWholeFrameInStepWithItsAlpha) {
     letters::LoadPart(d_.device);
     for (const auto& [t, alpha] : {std::pair{29.5f, 63}, std::pair{30.9f, 242}}) {
         Update(t);
-        letters::ResetFade();
+        letters::test::ResetFade();
         letters::RenderPart(d_.device);
         const std::vector<uint32_t> base = d_.ReadBackBuffer();
         Frame(t);
-        EXPECT_EQ(letters::GetView().fadeActive, 1);
-        EXPECT_EQ(letters::GetView().fadeQuad[0].color,
+        EXPECT_EQ(letters::test::State().fadeActive, 1);
+        EXPECT_EQ(letters::test::State().fadeQuad[0].color,
                   (static_cast<uint32_t>(alpha) << 24) | 0xFFFFFF);
         const std::vector<uint32_t> faded = d_.ReadBackBuffer();
         SCOPED_TRACE(t);
@@ -729,7 +729,7 @@ TEST_F(LettersPart, FadeStaysOnOnceStarted) {
     letters::LoadPart(d_.device);
     Update(30.0f);
     Update(20.0f);
-    EXPECT_EQ(letters::GetView().fadeActive, 1);
+    EXPECT_EQ(letters::test::State().fadeActive, 1);
 }
 
 }  // namespace

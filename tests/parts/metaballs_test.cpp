@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "driver/frame_info.h"
 #include "math/matrix.h"
+#include "parts/frame_info.h"
 #include "parts/metaballs_internal.h"
 #include "parts/show_parts.h"
 #include "tests/parts/lattice_metaballs_device.h"

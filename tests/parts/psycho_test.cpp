@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "math/matrix.h"
+#include "parts/psycho_internal.h"
 #include "parts/psycho_schedule.h"
-#include "parts/psycho_state.h"
 #include "parts/show_parts.h"
 #include "platform/files.h"
 #include "tests/scene/scene_test_support.h"
@@ -277,11 +277,11 @@ class PsychoPart : public ::testing::Test {
 
 TEST_F(PsychoPart, RunsTheGeneratedSceneWithItsCastersLightsAndEmitters) {
     psycho::LoadPart(d_.device);
-    const Scene& scene = psycho::test::PartScene();
+    const Scene& scene = psycho::test::State().scene;
     ASSERT_NE(scene.camera, nullptr) << "psycho.3ds has no Camera02";
     // Casters: Object01 to Object08 with adjacency; Object02 to Object07 closed.
-    for (int c = 0; c < psycho::test::kCasterCount; ++c) {
-        const ShadowCaster& caster = psycho::test::Caster(c);
+    for (int c = 0; c < psycho::kCasterCount; ++c) {
+        const ShadowCaster& caster = psycho::test::State().casters[c];
         ASSERT_GT(caster.source.vertexCount, 0u) << "Object0" << c + 1;
         ASSERT_NE(caster.adjacency, nullptr);
         if (c < 1 || c > 6)
@@ -316,9 +316,9 @@ TEST_F(PsychoPart, RunsTheGeneratedSceneWithItsCastersLightsAndEmitters) {
                  {0.3f, 30}, {0.45f, 30}, {0.46f, 60}, {0.7f, 90}};
     for (const Step& s : steps) {
         Update(s.t);
-        EXPECT_EQ(psycho::test::Particles().activeCount, s.particles) << s.t;
+        EXPECT_EQ(psycho::test::State().particles.activeCount, s.particles) << s.t;
     }
-    EXPECT_EQ(psycho::test::Flags().lastEmit, 0.7f);
+    EXPECT_EQ(psycho::test::State().lastEmit, 0.7f);
 
     Update(7.0f);
     for (int l = 0; l < 3; ++l) {
@@ -332,9 +332,9 @@ TEST_F(PsychoPart, RunsTheGeneratedSceneWithItsCastersLightsAndEmitters) {
         EXPECT_NEAR(p.z, expected.z, 1e-3f) << names[l];
     }
     // Every casting object has an outline from every light; the receivers none.
-    for (int c = 0; c < psycho::test::kCasterCount; ++c) {
+    for (int c = 0; c < psycho::kCasterCount; ++c) {
         for (int l = 0; l < 3; ++l) {
-            const std::uint32_t count = psycho::test::Caster(c).volumeCounts[l];
+            const std::uint32_t count = psycho::test::State().casters[c].volumeCounts[l];
             EXPECT_EQ(count % 6, 0u);
             EXPECT_LE(count, 4998u);
             if (c >= 1 && c <= 6)
@@ -353,55 +353,54 @@ TEST_F(PsychoPart, LoadingAgainRebuildsTheCastersOnTheNewScene) {
     psycho::LoadPart(d_.device);
     Update(1.0f);
     psycho::LoadPart(d_.device);
-    const Scene& scene = psycho::test::PartScene();
-    for (int c = 0; c < psycho::test::kCasterCount; ++c) {
+    const Scene& scene = psycho::test::State().scene;
+    for (int c = 0; c < psycho::kCasterCount; ++c) {
         char name[9] = "Object00";
         name[7] = static_cast<char>('1' + c);
         const auto* mesh = static_cast<const MeshObject*>(scene.FindObject(name));
         ASSERT_NE(mesh, nullptr) << name;
-        EXPECT_EQ(psycho::test::Caster(c).source.vertices, mesh->vertices) << name;
-        EXPECT_EQ(psycho::test::Caster(c).source.indices, mesh->faceGroups->indices) << name;
+        EXPECT_EQ(psycho::test::State().casters[c].source.vertices, mesh->vertices) << name;
+        EXPECT_EQ(psycho::test::State().casters[c].source.indices, mesh->faceGroups->indices)
+            << name;
     }
     Update(2.0f);
     psycho::RenderPart(d_.device);
-    EXPECT_GT(psycho::test::Caster(1).volumeCounts[0], 0u);
+    EXPECT_GT(psycho::test::State().casters[1].volumeCounts[0], 0u);
 }
 
 TEST_F(PsychoPart, FlagsAndVertexColoursFollowTheSchedule) {
     psycho::LoadPart(d_.device);
     Update(1.0f);
-    psycho::test::PartFlags f = psycho::test::Flags();
-    EXPECT_EQ(f.fade, 1);
-    EXPECT_EQ(f.title, 1);
-    EXPECT_EQ(f.logo, 1);
-    EXPECT_EQ(f.circles, 0);
-    EXPECT_EQ(psycho::test::FadeVertexColour(), 0x7F010101u);
+    const psycho::PartState& f = psycho::test::State();
+    EXPECT_EQ(f.fadeFlag, 1);
+    EXPECT_EQ(f.titleFlag, 1);
+    EXPECT_EQ(f.logoFlag, 1);
+    EXPECT_EQ(f.circlesFlag, 0);
+    EXPECT_EQ(psycho::test::State().fadeQuad[0].color, 0x7F010101u);
     Update(16.5f);
-    f = psycho::test::Flags();
-    EXPECT_EQ(f.pictures[0], 1);
-    EXPECT_EQ(f.pictures[1], 0);
-    EXPECT_EQ(f.fade, 0);
-    EXPECT_EQ(f.title, 0);
-    EXPECT_EQ(psycho::test::PictureVertexColour(0), 0xFEFFFFFFu);
+    EXPECT_EQ(f.pictureFlags[0], 1);
+    EXPECT_EQ(f.pictureFlags[1], 0);
+    EXPECT_EQ(f.fadeFlag, 0);
+    EXPECT_EQ(f.titleFlag, 0);
+    EXPECT_EQ(psycho::test::State().pictureQuads[0][0].color, 0xFEFFFFFFu);
     Update(13.0f);
-    f = psycho::test::Flags();
-    EXPECT_EQ(f.circles, 1);
-    EXPECT_EQ(f.lines, 1);
-    EXPECT_EQ(f.pictures[0], 0);
+    EXPECT_EQ(f.circlesFlag, 1);
+    EXPECT_EQ(f.linesFlag, 1);
+    EXPECT_EQ(f.pictureFlags[0], 0);
 }
 
 TEST_F(PsychoPart, TheFadeOutHidesTheSceneForGoodButNotTheRings) {
     psycho::LoadPart(d_.device);
     Update(50.0f);
-    EXPECT_EQ(psycho::test::Flags().ending, 0);
+    EXPECT_EQ(psycho::test::State().ending, 0);
     Update(53.0f);
-    EXPECT_EQ(psycho::test::Flags().sceneVisible, 1);
-    EXPECT_EQ(psycho::test::Flags().ending, 1);
+    EXPECT_EQ(psycho::test::State().sceneVisible, 1);
+    EXPECT_EQ(psycho::test::State().ending, 1);
     Update(53.1f);
-    EXPECT_EQ(psycho::test::Flags().sceneVisible, 0);
+    EXPECT_EQ(psycho::test::State().sceneVisible, 0);
     Update(52.0f);  // an earlier time does not bring it back
-    EXPECT_EQ(psycho::test::Flags().sceneVisible, 0);
-    EXPECT_EQ(psycho::test::Flags().ending, 1);
+    EXPECT_EQ(psycho::test::State().sceneVisible, 0);
+    EXPECT_EQ(psycho::test::State().ending, 1);
     // The rings still draw; without the scene the frame is the clear and them.
     psycho::RenderPart(d_.device);
 }
@@ -432,9 +431,9 @@ class PsychoWithoutData : public PsychoPart {
 
 TEST_F(PsychoWithoutData, AMissingSceneDrawsNoSceneButTheOverlaysOnSchedule) {
     psycho::LoadPart(d_.device);
-    EXPECT_EQ(psycho::test::PartScene().camera, nullptr);
-    for (int c = 0; c < psycho::test::kCasterCount; ++c)
-        EXPECT_EQ(psycho::test::Caster(c).source.vertexCount, 0u);
+    EXPECT_EQ(psycho::test::State().scene.camera, nullptr);
+    for (int c = 0; c < psycho::kCasterCount; ++c)
+        EXPECT_EQ(psycho::test::State().casters[c].source.vertexCount, 0u);
     // t = 0: the opaque black fade (colour 1, 1, 1), then the title (centre 260,
     // 150; 321 x 125) and the logo (450, 120; 168 x 168) added at full alpha; with
     // no textures they are plain white.
@@ -454,7 +453,7 @@ TEST_F(PsychoWithoutData, AMissingSceneDrawsNoSceneButTheOverlaysOnSchedule) {
     EXPECT_EQ(Red(300, 300), 0);
     EXPECT_EQ(Red(230, 120), 0);
     // Emitters are absent: nothing sprays.
-    EXPECT_EQ(psycho::test::Particles().activeCount, 0u);
+    EXPECT_EQ(psycho::test::State().particles.activeCount, 0u);
     // t = 50.1: the seven rings stand edge-on, as planes beside the line of sight,
     // so the middle of the screen stays dark while the planes show to its side.
     Update(50.1f);
@@ -499,20 +498,20 @@ class PsychoWithoutLights : public PsychoWithoutData {
 
 TEST_F(PsychoWithoutLights, TheSceneRunsWithoutShadowsFlaresOrParticles) {
     psycho::LoadPart(d_.device);
-    const Scene& scene = psycho::test::PartScene();
+    const Scene& scene = psycho::test::State().scene;
     ASSERT_NE(scene.camera, nullptr);
     ASSERT_NE(scene.FindObject("Object02"), nullptr);
-    EXPECT_EQ(psycho::test::Caster(1).source.vertexCount, 8u);
-    EXPECT_EQ(psycho::test::Caster(2).source.vertexCount, 0u);
+    EXPECT_EQ(psycho::test::State().casters[1].source.vertexCount, 8u);
+    EXPECT_EQ(psycho::test::State().casters[2].source.vertexCount, 0u);
     for (float t : {0.5f, 1.0f, 10.0f, 30.0f}) {
         Update(t);
         psycho::RenderPart(d_.device);
-        for (int c = 0; c < psycho::test::kCasterCount; ++c)
+        for (int c = 0; c < psycho::kCasterCount; ++c)
             for (int l = 0; l < 3; ++l)
-                EXPECT_EQ(psycho::test::Caster(c).volumeCounts[l], 0u) << t;
-        EXPECT_EQ(psycho::test::Particles().activeCount, 0u) << t;
+                EXPECT_EQ(psycho::test::State().casters[c].volumeCounts[l], 0u) << t;
+        EXPECT_EQ(psycho::test::State().particles.activeCount, 0u) << t;
     }
-    EXPECT_GT(psycho::test::Flags().lastEmit, 29.0f);
+    EXPECT_GT(psycho::test::State().lastEmit, 29.0f);
 }
 
 }  // namespace

@@ -272,7 +272,7 @@ struct Lcg {
 TEST_F(TentaclesPart, BasePointsTakeTheFirstNumbersOfTheSequence) {
     // The first six results of the sequence are 41, 18467, 6334, 26500, 19169,
     // 15724: B1 of tentacle 0 points along their three differences.
-    const View v = GetView();
+    const PartState& v = test::State();
     const Vector3 expected =
         Scale(15.0f, Normalize(Vector3(41 - 18467, 6334 - 26500, 19169 - 15724)));
     ExpectNear(v.basePoints[0][1], expected, 1e-4f, "B1 of tentacle 0");
@@ -321,7 +321,7 @@ TEST_F(TentaclesPart, AtTheStartTheCurvesFollowTheirBasePoints) {
     // With K = 0 every rotation is the identity: P1 = 0, P2 = 2 cos(1.5 n) B2,
     // P3 = cos(1.5 n) B3.
     Update(0.0f);
-    const View v = GetView();
+    const PartState& v = test::State();
     for (int n = 0; n < kTentacleCount; ++n) {
         const float c = std::cos(1.5f * n);
         ExpectNear(v.controlPoints[n][0], Vector3(0.0f), 0.0f, "P0");
@@ -331,7 +331,7 @@ TEST_F(TentaclesPart, AtTheStartTheCurvesFollowTheirBasePoints) {
     }
     // Once the curves have a direction at the root, ring 0 sits on it with radius 1.
     Update(1.0f);
-    const View later = GetView();
+    const PartState& later = test::State();
     // Tentacle 0 has none: its a = 2 sin 0 keeps P1 at the root.
     for (int n = 1; n < kTentacleCount; ++n)
         for (int k = 0; k < 6 * kRingPoints; k += 6)
@@ -344,7 +344,7 @@ TEST_F(TentaclesPart, BundleWorldRisesIntoPlace) {
     } cases[] = {{0.0f, -80.0f}, {2.0f, -40.0f}, {4.0f, 0.0f}, {10.0f, 0.0f}};
     for (const auto& c : cases) {
         Update(c.t);
-        const Matrix4 w = GetView().bundleWorld;
+        const Matrix4 w = test::State().bundleWorld;
         EXPECT_NEAR(w.At(4, 1), 0.0f, 1e-4f) << c.t;
         EXPECT_NEAR(w.At(4, 2), c.y, 1e-4f) << c.t;
         EXPECT_NEAR(w.At(4, 3), 20.0f, 1e-4f) << c.t;
@@ -355,7 +355,7 @@ TEST_F(TentaclesPart, BundleWorldRisesIntoPlace) {
 
 TEST_F(TentaclesPart, WithoutEventsTheTrailQuadCoversTheScreen) {
     Update(7.0f);
-    const D3DTLVERTEX* q = GetView().screenTrailQuad;
+    const D3DTLVERTEX* q = test::State().screenTrailQuad;
     const float expected[4][4] = {{0, 0, 0, 0}, {640, 0, 1, 0}, {0, 480, 0, 1}, {640, 480, 1, 1}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(q[i].sx, expected[i][0]);
@@ -366,7 +366,7 @@ TEST_F(TentaclesPart, WithoutEventsTheTrailQuadCoversTheScreen) {
         EXPECT_FLOAT_EQ(q[i].rhw, 0.5f);
         EXPECT_EQ(q[i].color, 0xC0FFFFFFu);
     }
-    const D3DTLVERTEX* o = GetView().offscreenTrailQuad;
+    const D3DTLVERTEX* o = test::State().offscreenTrailQuad;
     const float off[4][4] = {{0, 256, 0, 1}, {0, 0, 0, 0}, {256, 256, 1, 1}, {256, 0, 1, 0}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(o[i].sx, off[i][0]);
@@ -385,7 +385,7 @@ TEST_F(TentaclesPart, SyncIdsZeroToFourAreTakenAndCleared) {
     for (int id = 0; id < kSyncFlagCount; ++id)
         EXPECT_EQ(f.SyncFlags[id], id < kEventCount ? 0 : 1) << id;
     for (int k = 0; k < kEventCount; ++k)
-        EXPECT_FLOAT_EQ(GetView().eventTimes[k], 5.0f) << k;
+        EXPECT_FLOAT_EQ(test::State().eventTimes[k], 5.0f) << k;
 
     // Pump, both stretches and the sparks after the events at 5 s.
     struct Case {
@@ -402,7 +402,7 @@ TEST_F(TentaclesPart, SyncIdsZeroToFourAreTakenAndCleared) {
     };
     for (const Case& c : cases) {
         Update(c.t);
-        const View v = GetView();
+        const PartState& v = test::State();
         EXPECT_NEAR(v.bundleScale, c.e, 1e-5f) << c.t;
         EXPECT_NEAR(v.screenTrailQuad[0].sx, c.x0, 1e-3f) << c.t;
         EXPECT_NEAR(v.screenTrailQuad[3].sx, c.x1, 1e-3f) << c.t;
@@ -431,15 +431,15 @@ TEST_F(TentaclesPart, TumbleKickGrowsEachFrameForHalfASecond) {
                   {5.4f, 0.16f}, {5.5f, 0.16f}, {9.0f, 0.16f}};
     for (const auto& c : frames) {
         Update(c.t);
-        EXPECT_NEAR(GetView().tumbleOffset, c.offset, 1e-5f) << c.t;
+        EXPECT_NEAR(test::State().tumbleOffset, c.offset, 1e-5f) << c.t;
     }
     // K = 0.1 t + offset turns the spark matrix: its row 2 column 3 is sin(pitch) = sin(-K).
-    EXPECT_NEAR(GetView().sparkMatrix.At(2, 3), std::sin(-(0.9f + 0.16f)), 1e-5f);
+    EXPECT_NEAR(test::State().sparkMatrix.At(2, 3), std::sin(-(0.9f + 0.16f)), 1e-5f);
 }
 
 TEST_F(TentaclesPart, StormContinuesFromTheTunnelsEnd) {
     Update(0.0f);
-    const View v = GetView();
+    const PartState& v = test::State();
     for (int i = 0; i < storm::kQuadCount; ++i) {
         const Matrix4 m = storm::StormQuadMatrix(i, 10.0f, 1.0f);
         for (int c = 0; c < 4; ++c) {
@@ -455,11 +455,11 @@ TEST_F(TentaclesPart, StormContinuesFromTheTunnelsEnd) {
 
 TEST_F(TentaclesPart, IrisRimAtThirtyOneAndThirtyFiveSeconds) {
     Update(30.99f);
-    EXPECT_EQ(GetView().irisOn, 0);
+    EXPECT_EQ(test::State().irisOn, 0);
     const struct { float t, r; } cases[] = {{31.0f, 10.0f}, {32.0f, 130.0f}, {35.0f, 490.0f}};
     for (const auto& c : cases) {
         Update(c.t);
-        const View v = GetView();
+        const PartState& v = test::State();
         EXPECT_EQ(v.irisOn, 1) << c.t;
         EXPECT_FLOAT_EQ(v.irisFan[0].sx, 320.0f);
         EXPECT_FLOAT_EQ(v.irisFan[0].sy, 240.0f);
@@ -476,12 +476,12 @@ TEST_F(TentaclesPart, IrisRimAtThirtyOneAndThirtyFiveSeconds) {
 }
 
 TEST_F(TentaclesPart, ReleaseIsSafeTwiceAndBeforeLoad) {
-    EXPECT_EQ(GetView().trailReady, 1);
+    EXPECT_EQ(test::State().trailReady, 1);
     EXPECT_EQ(ReleasePart(d.device), 0);
-    EXPECT_EQ(GetView().trailReady, 0);
+    EXPECT_EQ(test::State().trailReady, 0);
     EXPECT_EQ(ReleasePart(d.device), 0);
     LoadPart(d.device);
-    EXPECT_EQ(GetView().trailReady, 1);
+    EXPECT_EQ(test::State().trailReady, 1);
 }
 
 // ---------------------------------------------------------------- the trail
@@ -564,7 +564,7 @@ TEST(TentaclesTrail, WithoutDepthBuffersTheTrailIsLeftOut) {
     };
     const std::vector<uint32_t> still = history(10.0f);
     const std::vector<uint32_t> moved = history(20.0f);
-    EXPECT_EQ(GetView().trailReady, 0);
+    EXPECT_EQ(test::State().trailReady, 0);
     ASSERT_EQ(still.size(), 640u * 480u);
     // Nothing of the frame at 20 s survives into the next one, and the screen is
     // still the screen: the device draws into the back buffer after the part.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame_info.h"
+#include "parts/frame_info.h"
 #include "parts/show_parts.h"
 #include "parts/title_internal.h"
 #include "platform/files.h"
@@ -155,22 +155,22 @@ TEST_F(TitlePart, ReleaseIsSafeBeforeLoadAndTwice) {
     EXPECT_EQ(title::ReleasePart(d_.device), 0);
     title::LoadPart(d_.device);
     for (int i = 0; i < title::kMaskCount; ++i)
-        EXPECT_NE(title::GetView().maskTextures[i], nullptr) << i;
+        EXPECT_NE(title::test::State().maskTextures[i], nullptr) << i;
     title::ReleasePart(d_.device);
     for (int i = 0; i < title::kMaskCount; ++i)
-        EXPECT_EQ(title::GetView().maskTextures[i], nullptr) << i;
+        EXPECT_EQ(title::test::State().maskTextures[i], nullptr) << i;
     EXPECT_EQ(title::ReleasePart(d_.device), 0);
 }
 
 TEST_F(TitlePart, LoadsTheSceneWithItsCamera) {
     title::LoadPart(d_.device);
-    const title::View v = title::GetView();
+    const title::PartState& v = title::test::State();
     EXPECT_EQ(v.sceneReady, 1);
-    ASSERT_NE(v.titleScene->camera, nullptr);
-    EXPECT_EQ(v.titleScene->flags, kSceneTransformOnCpu);
-    EXPECT_EQ(v.titleScene->nearZ, 1.0f);
-    EXPECT_EQ(v.titleScene->farZ, 999999995904.0f);
-    EXPECT_EQ(v.titleScene->camera->farZ, 999999995904.0f);
+    ASSERT_NE(v.titleScene.camera, nullptr);
+    EXPECT_EQ(v.titleScene.flags, kSceneTransformOnCpu);
+    EXPECT_EQ(v.titleScene.nearZ, 1.0f);
+    EXPECT_EQ(v.titleScene.farZ, 999999995904.0f);
+    EXPECT_EQ(v.titleScene.camera->farZ, 999999995904.0f);
     EXPECT_EQ(v.flashQuad[0].sy, 480.0f);
     EXPECT_EQ(v.flashQuad[3].sx, 640.0f);
     EXPECT_EQ(v.maskQuad[0].color, 0xFF808080u);
@@ -179,19 +179,19 @@ TEST_F(TitlePart, LoadsTheSceneWithItsCamera) {
 TEST_F(TitlePart, MaskChangesAfterSixtyFiveMilliseconds) {
     title::LoadPart(d_.device);
     // The switch time carries over from whatever ran before: start past it.
-    float t = title::GetView().maskSwitchTime + 1.0f;
+    float t = title::test::State().maskSwitchTime + 1.0f;
     Update(t);
-    EXPECT_EQ(title::GetView().maskSwitchTime, t);
+    EXPECT_EQ(title::test::State().maskSwitchTime, t);
     bool wrapped = false;
     for (int step = 0; step < 8; ++step) {
-        const int32_t before = title::GetView().maskIndex;
+        const int32_t before = title::test::State().maskIndex;
         Update(t + 0.05f);  // too soon
-        EXPECT_EQ(title::GetView().maskIndex, before);
+        EXPECT_EQ(title::test::State().maskIndex, before);
         t += 0.07f;
         Update(t);
-        const int32_t after = title::GetView().maskIndex;
+        const int32_t after = title::test::State().maskIndex;
         EXPECT_EQ(after, (before + 1) % 4);
-        EXPECT_EQ(title::GetView().maskSwitchTime, t);
+        EXPECT_EQ(title::test::State().maskSwitchTime, t);
         wrapped = wrapped || (before == 3 && after == 0);
     }
     EXPECT_TRUE(wrapped);
@@ -200,20 +200,20 @@ TEST_F(TitlePart, MaskChangesAfterSixtyFiveMilliseconds) {
 TEST_F(TitlePart, FlagsAndAlphasOfTheUpdate) {
     title::LoadPart(d_.device);
     Update(0.0f);
-    EXPECT_EQ(title::GetView().flashVisible, 1);
-    EXPECT_EQ(title::GetView().flashQuad[0].color, 0xFFFFFFFFu);
+    EXPECT_EQ(title::test::State().flashVisible, 1);
+    EXPECT_EQ(title::test::State().flashQuad[0].color, 0xFFFFFFFFu);
     Update(1.0f);
-    EXPECT_EQ(title::GetView().flashQuad[2].color, 0x7FFFFFFFu);
+    EXPECT_EQ(title::test::State().flashQuad[2].color, 0x7FFFFFFFu);
     Update(2.0f);
-    EXPECT_EQ(title::GetView().flashVisible, 0);
+    EXPECT_EQ(title::test::State().flashVisible, 0);
     Update(13.0f);
-    EXPECT_FLOAT_EQ(title::GetView().sceneAlpha, 0.25f);
-    EXPECT_EQ(title::GetView().numberAlpha, 255);
+    EXPECT_FLOAT_EQ(title::test::State().sceneAlpha, 0.25f);
+    EXPECT_EQ(title::test::State().numberAlpha, 255);
     Update(14.0f);
-    EXPECT_EQ(title::GetView().logoAlpha, 255);
+    EXPECT_EQ(title::test::State().logoAlpha, 255);
     Update(5.0f);  // once shown, they stay
-    EXPECT_EQ(title::GetView().logoVisible, 1);
-    EXPECT_EQ(title::GetView().numberVisible, 1);
+    EXPECT_EQ(title::test::State().logoVisible, 1);
+    EXPECT_EQ(title::test::State().numberVisible, 1);
     D3DMATERIAL7 material = {};
     d_.device->GetMaterial(&material);
     EXPECT_FLOAT_EQ(material.diffuse.a, 0.25f);
@@ -317,7 +317,7 @@ TEST_F(TitlePart, LogoAndNumberShowAtTheirPlaces) {
 TEST_F(TitlePart, WithoutItsSceneFileTheRestOfTheFrameIsDrawn) {
     UseFolder(nullptr);
     title::LoadPart(d_.device);
-    EXPECT_EQ(title::GetView().sceneReady, 0);
+    EXPECT_EQ(title::test::State().sceneReady, 0);
     d_.ClearAll(0x00FF0000);
     Frame(0.0f);
     EXPECT_EQ(d_.ReadPixel(320, 240) & 0x00FFFFFFu, 0x00FFFFFFu);
@@ -330,7 +330,7 @@ TEST_F(TitlePart, WithoutItsSceneFileTheRestOfTheFrameIsDrawn) {
         ASSERT_EQ(r, static_cast<int>(pixels[i] & 0xFF)) << i;  // grey
     }
     Frame(14.9f);  // logo and number draw (untextured: no pictures in this folder)
-    EXPECT_EQ(title::GetView().logoVisible, 1);
+    EXPECT_EQ(title::test::State().logoVisible, 1);
     EXPECT_GE(MaxChannel(d_.ReadPixel(200, 150)), 0xF0);
 }
 
@@ -348,8 +348,8 @@ TEST_F(TitlePart, WithoutCamera01NoSceneIsDrawn) {
     const writers::le::Bytes scene = TriangleScene("Camera02");
     UseFolder(&scene);
     title::LoadPart(d_.device);
-    EXPECT_EQ(title::GetView().sceneReady, 0);
-    EXPECT_NE(title::GetView().titleScene->FindObject("Object01"), nullptr);
+    EXPECT_EQ(title::test::State().sceneReady, 0);
+    EXPECT_NE(title::test::State().titleScene.FindObject("Object01"), nullptr);
     d_.ClearAll(0x00FF0000);
     Frame(0.0f);
     EXPECT_EQ(d_.ReadPixel(320, 240) & 0x00FFFFFFu, 0x00FFFFFFu);
@@ -361,7 +361,7 @@ TEST_F(TitlePart, WithCamera01TheSceneShowsUnderTheGrain) {
     const writers::le::Bytes scene = TriangleScene("Camera01");
     UseFolder(&scene);
     title::LoadPart(d_.device);
-    EXPECT_EQ(title::GetView().sceneReady, 1);
+    EXPECT_EQ(title::test::State().sceneReady, 1);
     Frame(5.0f);
     EXPECT_LT(BlackInTheMiddle(), 100);
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame_info.h"
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "parts/frame_info.h"
 #include "parts/show_parts.h"
 #include "parts/storm.h"
 #include "parts/tunnel_internal.h"

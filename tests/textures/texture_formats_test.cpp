@@ -249,7 +249,7 @@ TEST(LoadTexture, PathOfEightyCharactersIsRefusedBeforeAnythingElse) {
     ASSERT_EQ(path.size(), 80u);
     testing::internal::CaptureStderr();
     // No device: the refusal must come from the length alone.
-    EXPECT_EQ(LoadTexture(path.c_str(), nullptr, 0x38), E_FAIL);
+    EXPECT_EQ(LoadTexture(path.c_str(), nullptr, kTextureFlags), E_FAIL);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("80 characters"), std::string::npos) << err;
     EXPECT_EQ(FindTexture(path.c_str()), nullptr);
@@ -257,7 +257,8 @@ TEST(LoadTexture, PathOfEightyCharactersIsRefusedBeforeAnythingElse) {
 
 TEST(LoadTextureSurface, NoDeviceFails) {
     IDirectDrawSurface7* surface = nullptr;
-    EXPECT_EQ(LoadTextureSurface("data\\gfx\\loading.jpg", &surface, nullptr, 0x38, 0), E_FAIL);
+    EXPECT_EQ(LoadTextureSurface("data\\gfx\\loading.jpg", &surface, nullptr, kTextureFlags, 0),
+              E_FAIL);
     EXPECT_EQ(surface, nullptr);
 }
 

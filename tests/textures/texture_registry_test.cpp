@@ -71,7 +71,7 @@ class Registry : public testing::Test {
 
 TEST_F(Registry, SixHundredFortyByFourEightyBecomesOneThousandTwentyFourSquareStretched) {
     const std::string path = Put("wide.bmp", writers::EncodeBmp24(Quadrants(640, 480)));
-    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, 0x38), S_OK);
+    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, kTextureFlags), S_OK);
     IDirectDrawSurface7* texture = FindTexture(path.c_str());
     ASSERT_NE(texture, nullptr);
     const DDSURFACEDESC2 desc = DescOf(texture);
@@ -101,7 +101,7 @@ TEST_F(Registry, SixHundredFortyByFourEightyBecomesOneThousandTwentyFourSquareSt
 TEST_F(Registry, TwoHundredFiftySixSquareKeepsItsSizeAndItsTexels) {
     const writers::Picture picture = Quadrants(256, 256);
     const std::string path = Put("square.tga", writers::EncodeTga32(picture));
-    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, 0x38), S_OK);
+    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, kTextureFlags), S_OK);
     IDirectDrawSurface7* texture = FindTexture(path.c_str());
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(DescOf(texture).dwWidth, 256u);
@@ -130,8 +130,8 @@ TEST_F(Registry, PathsThatDifferInCaseAreTwoEntriesAndTheExtensionIgnoresCase) {
     Put("fg_Blobs.jpg", writers::EncodeJpeg(Quadrants(64, 64)));
     const char* original = "data\\textures\\fg_Blobs.jpg";
     const char* shouted = "data\\textures\\FG_BLOBS.JPG";
-    ASSERT_EQ(LoadTexture(original, d_.device, 0x38), S_OK);
-    ASSERT_EQ(LoadTexture(shouted, d_.device, 0x38), S_OK);
+    ASSERT_EQ(LoadTexture(original, d_.device, kTextureFlags), S_OK);
+    ASSERT_EQ(LoadTexture(shouted, d_.device, kTextureFlags), S_OK);
     EXPECT_EQ(RegistryLength(), 2);
     IDirectDrawSurface7* a = FindTexture(original);
     IDirectDrawSurface7* b = FindTexture(shouted);
@@ -145,7 +145,7 @@ TEST_F(Registry, PathsThatDifferInCaseAreTwoEntriesAndTheExtensionIgnoresCase) {
 
 TEST_F(Registry, LoadingARegisteredPathAgainDoesNothingWhateverTheFlags) {
     const std::string path = Put("once.bmp", writers::EncodeBmp24(Quadrants(8, 8)));
-    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, 0x38), S_OK);
+    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, kTextureFlags), S_OK);
     IDirectDrawSurface7* first = FindTexture(path.c_str());
     ASSERT_EQ(LoadTexture(path.c_str(), d_.device, 0), S_OK);
     EXPECT_EQ(FindTexture(path.c_str()), first);
@@ -164,7 +164,7 @@ TEST_F(Registry, RefusedLoadsRegisterNothing) {
                            "data\\textures\\grey.jpg",    "data\\textures\\deep.tga"};
     testing::internal::CaptureStderr();
     for (const char* path : paths) {
-        EXPECT_EQ(LoadTexture(path, d_.device, 0x38), E_FAIL) << path;
+        EXPECT_EQ(LoadTexture(path, d_.device, kTextureFlags), E_FAIL) << path;
         EXPECT_EQ(FindTexture(path), nullptr) << path;
     }
     testing::internal::GetCapturedStderr();
@@ -176,7 +176,7 @@ TEST_F(Registry, PathOfSeventyNineCharactersIsStoredWhole) {
     const std::string name = std::string(79 - prefix.size() - 4, 'n') + ".bmp";
     const std::string path = Put(name, writers::EncodeBmp24(Quadrants(4, 4)));
     ASSERT_EQ(path.size(), 79u);
-    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, 0x38), S_OK);
+    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, kTextureFlags), S_OK);
     ASSERT_NE(textureRegistry.head, nullptr);
     EXPECT_EQ(std::string(textureRegistry.head->name), path);
     EXPECT_NE(FindTexture(path.c_str()), nullptr);
@@ -184,7 +184,7 @@ TEST_F(Registry, PathOfSeventyNineCharactersIsStoredWhole) {
     const std::string longer = Put("m" + name, writers::EncodeBmp24(Quadrants(4, 4)));
     ASSERT_EQ(longer.size(), 80u);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(LoadTexture(longer.c_str(), d_.device, 0x38), E_FAIL);
+    EXPECT_EQ(LoadTexture(longer.c_str(), d_.device, kTextureFlags), E_FAIL);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(RegistryLength(), 1);
 }
@@ -197,7 +197,7 @@ TEST_F(Registry, AlphaMapIntoATextureTwiceItsSizeGivesTwoByTwoBlocks) {
         for (int x = 0; x < 256; ++x)
             map.values[y * 256 + x] = static_cast<uint8_t>(x ^ (y * 3));
     const std::string alphaPath = Put("big_alpha.bmp", writers::EncodeBmpAlpha(map));
-    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, 0x38), S_OK);
+    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, kTextureFlags), S_OK);
     IDirectDrawSurface7* texture = FindTexture(path.c_str());
     ASSERT_EQ(LoadAlphaMap(alphaPath.c_str(), &texture, d_.device, 0), S_OK);
     EXPECT_EQ(texture, FindTexture(path.c_str()));
@@ -230,7 +230,7 @@ TEST_F(Registry, AlphaOnlyTextureIsBlackWithTheMapAsAlpha) {
         map.values[i] = static_cast<uint8_t>(i * 17);
     const std::string alphaPath = Put("glow_alpha.bmp", writers::EncodeBmpAlpha(map));
     IDirectDrawSurface7* texture = nullptr;
-    ASSERT_EQ(LoadAlphaMap(alphaPath.c_str(), &texture, d_.device, 0x78), S_OK);
+    ASSERT_EQ(LoadAlphaMap(alphaPath.c_str(), &texture, d_.device, kAlphaOnlyFlags), S_OK);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(DescOf(texture).ddpfPixelFormat.dwRGBBitCount, 32u);
     const std::vector<uint32_t> texels = RealDevice::ReadSurface(texture);
@@ -239,7 +239,7 @@ TEST_F(Registry, AlphaOnlyTextureIsBlackWithTheMapAsAlpha) {
         EXPECT_EQ(texels[i], static_cast<uint32_t>(i * 17) << 24) << i;
     // A slot that already holds a texture is refused and keeps it.
     IDirectDrawSurface7* again = texture;
-    EXPECT_EQ(LoadAlphaMap(alphaPath.c_str(), &again, d_.device, 0x78), E_FAIL);
+    EXPECT_EQ(LoadAlphaMap(alphaPath.c_str(), &again, d_.device, kAlphaOnlyFlags), E_FAIL);
     EXPECT_EQ(again, texture);
     texture->Release();
     // Writing into an empty slot is refused too.
@@ -252,7 +252,7 @@ TEST_F(Registry, AlphaOnlyTextureTakesAPowerOfTwoSquareSize) {
     const std::string alphaPath =
         Put("wide_alpha.bmp", writers::EncodeBmpAlpha(writers::MakeAlphaMap(40, 9, 128)));
     IDirectDrawSurface7* texture = nullptr;
-    ASSERT_EQ(LoadAlphaMap(alphaPath.c_str(), &texture, d_.device, 0x78), S_OK);
+    ASSERT_EQ(LoadAlphaMap(alphaPath.c_str(), &texture, d_.device, kAlphaOnlyFlags), S_OK);
     EXPECT_EQ(DescOf(texture).dwWidth, 64u);
     EXPECT_EQ(DescOf(texture).dwHeight, 64u);
     // A flat map stays flat whatever the stretch filtering.
@@ -263,7 +263,7 @@ TEST_F(Registry, AlphaOnlyTextureTakesAPowerOfTwoSquareSize) {
 
 TEST_F(Registry, JpegTexelsHaveAlphaZeroUntilAMapIsWritten) {
     const std::string path = Put("photo.jpg", writers::EncodeJpeg(Quadrants(32, 32), 95));
-    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, 0x38), S_OK);
+    ASSERT_EQ(LoadTexture(path.c_str(), d_.device, kTextureFlags), S_OK);
     const std::vector<uint32_t> texels = RealDevice::ReadSurface(FindTexture(path.c_str()));
     ASSERT_EQ(texels.size(), 32u * 32u);
     for (uint32_t t : texels)
@@ -276,7 +276,7 @@ TEST_F(Registry, ReleaseTexturesDropsEveryReferenceAndEmptiesTheRegistry) {
     std::vector<IDirectDrawSurface7*> held;
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
         const std::string path = Put(name, writers::EncodeBmp24(Quadrants(4, 4)));
-        ASSERT_EQ(LoadTexture(path.c_str(), d_.device, 0x38), S_OK);
+        ASSERT_EQ(LoadTexture(path.c_str(), d_.device, kTextureFlags), S_OK);
         IDirectDrawSurface7* surface = FindTexture(path.c_str());
         surface->AddRef();
         held.push_back(surface);
@@ -313,7 +313,7 @@ TEST(RegistryAtExit, TexturesOutliveTheDeviceAndAreReleasedAtProgramExit) {
                 RealDevice d;
                 if (!d.ok())
                     std::_Exit(3);
-                if (LoadTexture("data\\textures\\kept.bmp", d.device, 0x38) != S_OK)
+                if (LoadTexture("data\\textures\\kept.bmp", d.device, kTextureFlags) != S_OK)
                     std::_Exit(4);
             }  // the display objects go first, as when the show closes
             std::exit(0);

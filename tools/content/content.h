@@ -15,4 +15,9 @@ void GenerateScenes(const std::filesystem::path& dataDir);
 // muzik and sync: the music and the sync events on its accents.
 void GenerateMusicAndSync(const std::filesystem::path& dataDir);
 
+// The desktop icon at each size as hicolor/NxN/apps/lockstep.png under iconsDir:
+// not show data, it goes to the desktop's icon theme.
+inline constexpr int kIconSizes[] = {48, 128, 256};
+void GenerateIcons(const std::filesystem::path& iconsDir);
+
 }  // namespace content

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/writers/picture.h"
+
 namespace content {
 
 struct PictureFile {
@@ -24,6 +26,10 @@ PictureList FramePictures();      // the fg_ foreground frames and their alpha m
 PictureList SurfacePictures();    // opaque and additive textures of meshes, tunnels, beams
 PictureList SphereMapPictures();  // environment pictures seen as a mirror ball
 PictureList PlatePictures();      // the psycho scene's picture plates
+
+// The "3" of the lettering family painted size x size pixels (the show's is 256);
+// the desktop icon is made from it too.
+writers::Picture NumberThreePicture(int size);
 
 // All of the lists above, in that order.
 PictureList AllPictures();

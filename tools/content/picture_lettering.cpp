@@ -1,6 +1,7 @@
 // Lettering pictures: captions, the logo, the "3", the member pictures, the end
 // and the loading screen. All but the loading screen are added to the screen, so
 // the letters are bright on pure black with a soft glow around them.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,15 +53,7 @@ writers::Picture LetteringPicture(const Lettering& l) {
 }
 
 std::vector<uint8_t> NumberThree() {
-    const Lettering three{"", {"3"}, 256, 256, kWhite, kGold, kEmber};
-    const Field ink = FieldFromAlpha(RenderLettering(three.lines, 256, 256, 0.75f, 0.8f));
-    const Field halo = Blurred(ink, 12);
-    return writers::EncodeJpeg(Paint(256, 256, [&](float u, float v) {
-        const float a = ink.At(u, v);
-        const float bands = 0.75f + 0.25f * Triangle(v * 9);
-        return Mix(three.top, three.bottom, v) * (a * bands) +
-               three.glow * (halo.At(u, v) * (1 - a));
-    }));
+    return writers::EncodeJpeg(NumberThreePicture(256));
 }
 
 // An abstract head and shoulders in rim light, the word written below it.
@@ -102,6 +95,18 @@ std::vector<uint8_t> LoadingScreen() {
 }
 
 }  // namespace
+
+writers::Picture NumberThreePicture(int size) {
+    const Lettering three{"", {"3"}, size, size, kWhite, kGold, kEmber};
+    const Field ink = FieldFromAlpha(RenderLettering(three.lines, size, size, 0.75f, 0.8f));
+    const Field halo = Blurred(ink, std::max(1, 12 * size / 256));
+    return Paint(size, size, [&](float u, float v) {
+        const float a = ink.At(u, v);
+        const float bands = 0.75f + 0.25f * Triangle(v * 9);
+        return Mix(three.top, three.bottom, v) * (a * bands) +
+               three.glow * (halo.At(u, v) * (1 - a));
+    });
+}
 
 PictureList LetteringPictures() {
     PictureList list;

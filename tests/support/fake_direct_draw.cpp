@@ -1,4 +1,4 @@
-#include "tests/display/fake_direct_draw.h"
+#include "tests/support/fake_direct_draw.h"
 
 #include <cstring>
 

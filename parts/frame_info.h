@@ -15,3 +15,12 @@ struct FrameInfo {
     // before each UpdatePart call.
     float PartTime;
 };
+
+// Whether the sync event fired since a part last took it; clears it, so each
+// event moves a part once.
+inline bool TakeSync(FrameInfo* frame, int id) {
+    if (frame->SyncFlags[id] == 0)
+        return false;
+    frame->SyncFlags[id] = 0;
+    return true;
+}
