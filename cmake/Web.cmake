@@ -29,6 +29,10 @@ lockstep_web_library(PkgConfig::EPOXY)
 lockstep_web_library(JPEG::JPEG INCLUDES include LIBRARIES libjpeg.a)
 lockstep_web_library(PNG::PNG INCLUDES include LIBRARIES libpng16.a libz.a)
 
+# em++'s JavaScript optimiser loads acorn from Debian's node modules, whichever
+# node runs it; set here so that a plain `cmake --build` links too.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
 set(LOCKSTEP_WEB_LINK_OPTIONS
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
   "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/sdl_runtime.js"
