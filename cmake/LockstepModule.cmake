@@ -33,9 +33,10 @@ function(lockstep_module name)
   endif()
 endfunction()
 
-# One GoogleTest executable per folder of tests/; every case becomes a CTest test.
+# One GoogleTest executable per folder of tests/; every case becomes a CTest test,
+# carrying LABELS when given (ctest -L <label> runs them alone, -LE leaves them out).
 function(lockstep_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -53,10 +54,15 @@ function(lockstep_test_folder folder)
   # cores x cores threads. Tests about threads set their own.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4;LOCKSTEP_DATA=${CMAKE_BINARY_DIR}/data")
+  set(properties)
+  if(ARG_LABELS)
+    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
   # NO_PRETTY_VALUES: a parameter printed as raw bytes holds pointers, which would
   # make the test's name change with the build's memory layout.
   gtest_discover_tests(${target}
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    ${properties})
 endfunction()

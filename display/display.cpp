@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "display/loading_screen.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ class SetupLog {
   public:
     SetupLog() : file_(std::fopen(kDisplayLogPath, "wt")) {
         if (!file_)
-            std::fprintf(stderr, "display: %s cannot be written here; set-up goes on without it\n",
-                         kDisplayLogPath);
+            platform::Report(platform::FileSubject(kDisplayLogPath),
+                             "cannot be written; set-up goes on without it");
     }
     ~SetupLog() {
         if (file_)

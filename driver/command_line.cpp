@@ -1,30 +1,54 @@
 #include "driver/command_line.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <set>
 
 #include "driver/timeline.h"
 
 namespace {
 
-// Seconds as written by a person ("169.5") to whole milliseconds; false unless
-// the text is a number within the show.
+// Digits, optionally a point and more digits: what a person writes for a number.
+// Signs, blanks, exponents and hexadecimal are not numbers to a user here, even
+// where strtod would take them.
+bool IsDecimal(const std::string& text, bool allowPoint) {
+    size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && allowPoint && points == 0)
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0 && text.front() != '.' && text.back() != '.';
+}
+
+// Seconds as written by a person ("169.5") to whole milliseconds, rounded half up
+// from the exact decimal; false unless it is a number whose milliseconds lie
+// within the show.
 bool ParseSeconds(const std::string& text, uint32_t* ms) {
-    if (text.empty())
+    if (!IsDecimal(text, true))
         return false;
-    errno = 0;
-    char* end = nullptr;
-    double seconds = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(seconds) || seconds < 0.0 ||
-        seconds * 1000.0 > kShowEndMs)
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    // More digits than the show's length has would pass it in any case.
+    if (whole.size() > 6)
         return false;
-    *ms = static_cast<uint32_t>(std::llround(seconds * 1000.0));
+    constexpr uint64_t kPlaces[3] = {100, 10, 1};
+    uint64_t value = std::stoull(whole) * 1000;
+    for (size_t i = 0; i < 3 && i < fraction.size(); ++i)
+        value += static_cast<uint64_t>(fraction[i] - '0') * kPlaces[i];
+    if (fraction.size() > 3 && fraction[3] >= '5')
+        ++value;
+    if (value > kShowEndMs)
+        return false;
+    *ms = static_cast<uint32_t>(value);
     return true;
 }
 
-bool ParseTimes(const std::string& list, std::vector<uint32_t>* times, std::string* bad) {
+}  // namespace
+
+bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* bad) {
     size_t start = 0;
     for (;;) {
         size_t comma = list.find(',', start);
@@ -41,13 +65,132 @@ bool ParseTimes(const std::string& list, std::vector<uint32_t>* times, std::stri
     }
 }
 
-bool ParseStep(const std::string& text, uint32_t* step) {
-    errno = 0;
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || errno != 0 || *end != '\0' || value < 1 || value > 10000)
+namespace {
+
+bool ParseWhole(const std::string& text, uint32_t low, uint32_t high, uint32_t* out) {
+    if (!IsDecimal(text, false) || text.size() > 9)
         return false;
-    *step = static_cast<uint32_t>(value);
+    const unsigned long value = std::stoul(text);
+    if (value < low || value > high)
+        return false;
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+// --scale: a whole number from 1 to 4, or "auto" (0).
+bool ParseScale(const std::string& text, int* scale) {
+    if (text == "auto") {
+        *scale = 0;
+        return true;
+    }
+    if (text.size() != 1 || text[0] < '1' || text[0] > '4')
+        return false;
+    *scale = text[0] - '0';
+    return true;
+}
+
+bool ParseSamples(const std::string& text, int* samples) {
+    if (text != "2" && text != "4" && text != "8")
+        return false;
+    *samples = text[0] - '0';
+    return true;
+}
+
+// One option of the command line: its name, whether it takes a value, and what
+// it does to the line; false (with a reason in line->error) when the value does
+// not do.
+struct Option {
+    const char* name;
+    bool takesValue;
+    bool (*apply)(const std::string& value, CommandLine* line);
+};
+
+const Option kOptions[] = {
+    {"--help", false, [](const std::string&, CommandLine* line) { return line->help = true; }},
+    {"-h", false, [](const std::string&, CommandLine* line) { return line->help = true; }},
+    {"--version", false,
+     [](const std::string&, CommandLine* line) { return line->version = true; }},
+    {"--windowed", false,
+     [](const std::string&, CommandLine* line) { return line->run.windowed = true; }},
+    {"--scale", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseScale(value, &line->run.scale))
+             return true;
+         line->error = "--scale: '" + value + "' is not 1, 2, 3, 4 or auto";
+         return false;
+     }},
+    {"--msaa", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSamples(value, &line->run.msaa))
+             return true;
+         line->error = "--msaa: '" + value + "' is not 2, 4 or 8";
+         return false;
+     }},
+    {"--no-vsync", false,
+     [](const std::string&, CommandLine* line) {
+         line->run.vsync = false;
+         return true;
+     }},
+    {"--mute", false, [](const std::string&, CommandLine* line) { return line->run.mute = true; }},
+    {"--data", true,
+     [](const std::string& value, CommandLine* line) {
+         line->dataFolder = value;
+         if (value.empty())
+             line->error = "--data needs a folder";
+         return !value.empty();
+     }},
+    {"--frames", true,
+     [](const std::string& value, CommandLine* line) {
+         std::string bad;
+         if (ParseShowTimes(value, &line->run.stillTimesMs, &bad))
+             return line->run.stills = true;
+         line->error = "--frames: '" + bad + "' is not a time in seconds from 0 to 290";
+         return false;
+     }},
+    {"--out", true,
+     [](const std::string& value, CommandLine* line) {
+         line->run.outDir = value;
+         if (value.empty())
+             line->error = "--out needs a folder";
+         return !value.empty();
+     }},
+    {"--step", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseWhole(value, 1, 10000, &line->run.stepMs))
+             return true;
+         line->error = "--step: '" + value + "' is not a whole number of ms from 1 to 10000";
+         return false;
+     }},
+};
+
+// Options that only mean something beside another, and pairs that cannot go
+// together.
+struct Pairing {
+    const char* option;
+    const char* other;
+};
+const Pairing kNeeds[] = {{"--frames", "--out"}, {"--out", "--frames"}, {"--step", "--frames"}};
+const Pairing kExcludes[] = {{"--windowed", "--frames"}};
+
+const Option* FindOption(const std::string& name) {
+    for (const Option& option : kOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+// Checked once the whole line is read, so the order of options does not matter.
+bool CheckPairings(const std::set<std::string>& given, CommandLine* line) {
+    for (const Pairing& p : kExcludes)
+        if (given.count(p.option) && given.count(p.other)) {
+            line->error = std::string(p.option) + " cannot go with " + p.other;
+            return false;
+        }
+    for (const Pairing& p : kNeeds)
+        if (given.count(p.option) && !given.count(p.other)) {
+            line->error = std::string(p.option) + " goes with " + p.other;
+            return false;
+        }
     return true;
 }
 
@@ -55,85 +198,75 @@ bool ParseStep(const std::string& text, uint32_t* step) {
 
 const char* UsageText() {
     return "Usage: lockstep [options]\n"
-           "Plays the show: 290 seconds of real-time 3D in step with its music.\n"
-           "Escape or F12 ends it early.\n"
+           "Plays the show: 290 seconds of real-time 3D in step with its music, on the\n"
+           "whole screen. Escape or F12 ends it early; Alt+Enter switches between the\n"
+           "full screen and a window. Each option may be given once; numbers are plain\n"
+           "decimals (169.5, not +169.5 or 1.695e2).\n"
            "\n"
-           "  --help                 this text\n"
+           "  -h, --help             this text\n"
            "  --version              the program's version\n"
-           "  --windowed             a resizable window instead of the full screen\n"
-           "  --mute                 play without sound\n"
-           "  --data DIR             read the show's files from DIR instead of the data\n"
-           "                         folder beside the program, in the working folder or\n"
-           "                         installed in ../share/lockstep/data from the program\n"
+           "  --windowed             start in a resizable window (default: the full\n"
+           "                         screen at the display's own resolution)\n"
+           "  --scale N|auto         draw at N times 640 x 480 inside (N from 1 to 4;\n"
+           "                         default 1); auto: the largest N that fits the\n"
+           "                         display, 1 with --frames. Lines stay one pixel wide,\n"
+           "                         so they look thinner at higher N\n"
+           "  --msaa N               smooth edges with N samples per pixel (2, 4 or 8;\n"
+           "                         default none); fewer when the graphics driver has\n"
+           "                         fewer, said on stderr\n"
+           "  --no-vsync             present frames as fast as they come (default: in\n"
+           "                         step with the display, without tearing)\n"
+           "  --mute                 no sound device and no music (default: the music\n"
+           "                         plays, and the show will not start without sound)\n"
+           "  --data DIR             read the show's files from DIR (default:\n"
+           "                         $LOCKSTEP_DATA when set, else the data folder beside\n"
+           "                         the program, in the working folder or installed in\n"
+           "                         ../share/lockstep/data from the program)\n"
            "  --frames T1,T2,...     render without a window or sound on a virtual clock\n"
            "                         and write the frame at each show time Ti (seconds,\n"
-           "                         0 to 290, e.g. 169.5) as DIR/frame_<ms>.png\n"
+           "                         0 to 290, rounded to the millisecond, e.g. 169.5)\n"
+           "                         as DIR/frame_<ms>.png, an RGB PNG of 640 x 480\n"
+           "                         pixels (times N with --scale N); not with --windowed\n"
            "  --out DIR              the folder for --frames (made when missing)\n"
            "  --step MS              virtual milliseconds per frame for --frames (1 to\n"
-           "                         10000; default 20)\n";
+           "                         10000; default 20)\n"
+           "\n"
+           "Exit status: 0 when the show ran to its end or was ended by the viewer; 1\n"
+           "when it could not start (no display, no sound device, no music, an unusable\n"
+           "data or stills folder, a failed display set-up), could not rebuild its\n"
+           "display, or left stills unwritten, with one line on stderr; 2 for a command\n"
+           "line it cannot use.\n"
+           "\n"
+           "Without a display, render with --frames instead.\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
-    bool haveFrames = false, haveOut = false, haveStep = false;
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= argc) {
-                line.error = arg + " needs a value";
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--help") {
-            line.help = true;
-        } else if (arg == "--version") {
-            line.version = true;
-        } else if (arg == "--windowed") {
-            line.run.windowed = true;
-        } else if (arg == "--mute") {
-            line.run.mute = true;
-        } else if (arg == "--data") {
-            if (!value(&line.dataFolder))
-                return line;
-            if (line.dataFolder.empty()) {
-                line.error = "--data needs a folder";
-                return line;
-            }
-        } else if (arg == "--frames") {
-            if (!value(&text))
-                return line;
-            std::string bad;
-            if (!ParseTimes(text, &line.run.stillTimesMs, &bad)) {
-                line.error = "--frames: '" + bad + "' is not a time in seconds from 0 to 290";
-                return line;
-            }
-            haveFrames = true;
-        } else if (arg == "--out") {
-            if (!value(&line.run.outDir))
-                return line;
-            haveOut = !line.run.outDir.empty();
-        } else if (arg == "--step") {
-            if (!value(&text))
-                return line;
-            if (!ParseStep(text, &line.run.stepMs)) {
-                line.error = "--step: '" + text + "' is not a whole number of ms from 1 to 10000";
-                return line;
-            }
-            haveStep = true;
-        } else {
-            line.error = "unknown option '" + arg + "'";
+        const std::string name = argv[i];
+        const Option* option = FindOption(name);
+        if (option == nullptr) {
+            line.error = "unknown option '" + name + "'";
             return line;
         }
+        if (!given.insert(name).second) {
+            line.error = name + " is given more than once";
+            return line;
+        }
+        std::string value;
+        if (option->takesValue) {
+            if (i + 1 >= argc) {
+                line.error = name + " needs a value";
+                return line;
+            }
+            value = argv[++i];
+        }
+        if (!option->apply(value, &line))
+            return line;
     }
     if (line.help || line.version)
         return line;
-    if (haveFrames && !haveOut)
-        line.error = "--frames needs --out DIR";
-    else if (!haveFrames && (haveOut || haveStep))
-        line.error = std::string(haveOut ? "--out" : "--step") + " goes with --frames";
-    line.run.stills = haveFrames;
+    CheckPairings(given, &line);
     return line;
 }

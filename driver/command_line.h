@@ -15,5 +15,8 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+// A comma-separated list of show times in seconds ("1,169.5") appended to times
+// as milliseconds; false with the first item that is not one.
+bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* bad);
 // The --help text.
 const char* UsageText();

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "display/display.h"
+#include "driver/data_folder.h"
+#include "driver/display_resets.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
 #include "parts/show_parts.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
+#include "platform/report.h"
 #include "platform/win32.h"
 
 DriverState gDriver;
@@ -42,7 +44,7 @@ void ReportProgress() {
         return;
     gStills.lastProgressS = seconds - seconds % kEveryS;
     uint32_t lastMs = gStills.timesMs.empty() ? 0 : gStills.timesMs.back();
-    std::fprintf(stderr, "lockstep: show time %u s of %u s\n", gStills.lastProgressS,
+    std::fprintf(stderr, "lockstep: stills: show time %u s of %u s\n", gStills.lastProgressS,
                  lastMs / 1000);
 }
 
@@ -61,10 +63,11 @@ void CaptureDueStills() {
         std::string path = StillPath(gStills.outDir, ms);
         if (read && WritePngRgb(path, rgb, width, height, &error)) {
             ++gStills.written;
-            std::fprintf(stderr, "lockstep: wrote %s (show time %u ms, %zu of %zu)\n", path.c_str(),
-                         gDriver.ElapsedMs, gStills.next, gStills.timesMs.size());
+            std::fprintf(stderr, "lockstep: %s: written (show time %u ms, %zu of %zu)\n",
+                         platform::FileSubject(path.c_str()).c_str(), gDriver.ElapsedMs,
+                         gStills.next, gStills.timesMs.size());
         } else {
-            std::fprintf(stderr, "lockstep: %s: %s\n", path.c_str(), error.c_str());
+            platform::Report(platform::FileSubject(path.c_str()), "%s", error.c_str());
         }
     }
 }
@@ -79,8 +82,8 @@ void FreeShowResources() {
 }
 
 // A start-up failure: one line naming it, everything made so far given back.
-int FailStartup(const char* what) {
-    std::fprintf(stderr, "lockstep: %s\n", what);
+int FailStartup(const std::string& subject, const std::string& what) {
+    platform::Report(subject, "%s", what.c_str());
     FreeShowResources();
     if (gDriver.window)
         DestroyWindow(gDriver.window);  // releases the display through WM_DESTROY
@@ -91,8 +94,8 @@ int FailStartup(const char* what) {
     return 1;
 }
 
-bool StartSound(bool mute) {
-    FSOUND_SetOutput(mute ? FSOUND_OUTPUT_NOSOUND : FSOUND_OUTPUT_DSOUND);
+bool StartSound() {
+    FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
     FSOUND_SetDriver(0);
     return FSOUND_Init(44100, 16, 0) != FALSE;
 }
@@ -127,6 +130,7 @@ int RunFrame() {
     }
     if (gDriver.ElapsedMs >= kShowEndMs)
         PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+    PostDueDisplayReset(gDriver.window, gDriver.ElapsedMs);
     if (FlipFrame() == DDERR_SURFACELOST)
         RestoreSurfaces();
     if (gStills.active)
@@ -149,8 +153,13 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                     // Cleared meanwhile so that the size messages the rebuild itself
                     // causes do not start another one.
                     gDriver.DisplayReady = 0;
-                    if (FAILED(ResetDisplay(window)))
+                    if (FAILED(ResetDisplay(window))) {
+                        gDriver.RebuildFailed = 1;
+                        platform::Report("display",
+                                         "the rebuild after a restore failed (log.txt "
+                                         "shows how far it came)");
                         DestroyWindow(window);
+                    }
                     gDriver.DisplayReady = 1;
                 }
             }
@@ -191,6 +200,12 @@ int StartShow(const RunOptions& options) {
     gDriver = DriverState{};
     gMessage = MSG{};
     gStills = StillsRun{};
+    std::string folder, why;
+    if (!CheckDataFolder(&folder, &why)) {
+        platform::Report(folder, "%s", why.c_str());
+        return 1;
+    }
+    StartDisplayResets(options.resetTimesMs);
     if (options.stills) {
         gStills.active = true;
         gStills.timesMs = options.stillTimesMs;
@@ -199,18 +214,31 @@ int StartShow(const RunOptions& options) {
                               gStills.timesMs.end());
         gStills.outDir = options.outDir;
         gStills.stepMs = options.stepMs;
-        std::error_code ec;
-        std::filesystem::create_directories(options.outDir, ec);
-        if (!std::filesystem::is_directory(options.outDir, ec)) {
-            std::fprintf(stderr, "lockstep: cannot create the folder %s\n", options.outDir.c_str());
+        std::string why;
+        if (!PrepareStillsFolder(options.outDir, &why)) {
+            platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
             return 1;
         }
-        platform::SetDisplayOptions(
-            {.windowed = options.windowed, .hidden = !options.presentStills});
+        platform::SetDisplayOptions({.windowed = options.windowed,
+                                     .hidden = !options.presentStills,
+                                     .scale = options.scale,
+                                     .samples = options.msaa,
+                                     .vsync = options.vsync});
         platform::UseVirtualClock(0);
     } else {
-        platform::SetDisplayOptions({.windowed = options.windowed, .hidden = false});
+        platform::SetDisplayOptions({.windowed = options.windowed,
+                                     .hidden = false,
+                                     .scale = options.scale,
+                                     .samples = options.msaa,
+                                     .vsync = options.vsync});
     }
+    // Without a screen the show would play to nobody (SDL falls back on its
+    // off-screen driver by itself).
+    if (!platform::GetDisplayOptions().hidden && !platform::HaveDisplay())
+        return FailStartup("video",
+                           "no display to show the picture on (neither DISPLAY nor "
+                           "WAYLAND_DISPLAY leads to one); render without one with --frames "
+                           "T1,T2,... --out DIR or --record");
 
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA windowClass{};
@@ -222,13 +250,13 @@ int StartShow(const RunOptions& options) {
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kWindowClassName;
     if (!RegisterClassA(&windowClass))
-        return FailStartup("cannot register the window class");
+        return FailStartup("window", "cannot register the window class");
 
     gDriver.window = CreateWindowExA(
         0, kWindowClassName, kWindowTitle, WS_POPUP, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
         GetSystemMetrics(SM_CYFULLSCREEN), nullptr, nullptr, instance, nullptr);
     if (!gDriver.window)
-        return FailStartup("cannot create the window");
+        return FailStartup("window", "cannot create the window");
     ShowWindow(gDriver.window, SW_SHOWNORMAL);
     // The window is shown from here on; this does not wait for a size message.
     gDriver.Active = 1;
@@ -237,25 +265,19 @@ int StartShow(const RunOptions& options) {
 
     ReadSyncFile(&gDriver.SyncList, kSyncFilePath);
 
-    // A stills run needs no sound device and no music.
-    if (!options.stills) {
-        if (!StartSound(options.mute)) {
-            std::string line = "cannot start the sound library: ";
-            line += platform::SoundError();
-            return FailStartup(line.c_str());
-        }
+    // A stills run needs no sound device and no music; a muted one wants none.
+    if (!options.stills && !options.mute) {
+        if (!StartSound())
+            return FailStartup("sound", std::string("cannot start: ") + platform::SoundError() +
+                                            "; --mute plays the show without sound");
         gDriver.stream = FSOUND_Stream_OpenMpeg(kMusicPath, 0);
-        if (!gDriver.stream) {
-            std::string line = "no music stream from ";
-            line += kMusicPath;
-            line += ": ";
-            line += platform::SoundError();
-            return FailStartup(line.c_str());
-        }
+        if (!gDriver.stream)
+            return FailStartup(platform::FileSubject(kMusicPath),
+                               std::string("no music stream: ") + platform::SoundError());
     }
 
     if (FAILED(ResetDisplay(gDriver.window)))
-        return FailStartup("the display set-up failed (log.txt shows how far it came)");
+        return FailStartup("display", "the set-up failed (log.txt shows how far it came)");
 
     PeekMessageA(&gMessage, nullptr, 0, 0, PM_NOREMOVE);
     gDriver.DisplayReady = 1;
@@ -294,10 +316,17 @@ int FinishShow() {
     FreeShowResources();
     gDriver.window = nullptr;
 
+    int status = static_cast<int>(msg.wParam);
+    if (gDriver.RebuildFailed)
+        status = 1;
     if (gStills.active && gStills.written < gStills.timesMs.size()) {
-        std::fprintf(stderr, "lockstep: %zu of %zu frames were not written\n",
-                     gStills.timesMs.size() - gStills.written, gStills.timesMs.size());
-        return 1;
+        platform::Report("stills", "%zu of %zu frames were not written",
+                         gStills.timesMs.size() - gStills.written, gStills.timesMs.size());
+        status = 1;
     }
-    return static_cast<int>(msg.wParam);
+    // A later run in this process, or a frame run on its own, must not find this
+    // run's stills still due.
+    gStills = StillsRun{};
+    StartDisplayResets({});
+    return status;
 }

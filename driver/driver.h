@@ -30,13 +30,19 @@ struct DriverState {
     uint32_t PartClockStartMs;  // clock reading PartTime counts from, read just before
     uint32_t ElapsedMs;
     FrameInfo frameInfo;
+    int32_t RebuildFailed;  // 1 once a rebuild after a restore failed: the run fails
 };
 extern DriverState gDriver;
 
 // How a run presents itself; the default is the show as it always was.
 struct RunOptions {
     bool windowed = false;
-    // The music plays silently (no sound device is opened).
+    // Device pixels per show pixel (1 to 4), or 0 for the largest that fits
+    // the display; samples per pixel of the show's framebuffer (0: none).
+    int scale = 1;
+    int msaa = 0;
+    bool vsync = true;
+    // No sound device and no music: the show runs on the clock alone.
     bool mute = false;
     // Stills: no visible window and no sound; the virtual clock advances by
     // stepMs per frame, and the first frame whose ElapsedMs reaches each of
@@ -45,14 +51,17 @@ struct RunOptions {
     std::vector<uint32_t> stillTimesMs;
     std::string outDir;
     uint32_t stepMs = 20;
+    // Show times at which the window is minimised and restored again, as a
+    // person would (see driver/display_resets.h).
+    std::vector<uint32_t> resetTimesMs;
     // Stills are shown in the window as they are drawn (a web page's canvas)
     // instead of being drawn unseen.
     bool presentStills = false;
 };
 
 // The whole run: start-up, the message loop, shutdown. Returns 0 when the show
-// ended normally; on a start-up failure it prints one line on stderr naming what
-// failed and returns 1.
+// ended normally; on a start-up failure, a failed rebuild or stills left
+// unwritten it prints one line on stderr naming what failed and returns 1.
 int RunShow(const RunOptions& options);
 
 // The same run in three steps, for a host that owns the loop (a web page calls

@@ -2,8 +2,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -118,4 +120,24 @@ bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, uint3
 
 std::string StillPath(const std::string& folder, uint32_t ms) {
     return (std::filesystem::path(folder) / ("frame_" + std::to_string(ms) + ".png")).string();
+}
+
+bool PrepareStillsFolder(const std::string& folder, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        *error = "cannot be made as the folder for the stills" +
+                 (ec ? " (" + ec.message() + ")" : std::string());
+        return false;
+    }
+    const std::string probe = (fs::path(folder) / ".lockstep-probe").string();
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (file == nullptr) {
+        *error = std::string("cannot take the stills: ") + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return true;
 }

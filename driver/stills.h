@@ -16,5 +16,10 @@ bool ReadFrameRgb(IDirectDrawSurface7* surface, std::vector<uint8_t>* rgb, uint3
 bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t width,
                  uint32_t height, std::string* error);
 
+// Makes the folder when it is missing and writes and removes a file in it, so that
+// a folder that cannot take the stills is found before the first frame, not after
+// the whole run; false with the reason.
+bool PrepareStillsFolder(const std::string& folder, std::string* error);
+
 // "frame_<ms>.png" in folder.
 std::string StillPath(const std::string& folder, uint32_t ms);

@@ -1,16 +1,23 @@
 #include "driver/sync.h"
 
 #include <cstdio>
+#include <string>
 
 #include "parts/frame_info.h"
 #include "platform/files.h"
+#include "platform/report.h"
 
 void ReadSyncFile(SyncEvent** head, const char* path) {
+    const std::string subject = platform::FileSubject(path);
     std::FILE* file = platform::OpenDataFile(path, "rt");
-    if (!file)
-        return;  // no accents: the show runs on without them
+    if (!file) {
+        // No accents: the show runs on without them.
+        platform::Report(subject, "cannot be opened; the show runs without its sync accents");
+        return;
+    }
     int added = 0;
     int outOfRange = 0;
+    bool stopped = false;
     for (;;) {
         unsigned long time = 0;
         unsigned long id = 0;
@@ -20,9 +27,9 @@ void ReadSyncFile(SyncEvent** head, const char* path) {
         if (std::feof(file))
             break;
         if (fields != 2) {
-            std::fprintf(stderr,
-                         "sync: %s: entry %d is not two numbers; the %d before it are kept\n", path,
-                         added + 1, added);
+            platform::Report(subject, "entry %d is not two numbers; the %d before it are kept",
+                             added + 1, added);
+            stopped = true;
             break;
         }
         int32_t eventId = static_cast<int32_t>(static_cast<uint32_t>(id));
@@ -32,9 +39,11 @@ void ReadSyncFile(SyncEvent** head, const char* path) {
         ++added;
     }
     std::fclose(file);
+    if (added == 0 && !stopped)
+        platform::Report(subject, "holds no events; the show runs without its sync accents");
     if (outOfRange > 0)
-        std::fprintf(stderr, "sync: %s: %d events have ids outside 0..%d and never fire\n", path,
-                     outOfRange, kSyncFlagCount - 1);
+        platform::Report(subject, "%d events have ids outside 0..%d and never fire", outOfRange,
+                         kSyncFlagCount - 1);
 }
 
 SyncEvent* AddSyncEvent(SyncEvent** head, uint32_t time, int32_t id) {

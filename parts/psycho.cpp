@@ -26,6 +26,7 @@ namespace psycho {
 
 namespace {
 
+constexpr const char* kScenePath = "data\\scenes\\psycho.3ds";
 constexpr const char* kTextures[] = {
     "data\\textures\\part.jpg",   "data\\textures\\light2.jpg",  "data\\textures\\envir.jpg",
     "data\\textures\\mar.jpg",    "data\\textures\\faddo.jpg",   "data\\textures\\oxel.jpg",
@@ -343,7 +344,7 @@ int LoadPart(IDirect3DDevice7* device) {
     for (const char* path : kTextures)
         LoadTexture(path, device, kTextureFlags);
     BuildTemplates(device);
-    State.scene.Load("data\\scenes\\psycho.3ds");
+    const bool loaded = State.scene.Load(kScenePath) == 0;
     State.particles.Configure(10, Vector3(0.1f, -0.2f, -0.1f),
                               FindTexture("data\\textures\\part.jpg"));
     State.scene.SetGlowSize(2.0f);
@@ -351,7 +352,7 @@ int LoadPart(IDirect3DDevice7* device) {
     State.scene.SetProjection(1.0f, 1000.0f, 0.75f);
     State.scene.SetDevice(device);
     State.scene.SetGlowTexture("data\\textures\\light2.jpg");
-    State.scene.SetCamera("Camera02");
+    RequireCamera(&State.scene, kScenePath, loaded, "Camera02");
     AssignMaterials();
     FindCentreAndLights();
     SetUpCasters();

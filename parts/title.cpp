@@ -102,10 +102,10 @@ int LoadPart(IDirect3DDevice7* device) {
     BuildScreenQuad(State.maskQuad, width, height, kGrainColour);
 
     State.titleScene.SetProjection(1.0f, 999999995904.0f, 1.0f);
-    State.titleScene.Load(kScenePath);
+    const bool loaded = State.titleScene.Load(kScenePath) == 0;
     State.titleScene.SetFlags(kSceneTransformOnCpu);
     State.titleScene.SetDevice(device);
-    State.sceneReady = State.titleScene.SetCamera(kCameraName) == kCameraKind ? 1 : 0;
+    State.sceneReady = RequireCamera(&State.titleScene, kScenePath, loaded, kCameraName) ? 1 : 0;
     return 0;
 }
 

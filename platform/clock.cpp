@@ -8,6 +8,8 @@ namespace {
 
 bool gVirtual = false;
 DWORD gVirtualMs = 0;
+DWORD gLagFromMs = 0;
+DWORD gLagMs = 0;
 
 DWORD RealMs() {
     // Like the platform's timer: milliseconds since an arbitrary origin, wrapping
@@ -20,7 +22,9 @@ DWORD RealMs() {
 }  // namespace
 
 DWORD timeGetTime() {
-    return gVirtual ? gVirtualMs : RealMs();
+    if (gVirtual)
+        return gVirtualMs;
+    return platform::LaggedReading(RealMs(), gLagFromMs, gLagMs);
 }
 
 namespace platform {
@@ -40,6 +44,15 @@ void UseRealClock() {
 
 bool IsVirtualClock() {
     return gVirtual;
+}
+
+void LagRealClock(DWORD lagMs) {
+    gLagFromMs = RealMs();
+    gLagMs = lagMs;
+}
+
+DWORD LaggedReading(DWORD now, DWORD fromMs, DWORD lagMs) {
+    return now - fromMs < lagMs ? fromMs : now - lagMs;
 }
 
 }  // namespace platform

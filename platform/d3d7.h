@@ -28,6 +28,7 @@ using LPDDSCAPS2 = DDSCAPS2*;
 using LPD3DMATRIX = D3DMATRIX*;
 using LPD3DVIEWPORT7 = D3DVIEWPORT7*;
 using LPD3DMATERIAL7 = D3DMATERIAL7*;
+using LPD3DDEVICEDESC7 = D3DDEVICEDESC7*;
 using LPD3DLIGHT7 = D3DLIGHT7*;
 using LPD3DRECT = D3DRECT*;
 using LPRECT = RECT*;
@@ -118,6 +119,7 @@ struct IDirect3DDevice7 : IUnknown {
     // Gives the current render target with one reference added.
     virtual HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE7* target) = 0;
     virtual HRESULT SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD flags) = 0;
+    virtual HRESULT GetCaps(LPD3DDEVICEDESC7 desc) = 0;
 };
 
 // Creates the DirectDraw object. guid is NULL for the primary display driver;

@@ -165,6 +165,12 @@ struct D3DVIEWPORT7 {
     D3DVALUE dvMinZ, dvMaxZ;
 };
 
+// What the device can do; only the fields this program reads.
+struct D3DDEVICEDESC7 {
+    DWORD dwMinTextureWidth, dwMinTextureHeight;
+    DWORD dwMaxTextureWidth, dwMaxTextureHeight;
+};
+
 struct D3DMATERIAL7 {
     D3DCOLORVALUE diffuse;
     D3DCOLORVALUE ambient;

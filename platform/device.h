@@ -62,6 +62,7 @@ class Device final : public Counted<IDirect3DDevice7> {
     HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) override;
     HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE7* target) override;
     HRESULT SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD flags) override;
+    HRESULT GetCaps(LPD3DDEVICEDESC7 desc) override;
 
   private:
     struct VertexLayout {

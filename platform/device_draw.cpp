@@ -267,7 +267,8 @@ HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR co
             y1 = std::min(y1, vy1);
             if (x1 <= x0 || y1 <= y0)
                 return;
-            c.Scissor(x0, y0, x1 - x0, y1 - y0);
+            const auto k = static_cast<LONG>(target_->scale);
+            c.Scissor(x0 * k, y0 * k, (x1 - x0) * k, (y1 - y0) * k);
             glClear(bits);
         };
         if (rects == nullptr || rectCount == 0)
@@ -453,15 +454,20 @@ void Device::ApplyViewport() {
     const GLint x = static_cast<GLint>(viewport_.dwX), y = static_cast<GLint>(viewport_.dwY);
     const GLint w = static_cast<GLint>(viewport_.dwWidth),
                 h = static_cast<GLint>(viewport_.dwHeight);
-    c.Viewport(x, y, w, h);
+    // A scaled target: the same rectangle in its device pixels, where
+    // pre-transformed positions follow through the viewport transform.
+    const auto k = static_cast<GLint>(target_->scale);
+    c.Viewport(x * k, y * k, w * k, h * k);
     // Drawing is kept inside the viewport, as Direct3D's clipping does.
     c.Enable(GL_SCISSOR_TEST, true);
-    c.Scissor(x, y, w, h);
+    c.Scissor(x * k, y * k, w * k, h * k);
     c.DepthRange(viewport_.dvMinZ, viewport_.dvMaxZ);
-    const ViewportValues values{{2.0f / static_cast<float>(w), 2.0f / static_cast<float>(h),
-                                 static_cast<float>(x), static_cast<float>(y)},
-                                {2.0f * kPixelCentreShift / static_cast<float>(w),
-                                 2.0f * kPixelCentreShift / static_cast<float>(h)}};
+    // The pixel centres are the device's, so the shift is in device pixels.
+    const float deviceW = static_cast<float>(w * k), deviceH = static_cast<float>(h * k);
+    const ViewportValues values{
+        {2.0f / static_cast<float>(w), 2.0f / static_cast<float>(h), static_cast<float>(x),
+         static_cast<float>(y)},
+        {2.0f * kPixelCentreShift / deviceW, 2.0f * kPixelCentreShift / deviceH}};
     // A Clear marks the viewport dirty only for the scissor it moved.
     if (stamps_[kGroupViewport] == 0 ||
         std::memcmp(&values, &viewportValues_, sizeof values) != 0) {

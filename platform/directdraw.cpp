@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/device.h"
+#include "platform/options.h"
 #include "platform/surface.h"
 #include "platform/window_internal.h"
 
@@ -41,6 +42,9 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
         if (!gl::AcquireContext(w->sdl))
             return DDERR_GENERIC;
         hasContext = true;
+        scale = static_cast<DWORD>(RenderScale());
+        samples = SupportedSamples(GetDisplayOptions().samples);
+        LOCKSTEP_TRACE("drawing at %u x 640 x 480, %d samples per pixel", scale, samples);
     }
     return DD_OK;
 }
@@ -95,7 +99,7 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* s
                 new Surface(this, SurfaceKind::BackBuffer, Format::XRGB8888, width, height,
                             DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE |
                                 DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM,
-                            0);
+                            0, scale, samples);
         }
         *surface = primary;
         return DD_OK;
@@ -125,7 +129,11 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* s
     } else if (caps & DDSCAPS_TEXTURE) {
         kind = SurfaceKind::Texture;
     }
-    auto* created = new Surface(this, kind, format, desc->dwWidth, desc->dwHeight, caps, caps2);
+    // What the device draws into is scaled; only the back buffer is
+    // multisampled (its Z-buffer takes its samples when attached).
+    const bool drawnInto = kind == SurfaceKind::ZBuffer || kind == SurfaceKind::RenderTexture;
+    auto* created = new Surface(this, kind, format, desc->dwWidth, desc->dwHeight, caps, caps2,
+                                drawnInto ? scale : 1);
     if (desc->dwFlags & DDSD_CKSRCBLT) {
         created->hasSourceKey = true;
         created->sourceKey = desc->ddckCKSrcBlt;

@@ -77,7 +77,7 @@ std::string DataFolder() {
     return gDataFolder;
 }
 
-std::string ResolveDataPath(const char* showPath) {
+std::string LookUpDataPath(const char* showPath) {
     if (!showPath || !*showPath)
         return {};
     std::string name(showPath);
@@ -102,9 +102,16 @@ std::string ResolveDataPath(const char* showPath) {
         start = end + 1;
     }
     std::error_code ec;
-    if (!fs::exists(path, ec))
+    fs::path absolute = fs::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal().string();
+}
+
+std::string ResolveDataPath(const char* showPath) {
+    std::string path = LookUpDataPath(showPath);
+    std::error_code ec;
+    if (path.empty() || !fs::exists(path, ec))
         return {};
-    return path.string();
+    return path;
 }
 
 std::FILE* OpenDataFile(const char* showPath, const char* mode) {

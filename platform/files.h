@@ -21,6 +21,9 @@ namespace platform {
 void SetDataFolder(const std::string& folder);
 // The data folder in use (resolved once, on first use, unless set).
 std::string DataFolder();
+// The absolute file-system path a show file name stands for, whether or not the
+// file exists (the missing components kept as written).
+std::string LookUpDataPath(const char* showPath);
 // The search above after SetDataFolder: environment is $LOCKSTEP_DATA's value
 // (empty when unset), executableFolder the folder of the running program.
 std::string SearchDataFolder(const std::string& environment, const std::string& executableFolder);

@@ -1,6 +1,7 @@
 // The shared OpenGL context: created on a hidden helper window, current on the
 // show's window while there is one. See gl_context.h for the lifetime rules.
 #include "platform/gl_context.h"
+#include "platform/report.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -45,22 +46,34 @@ ContextState& State() {
 bool HoldVideo() {
     static bool held = false;
     if (!held) {
+        const bool hidden = GetDisplayOptions().hidden;
+        if (!EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
+            !EnvironmentSet("WAYLAND_DISPLAY"))
+            // No desktop session to connect to: trying X11 and Wayland would
+            // only print their libraries' complaints. A visible run may still
+            // have a console screen; what else is left is off screen.
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, hidden ? "offscreen" : "kmsdrm,offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             // A hidden run needs no screen: without one, render off screen
             // rather than fail.
-            if (!GetDisplayOptions().hidden || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
+            if (!hidden || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
                 SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                std::fprintf(stderr, "platform: no video: %s\n", SDL_GetError());
+                platform::Report("video", "none available: %s", SDL_GetError());
                 return false;
             }
         }
         // Each GL window holds the GL library and the last one to go unloads
         // it; one hold of our own keeps the driver for the whole process.
         if (SDL_GL_LoadLibrary(nullptr) != 0)
-            std::fprintf(stderr, "platform: no OpenGL library: %s\n", SDL_GetError());
+            platform::Report("OpenGL", "no library: %s", SDL_GetError());
         held = true;
     }
     return true;
+}
+
+bool EnvironmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
 }
 
 void SetWindowAttributes() {
@@ -85,22 +98,21 @@ bool AcquireContext(SDL_Window* window) {
         if constexpr (kContextNeedsItsWindow) {
             // The browser has one canvas: a second window would take its events.
             if (window == nullptr) {
-                std::fprintf(stderr, "platform: a %s context needs the show's window\n",
-                             ContextName());
+                platform::Report("OpenGL", "a %s context needs the show's window", ContextName());
                 return false;
             }
         } else {
             s.helper = SDL_CreateWindow("lockstep-gl", 0, 0, 16, 16,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
             if (s.helper == nullptr) {
-                std::fprintf(stderr, "platform: no GL window: %s\n", SDL_GetError());
+                platform::Report("OpenGL", "no window for a context: %s", SDL_GetError());
                 return false;
             }
             drawable = s.helper;
         }
         s.context = SDL_GL_CreateContext(drawable);
         if (s.context == nullptr) {
-            std::fprintf(stderr, "platform: no %s context: %s\n", ContextName(), SDL_GetError());
+            platform::Report("OpenGL", "no %s context: %s", ContextName(), SDL_GetError());
             if (s.helper != nullptr)
                 SDL_DestroyWindow(s.helper);
             s.helper = nullptr;
@@ -157,7 +169,25 @@ void MakeCurrent() {
         // present nothing rather than lose the context.
         s.window = nullptr;
         SDL_GL_MakeCurrent(s.helper, s.context);
+        return;
     }
+    if (target != s.helper && !GetDisplayOptions().hidden)
+        SetSwapInterval();
+}
+
+void SetSwapInterval() {
+    // GLX and EGL keep the interval with the drawable that is current, so it
+    // is set each time the show's window becomes current. Adaptive (late
+    // frames are shown at once rather than a whole retrace later) where the
+    // driver has it.
+    int asked = GetDisplayOptions().vsync ? -1 : 0;
+    bool taken = SDL_GL_SetSwapInterval(asked) == 0;
+    if (!taken && asked == -1) {
+        asked = 1;
+        taken = SDL_GL_SetSwapInterval(1) == 0;
+    }
+    LOCKSTEP_TRACE("swap interval %d asked, %d in use%s", asked, SDL_GL_GetSwapInterval(),
+                   taken ? "" : " (the driver has no swap control)");
 }
 
 bool ForgetWindow(SDL_Window* window) {

@@ -26,6 +26,8 @@ namespace platform::gl {
 // the GL driver leaves its remaining allocations to LeakSanitizer as leaks it
 // cannot trace.
 bool HoldVideo();
+// Whether the environment variable is set to something.
+bool EnvironmentSet(const char* name);
 
 // Sets the SDL_GL_* attributes every GL window must be created with.
 void SetWindowAttributes();
@@ -37,6 +39,8 @@ void ReleaseContext();
 bool HaveContext();
 // Makes the context current on the show's window (or the helper when none).
 void MakeCurrent();
+// The swap interval DisplayOptions::vsync asks for, on the current window.
+void SetSwapInterval();
 // The show's window is about to go: move the context to the helper window.
 // True when the context keeps the window instead (where a context cannot
 // outlive its window): the caller then hides it rather than destroying it, and

@@ -158,7 +158,14 @@ void TranslateEvent(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN: {
             HWND window = WindowOf(e.key.windowID);
-            WPARAM key = VirtualKey(e.key.keysym.sym);
+            const SDL_Keycode sym = e.key.keysym.sym;
+            if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
+                // A system key in Win32 (WM_SYSKEYDOWN), so the show never sees it.
+                if (!e.key.repeat)
+                    platform::ToggleFullScreen(window);
+                break;
+            }
+            WPARAM key = VirtualKey(sym);
             if (!window || window->destroyed || key == 0)
                 break;
             DWORD lParam = 1u | ((static_cast<DWORD>(e.key.keysym.scancode) & 0xFF) << 16);

@@ -20,4 +20,14 @@ void AdvanceVirtualClock(DWORD ms);
 void UseRealClock();
 bool IsVirtualClock();
 
+// The sound output hears a sample some milliseconds after it is handed over.
+// From now on the real clock reads lagMs behind the system clock, so that the
+// picture drawn for a reading shows with the sound heard at that reading; it
+// stands still for the first lagMs instead of stepping back, so readings taken
+// before never come out later than those after. 0 ends the lag.
+void LagRealClock(DWORD lagMs);
+// The reading at system time now of a clock lagging lagMs from system time
+// fromMs on (all wrapping).
+DWORD LaggedReading(DWORD now, DWORD fromMs, DWORD lagMs);
+
 }  // namespace platform

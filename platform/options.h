@@ -9,9 +9,30 @@ struct DisplayOptions {
     // No visible window at all: frames are rendered and read back, never shown
     // (stills, video capture, tests).
     bool hidden = false;
+    // Device pixels per pixel of the show along each axis (1 to 4): the back
+    // buffer, the render-target textures and the Z-buffers hold that many
+    // times the pixels the show asks for, and the device scales every
+    // coordinate on its way to GL. kScaleToDisplay picks the largest that fits
+    // the display (1 when hidden). Read when a DirectDraw object takes its
+    // window.
+    int scale = 1;
+    // Samples per pixel of the back buffer and its Z-buffer; 0 or 1 for none.
+    // More than the GL driver offers falls back to the most it offers.
+    int samples = 0;
+    // Presentation waits for the display's retrace (adaptively where the
+    // driver can); false presents at once.
+    bool vsync = true;
 };
+
+inline constexpr int kScaleToDisplay = 0;
+inline constexpr int kMaxScale = 4;
 
 void SetDisplayOptions(const DisplayOptions& options);
 const DisplayOptions& GetDisplayOptions();
+
+// Whether a visible run has a screen to show itself on. Starts the video
+// subsystem. False when the only video SDL finds is its off-screen or dummy
+// driver and the user did not name that driver in SDL_VIDEODRIVER.
+bool HaveDisplay();
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 // compiler folds every choice away and the program holds straight-line code
 // for its own path only.
 #include "platform/shaders.h"
+#include "platform/report.h"
 
 #include <cstdio>
 #include <string>
@@ -373,7 +374,7 @@ GLuint Compile(GLenum type, const std::string& text) {
     if (!ok) {
         char log[4096];
         glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        std::fprintf(stderr, "platform: shader does not compile:\n%s\n", log);
+        platform::Report("OpenGL", "a shader does not compile:\n%s", log);
         glDeleteShader(shader);
         return 0;
     }
@@ -472,7 +473,7 @@ bool BuildShaderProgram(const ProgramKey& key, ShaderProgram* p) {
     if (!ok) {
         char log[4096];
         glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-        std::fprintf(stderr, "platform: shader program does not link:\n%s\n", log);
+        platform::Report("OpenGL", "a shader program does not link:\n%s", log);
         glDeleteProgram(program);
         return false;
     }

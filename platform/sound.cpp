@@ -5,6 +5,7 @@
 // succeeds, a stream opens when its file can be read, and playing it is silent.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -14,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/fmod.h"
+#include "platform/mmsystem.h"
 
 struct FSOUND_STREAM {
     std::string path;
@@ -39,7 +41,44 @@ __attribute__((format(printf, 1, 2))) void SetError(const char* format, ...) {
     gError = line;
 }
 
-constexpr int kMixChunkBytes = 2048;  // about 46 ms at 44100 Hz stereo: a usual latency
+// Sample frames per device buffer: 11.6 ms at 44100 Hz, small enough that the
+// sound follows the picture closely, large enough not to starve on a busy frame.
+constexpr int kMixFrames = 512;
+int gMixRate = 44100;
+
+// How long after FSOUND_Stream_Play the music's first sample is heard: on
+// average half a buffer until the mixer next runs, and for a sound card one more
+// buffer queued in the device; the disk and dummy outputs write it at once.
+DWORD OutputLatencyMs() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool queued =
+        !driver || (SDL_strcmp(driver, "disk") != 0 && SDL_strcmp(driver, "dummy") != 0);
+    const double frames = 0.5 * kMixFrames + (queued ? kMixFrames : 0);
+    return static_cast<DWORD>(frames * 1000.0 / gMixRate + 0.5);
+}
+
+// ALSA's handler for its own errors, which prints each step of a failed
+// device search. SDL loads the library itself and offers no way to quiet it;
+// the handler is the library's, so setting it on our own hold of the same
+// library quiets SDL's use too. What failed still reaches the caller through
+// SDL's error.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Kept loaded: SDL's audio uses the same library for the rest of the run.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr)
+        return;  // no ALSA here, so none of its messages either
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set != nullptr)
+        set(IgnoreAlsaError);
+}
 
 void CloseMixer() {
     if (!gMixerOpen)
@@ -77,18 +116,23 @@ signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int flags) {
         gInitialised = true;
         return TRUE;
     }
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SetError("no audio device (%s)", SDL_GetError());
         return FALSE;
     }
     Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(mixRate, AUDIO_S16SYS, 2, kMixChunkBytes) != 0) {
+    if (Mix_OpenAudio(mixRate, AUDIO_S16SYS, 2, kMixFrames) != 0) {
         SetError("cannot open audio at %d Hz (%s)", mixRate, Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return FALSE;
     }
     Mix_AllocateChannels(maxChannels);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) != 0 && rate > 0)
+        gMixRate = rate;
     gMixerOpen = true;
     gInitialised = true;
     return TRUE;
@@ -117,21 +161,21 @@ FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
     }
     std::string resolved = platform::ResolveDataPath(path);
     if (resolved.empty()) {
-        SetError("%s: no such file", path);
+        SetError("no such file");
         return nullptr;
     }
     auto* stream = new FSOUND_STREAM{resolved, nullptr};
     if (gMixerOpen) {
         stream->music = Mix_LoadMUS(resolved.c_str());
         if (!stream->music) {
-            SetError("%s: not playable music (%s)", resolved.c_str(), Mix_GetError());
+            SetError("not playable music (%s)", Mix_GetError());
             delete stream;
             return nullptr;
         }
     } else if (std::FILE* f = std::fopen(resolved.c_str(), "rb")) {
         std::fclose(f);
     } else {
-        SetError("%s: cannot be read", resolved.c_str());
+        SetError("cannot be read");
         delete stream;
         return nullptr;
     }
@@ -144,9 +188,11 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     if (!gInitialised || !stream)
         return -1;
     if (stream->music && Mix_PlayMusic(stream->music, 0) != 0) {  // 0: play once
-        SetError("%s: cannot play (%s)", stream->path.c_str(), Mix_GetError());
+        SetError("cannot play (%s)", Mix_GetError());
         return -1;
     }
+    if (stream->music)
+        platform::LagRealClock(OutputLatencyMs());
     gPlaying = stream;
     return 0;
 }

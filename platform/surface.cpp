@@ -2,6 +2,7 @@
 // processor-side stretch, the GL objects behind textures, render targets and
 // Z-buffers, and presentation of the back buffer on Flip.
 #include "platform/surface.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,42 +162,71 @@ HRESULT Clipper::SetHWnd(DWORD flags, HWND w) {
 
 // ---------------------------------------------------------------- surface
 
-Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, DWORD c, DWORD c2)
-    : owner(ddraw), kind(k), format(f), width(w), height(h), caps(c), caps2(c2) {
+Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, DWORD c, DWORD c2,
+                 DWORD deviceScale, int sampleCount)
+    : owner(ddraw),
+      kind(k),
+      format(f),
+      width(w),
+      height(h),
+      caps(c),
+      caps2(c2),
+      scale(deviceScale),
+      samples_(sampleCount > 1 ? sampleCount : 0) {
     owner->AddRef();
     gl::MakeCurrent();
     if (kind == SurfaceKind::ZBuffer) {
         glGenRenderbuffers(1, &depthBuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorage(
-            GL_RENDERBUFFER, format == Format::Depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8,
-            static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        AllocateDepth(samples_);
         return;
     }
     if (kind == SurfaceKind::Primary)
         return;  // its pixels are its back buffer's
-    pitch = static_cast<int>(width) * BytesPerPixel(format);
-    pixels.assign(static_cast<size_t>(pitch) * height, 0);
+    pitch = static_cast<int>(DeviceWidth()) * BytesPerPixel(format);
+    pixels.assign(static_cast<size_t>(pitch) * DeviceHeight(), 0);
     if (kind == SurfaceKind::Plain)
         return;
     glGenTextures(1, &texture_);
     gl::Cache().BindTexture(0, texture_);
     // Render targets are drawn into, so they get a format GL can render to.
-    gl::TextureImage(format, IsRenderTarget(), static_cast<GLsizei>(width),
-                     static_cast<GLsizei>(height), pixels.data());
+    gl::TextureImage(format, IsRenderTarget(), static_cast<GLsizei>(DeviceWidth()),
+                     static_cast<GLsizei>(DeviceHeight()), pixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    if (IsRenderTarget()) {
-        // A new render target starts black, like the CPU copy.
-        GLuint fb = Framebuffer();
-        gl::Cache().BindDrawFramebuffer(fb);
-        gl::Cache().Enable(GL_SCISSOR_TEST, false);
-        gl::Cache().ColorMask(true, true, true, true);
-        glClearColor(0, 0, 0, HasAlpha(format) ? 0.0f : 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+    if (!IsRenderTarget())
+        return;
+    if (samples_ > 1) {
+        glGenRenderbuffers(1, &multisampleColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, multisampleColor_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8,
+                                         static_cast<GLsizei>(DeviceWidth()),
+                                         static_cast<GLsizei>(DeviceHeight()));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
     }
+    // A new render target starts black, like the CPU copy.
+    ClearToBlack(Framebuffer());
+    if (samples_ > 1)
+        ClearToBlack(ResolvedFramebuffer());
+}
+
+void Surface::AllocateDepth(int samples) {
+    samples_ = samples > 1 ? samples : 0;
+    const GLenum internal = format == Format::Depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, internal,
+                                     static_cast<GLsizei>(DeviceWidth()),
+                                     static_cast<GLsizei>(DeviceHeight()));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+}
+
+void Surface::ClearToBlack(GLuint framebuffer) {
+    gl::StateCache& c = gl::Cache();
+    c.BindDrawFramebuffer(framebuffer);
+    c.Enable(GL_SCISSOR_TEST, false);
+    c.ColorMask(true, true, true, true);
+    glClearColor(0, 0, 0, HasAlpha(format) ? 0.0f : 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 Surface::~Surface() {
@@ -207,14 +237,17 @@ Surface::~Surface() {
         backBuffer->Release();
     if (clipper_ != nullptr)
         clipper_->Release();
-    if (framebuffer_ != 0) {
-        gl::ForgetFramebuffer(framebuffer_);
-        glDeleteFramebuffers(1, &framebuffer_);
-    }
+    for (GLuint* framebuffer : {&framebuffer_, &resolveFramebuffer_})
+        if (*framebuffer != 0) {
+            gl::ForgetFramebuffer(*framebuffer);
+            glDeleteFramebuffers(1, framebuffer);
+        }
     if (texture_ != 0) {
         gl::ForgetTexture(texture_);
         glDeleteTextures(1, &texture_);
     }
+    if (multisampleColor_ != 0)
+        glDeleteRenderbuffers(1, &multisampleColor_);
     if (depthBuffer != 0)
         glDeleteRenderbuffers(1, &depthBuffer);
     owner->Release();
@@ -233,10 +266,17 @@ GLuint Surface::Framebuffer() {
     GLuint wantDepth = attachedZ_ != nullptr ? attachedZ_->depthBuffer : 0;
     if (framebuffer_ != 0 && framebufferDepth_ == wantDepth)
         return framebuffer_;
-    if (framebuffer_ == 0)
+    if (framebuffer_ == 0) {
         glGenFramebuffers(1, &framebuffer_);
+        gl::Cache().BindDrawFramebuffer(framebuffer_);
+        if (samples_ > 1)
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      multisampleColor_);
+        else
+            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   texture_, 0);
+    }
     gl::Cache().BindDrawFramebuffer(framebuffer_);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (attachedZ_ != nullptr) {
         GLenum point = attachedZ_->format == Format::Depth16 ? GL_DEPTH_ATTACHMENT
@@ -246,17 +286,45 @@ GLuint Surface::Framebuffer() {
     framebufferDepth_ = wantDepth;
     GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
-        std::fprintf(stderr, "platform: render target %ux%u incomplete (0x%x)\n", width, height,
-                     status);
+        platform::Report("OpenGL", "render target %ux%u incomplete (0x%x)", DeviceWidth(),
+                         DeviceHeight(), status);
     return framebuffer_;
+}
+
+GLuint Surface::ResolvedFramebuffer() {
+    const GLuint drawn = Framebuffer();
+    if (samples_ <= 1)
+        return drawn;
+    gl::StateCache& c = gl::Cache();
+    const GLuint keptDraw = c.drawFramebuffer;
+    if (resolveFramebuffer_ == 0) {
+        glGenFramebuffers(1, &resolveFramebuffer_);
+        c.BindDrawFramebuffer(resolveFramebuffer_);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_,
+                               0);
+    }
+    if (resolveStale_) {
+        // A blit is cut by the scissor; the device's own stays as it was.
+        const bool keptScissor = c.scissor;
+        c.BindReadFramebuffer(drawn);
+        c.BindDrawFramebuffer(resolveFramebuffer_);
+        c.Enable(GL_SCISSOR_TEST, false);
+        const auto w = static_cast<GLint>(DeviceWidth()), h = static_cast<GLint>(DeviceHeight());
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        c.Enable(GL_SCISSOR_TEST, keptScissor);
+        resolveStale_ = false;
+    }
+    c.BindDrawFramebuffer(keptDraw);
+    return resolveFramebuffer_;
 }
 
 void Surface::ReadBack() {
     if (!gpuNewer_ || !IsRenderTarget())
         return;
     gl::MakeCurrent();
-    gl::Cache().BindReadFramebuffer(Framebuffer());
-    gl::ReadArgb(static_cast<GLsizei>(width), static_cast<GLsizei>(height), pixels.data());
+    gl::Cache().BindReadFramebuffer(ResolvedFramebuffer());
+    gl::ReadArgb(static_cast<GLsizei>(DeviceWidth()), static_cast<GLsizei>(DeviceHeight()),
+                 pixels.data());
     gpuNewer_ = false;
 }
 
@@ -268,7 +336,21 @@ void Surface::Upload(const RECT& area) {
     const uint8_t* start = pixels.data() + static_cast<size_t>(area.top) * pitch +
                            static_cast<size_t>(area.left) * BytesPerPixel(format);
     gl::TextureSubImage(format, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                        static_cast<GLint>(width), start);
+                        static_cast<GLint>(DeviceWidth()), start);
+    if (samples_ > 1) {
+        // Drawing goes on in the multisampled buffer: every sample of the
+        // rectangle takes the uploaded pixel.
+        gl::StateCache& c = gl::Cache();
+        const GLuint keptDraw = c.drawFramebuffer;
+        const bool keptScissor = c.scissor;
+        c.BindReadFramebuffer(ResolvedFramebuffer());
+        c.BindDrawFramebuffer(Framebuffer());
+        c.Enable(GL_SCISSOR_TEST, false);
+        glBlitFramebuffer(area.left, area.top, area.right, area.bottom, area.left, area.top,
+                          area.right, area.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        c.Enable(GL_SCISSOR_TEST, keptScissor);
+        c.BindDrawFramebuffer(keptDraw);
+    }
 }
 
 HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 wanted, LPDIRECTDRAWSURFACE7* attached) {
@@ -295,6 +377,10 @@ HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE7 attached) {
     auto* z = static_cast<Surface*>(attached);
     if (z == nullptr || z->kind != SurfaceKind::ZBuffer || !IsRenderTarget())
         return DDERR_INVALIDPARAMS;
+    if (z->samples_ != samples_) {
+        gl::MakeCurrent();
+        z->AllocateDepth(samples_);
+    }
     z->AddRef();
     if (attachedZ_ != nullptr)
         attachedZ_->Release();
@@ -370,6 +456,10 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE ev
         return DDERR_INVALIDPARAMS;
     ReadBack();
     GetSurfaceDesc(desc);
+    // The device pixels, all of them: a scaled surface names their own size.
+    area = DeviceRect(*this, area);
+    desc->dwWidth = DeviceWidth();
+    desc->dwHeight = DeviceHeight();
     desc->dwFlags |= DDSD_LPSURFACE | DDSD_PITCH;
     desc->lPitch = pitch;
     desc->lpSurface = pixels.data() + static_cast<size_t>(area.top) * pitch +
@@ -423,6 +513,7 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceSurface, LPRECT
     if (d.left < 0 || d.top < 0 || d.right > static_cast<LONG>(dest->width) ||
         d.bottom > static_cast<LONG>(dest->height) || d.left >= d.right || d.top >= d.bottom)
         return DDERR_INVALIDPARAMS;
+    d = DeviceRect(*dest, d);
     dest->ReadBack();
     const int dbpp = BytesPerPixel(dest->format);
     if (sourceSurface == nullptr) {
@@ -446,6 +537,7 @@ HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceSurface, LPRECT
     if (s.left < 0 || s.top < 0 || s.right > static_cast<LONG>(source->width) ||
         s.bottom > static_cast<LONG>(source->height) || s.left >= s.right || s.top >= s.bottom)
         return DDERR_INVALIDPARAMS;
+    s = DeviceRect(*source, s);
     source->ReadBack();
     const int sbpp = BytesPerPixel(source->format);
     const LONG sw = s.right - s.left, sh = s.bottom - s.top;
@@ -535,37 +627,71 @@ HRESULT Surface::Restore() {
     return DD_OK;
 }
 
+Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, long pictureHeight) {
+    Placement p{0, 0, windowWidth, windowHeight, false};
+    if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return p;
+    p.height = windowWidth * pictureHeight / pictureWidth;
+    if (p.height > windowHeight) {
+        p.height = windowHeight;
+        p.width = windowHeight * pictureWidth / pictureHeight;
+    }
+    p.x = (windowWidth - p.width) / 2;
+    p.y = (windowHeight - p.height) / 2;
+    // Nearest where every picture pixel covers the same whole number of
+    // window pixels; anything else would show as uneven columns and rows.
+    p.nearest = p.width % pictureWidth == 0 && p.height % pictureHeight == 0 &&
+                p.width / pictureWidth == p.height / pictureHeight;
+    return p;
+}
+
 void PresentBackBuffer(Surface* backBuffer) {
     gl::MakeCurrent();
     SDL_Window* window = gl::PresentWindow();
     if (window == nullptr) {
-        // Nothing to show: still hand the frame to GL so its timing is real.
+        // Nothing to show: still resolve the frame and hand it to GL, so that
+        // its timing is real.
+        backBuffer->ResolvedFramebuffer();
         glFlush();
         return;
     }
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window, &ww, &wh);
     gl::StateCache& c = gl::Cache();
+    const GLuint picture = backBuffer->ResolvedFramebuffer();
     c.BindDrawFramebuffer(0);
-    c.BindReadFramebuffer(backBuffer->Framebuffer());
+    c.BindReadFramebuffer(picture);
     c.Enable(GL_SCISSOR_TEST, false);
     c.ColorMask(true, true, true, true);
     c.Viewport(0, 0, ww, wh);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    // Keep the picture's aspect: as large as fits, centred, black bars around.
-    const long bw = backBuffer->width, bh = backBuffer->height;
-    long w = ww, h = ww * bh / bw;
-    if (h > wh) {
-        h = wh;
-        w = wh * bw / bh;
-    }
-    const long x = (ww - w) / 2, y = (wh - h) / 2;
+    const auto bw = static_cast<long>(backBuffer->DeviceWidth());
+    const auto bh = static_cast<long>(backBuffer->DeviceHeight());
+    const Placement p = PlacePicture(ww, wh, bw, bh);
     // Rows are stored top first, so the blit turns the picture upright.
-    glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), static_cast<GLint>(x),
-                      static_cast<GLint>(y + h), static_cast<GLint>(x + w), static_cast<GLint>(y),
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), static_cast<GLint>(p.x),
+                      static_cast<GLint>(p.y + p.height), static_cast<GLint>(p.x + p.width),
+                      static_cast<GLint>(p.y), GL_COLOR_BUFFER_BIT,
+                      p.nearest ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
+}
+
+int SupportedSamples(int requested) {
+    if (requested <= 1)
+        return 0;
+    gl::MakeCurrent();
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    int offered = 1;
+    while (offered * 2 <= requested && offered * 2 <= most)
+        offered *= 2;
+    // Said once however often a display set-up asks again.
+    if (offered < requested)
+        Report("OpenGL",
+               "%d samples per pixel asked for, the driver offers %d at most: drawing with %d",
+               requested, static_cast<int>(most), offered);
+    return offered > 1 ? offered : 0;
 }
 
 }  // namespace platform

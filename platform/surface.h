@@ -13,6 +13,14 @@
 // Rows are stored top row first in every GL object too, so the GL picture is
 // upside down compared to OpenGL's own habit; the device draws with y flipped
 // to match and the presentation flips it back.
+//
+// What the device draws into (back buffer, render-target textures, Z-buffers)
+// can hold `scale` device pixels per surface pixel along each axis: the show
+// sees its own sizes in every descriptor but Lock's, which hands out the
+// device pixels themselves (and names their size), so that a reader of what
+// was drawn gets all of it. A back buffer with `samples` draws into a
+// multisampled colour buffer and its Z-buffer, resolved into the texture
+// before anything reads it.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +87,10 @@ class DirectDraw final : public Counted<IDirectDraw7> {
     DWORD width = 640;
     DWORD height = 480;
     DWORD bitsPerPixel = 32;
+    // Device pixels per pixel of what the device draws into, and samples per
+    // pixel of the back buffer; fixed when the object takes its window.
+    DWORD scale = 1;
+    int samples = 0;
 };
 
 enum class SurfaceKind { Primary, BackBuffer, ZBuffer, Texture, RenderTexture, Plain };
@@ -86,7 +98,7 @@ enum class SurfaceKind { Primary, BackBuffer, ZBuffer, Texture, RenderTexture, P
 class Surface final : public Counted<IDirectDrawSurface7> {
   public:
     Surface(DirectDraw* owner, SurfaceKind kind, Format format, DWORD width, DWORD height,
-            DWORD caps, DWORD caps2);
+            DWORD caps, DWORD caps2, DWORD scale = 1, int samples = 0);
     ~Surface() override;
 
     HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
@@ -110,12 +122,21 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     }
     // The framebuffer to draw into, rebuilt when the attached Z-buffer changed.
     GLuint Framebuffer();
+    // A single-sampled framebuffer holding what was drawn, resolved first
+    // when the drawing buffer is multisampled.
+    GLuint ResolvedFramebuffer();
     // The device drew into this surface: the CPU copy is stale.
-    void MarkDrawn() { gpuNewer_ = true; }
+    void MarkDrawn() {
+        gpuNewer_ = true;
+        resolveStale_ = true;
+    }
     // Brings the CPU copy up to date with what was drawn.
     void ReadBack();
-    // Uploads a rectangle of the CPU copy to the GL object.
-    void Upload(const RECT& area);
+    // Uploads a rectangle of the CPU copy, in device pixels, to the GL object.
+    void Upload(const RECT& deviceArea);
+    DWORD DeviceWidth() const { return width * scale; }
+    DWORD DeviceHeight() const { return height * scale; }
+    int Samples() const { return samples_; }
     // The GL texture to sample, or 0.
     GLuint Texture() const { return texture_; }
     Surface* AttachedZ() const { return attachedZ_; }
@@ -127,6 +148,8 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     const DWORD height;
     const DWORD caps;
     const DWORD caps2;
+    // Device pixels per surface pixel along each axis.
+    const DWORD scale;
     bool hasSourceKey = false;
     DDCOLORKEY sourceKey{0, 0};
     DWORD backBufferCount = 0;
@@ -136,6 +159,14 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     GLuint depthBuffer = 0;         // renderbuffer of a Z-buffer
 
   private:
+    // A Z-buffer's storage, for the sample count of the surface it is attached to.
+    void AllocateDepth(int samples);
+    void ClearToBlack(GLuint framebuffer);
+
+    int samples_ = 0;
+    bool resolveStale_ = false;
+    GLuint multisampleColor_ = 0;    // renderbuffer drawn into when samples_ > 1
+    GLuint resolveFramebuffer_ = 0;  // texture_ alone, when samples_ > 1
     GLuint texture_ = 0;
     GLuint framebuffer_ = 0;
     GLuint framebufferDepth_ = 0;  // which renderbuffer the framebuffer has attached
@@ -152,7 +183,28 @@ inline RECT WholeRect(const Surface& s) {
     return RECT{0, 0, static_cast<LONG>(s.width), static_cast<LONG>(s.height)};
 }
 
+// A rectangle of surface pixels in the surface's device pixels.
+inline RECT DeviceRect(const Surface& s, const RECT& r) {
+    const auto k = static_cast<LONG>(s.scale);
+    return RECT{r.left * k, r.top * k, r.right * k, r.bottom * k};
+}
+
 // Presents a back buffer to the window: letterboxed, upright, then swapped.
 void PresentBackBuffer(Surface* backBuffer);
+
+// Where a picture of pictureWidth x pictureHeight goes in a window's drawable
+// of windowWidth x windowHeight: as large as fits with its aspect kept,
+// centred (black bars around), scaled with nearest-texel filtering when it is
+// a whole multiple of its size and linearly otherwise.
+struct Placement {
+    long x, y, width, height;
+    bool nearest;
+};
+Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, long pictureHeight);
+
+// The samples per pixel the GL driver can give for a request (0 or 1: none):
+// the request, or the most the driver offers when that is fewer, said once on
+// stderr.
+int SupportedSamples(int requested);
 
 }  // namespace platform

@@ -11,13 +11,13 @@ namespace platform::gl {
 // logged to stderr.
 bool TraceEnabled();
 
-#define LOCKSTEP_TRACE(...)                    \
-    do {                                       \
-        if (::platform::gl::TraceEnabled()) {  \
-            std::fprintf(stderr, "d3d: ");     \
-            std::fprintf(stderr, __VA_ARGS__); \
-            std::fputc('\n', stderr);          \
-        }                                      \
+#define LOCKSTEP_TRACE(...)                          \
+    do {                                             \
+        if (::platform::gl::TraceEnabled()) {        \
+            std::fprintf(stderr, "lockstep: d3d: "); \
+            std::fprintf(stderr, __VA_ARGS__);       \
+            std::fputc('\n', stderr);                \
+        }                                            \
     } while (0)
 
 }  // namespace platform::gl

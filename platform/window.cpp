@@ -3,12 +3,15 @@
 // platform/messages.cpp; this file only sends the two that Win32 sends
 // synchronously from these calls (WM_PAINT from UpdateWindow, WM_DESTROY from
 // DestroyWindow).
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/gl_context.h"
 #include "platform/options.h"
+#include "platform/report.h"
 #include "platform/win32.h"
 #include "platform/window_internal.h"
 
@@ -34,10 +37,81 @@ int g_icon, g_cursor, g_brush, g_module;
 }  // namespace
 
 namespace platform {
+
 HWND CurrentWindow() {
     HWND window = Window().get();
     return window != nullptr && !window->destroyed ? window : nullptr;
 }
+
+bool HaveDisplay() {
+    if (!gl::HoldVideo())
+        return false;
+    if (gl::EnvironmentSet("SDL_VIDEODRIVER"))
+        return true;  // asked for by name, off screen included
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+           std::strcmp(driver, "dummy") != 0;
+}
+
+SDL_Rect DisplayBounds() {
+    SDL_Rect bounds{0, 0, 640, 480};
+    HWND window = CurrentWindow();
+    int display = window != nullptr ? SDL_GetWindowDisplayIndex(window->sdl) : 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 ||
+        SDL_GetDisplayBounds(std::max(display, 0), &bounds) != 0)
+        bounds = SDL_Rect{0, 0, 640, 480};
+    return bounds;
+}
+
+int RenderScale() {
+    const DisplayOptions& options = GetDisplayOptions();
+    if (options.scale != kScaleToDisplay)
+        return std::clamp(options.scale, 1, kMaxScale);
+    if (options.hidden)
+        return 1;
+    const SDL_Rect bounds = DisplayBounds();
+    int scale = 1;
+    while (scale < kMaxScale && (scale + 1) * 640 <= bounds.w && (scale + 1) * 480 <= bounds.h)
+        ++scale;
+    return scale;
+}
+
+void WindowedSize(int* width, int* height) {
+    // The rendered size shows it pixel for pixel; where that does not fit the
+    // desktop, the show's own 640 x 480.
+    const int scale = RenderScale();
+    SDL_Rect usable{0, 0, 640, 480};
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        usable = SDL_Rect{0, 0, 640, 480};
+    const bool fits = scale * 640 <= usable.w && scale * 480 <= usable.h;
+    *width = fits ? scale * 640 : 640;
+    *height = fits ? scale * 480 : 480;
+}
+
+void ToggleFullScreen(HWND window) {
+    if (window == nullptr || window->destroyed || GetDisplayOptions().hidden)
+        return;
+    SDL_Window* sdl = window->sdl;
+    if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(sdl, 0);
+        SDL_SetWindowBordered(sdl, SDL_TRUE);
+        SDL_SetWindowResizable(sdl, SDL_TRUE);
+        int width = 640, height = 480;
+        WindowedSize(&width, &height);
+        SDL_SetWindowSize(sdl, width, height);
+        SDL_SetWindowPosition(sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        // Where no window manager takes the request, the window is moved and
+        // sized to the display itself.
+        const SDL_Rect bounds = DisplayBounds();
+        SDL_SetWindowBordered(sdl, SDL_FALSE);
+        SDL_SetWindowResizable(sdl, SDL_FALSE);
+        SDL_SetWindowPosition(sdl, bounds.x, bounds.y);
+        SDL_SetWindowSize(sdl, bounds.w, bounds.h);
+        SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+}
+
 }  // namespace platform
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
@@ -64,23 +138,30 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     // before the window exists.
     platform::gl::SetWindowAttributes();
     const platform::DisplayOptions& options = platform::GetDisplayOptions();
-    Uint32 flags = SDL_WINDOW_OPENGL;
-    if (options.hidden)
-        flags |= SDL_WINDOW_HIDDEN;
-    else if (options.windowed)
-        flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
-    else
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-    // A full-screen request gives the desktop's size; a window opens at 640 x 480.
-    if (width <= 0 || height <= 0 || options.windowed || options.hidden) {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    int left = SDL_WINDOWPOS_CENTERED, top = SDL_WINDOWPOS_CENTERED;
+    if (options.hidden) {
         width = 640;
         height = 480;
+    } else if (options.windowed) {
+        flags |= SDL_WINDOW_RESIZABLE;
+        platform::WindowedSize(&width, &height);
+    } else {
+        // The whole display at its own resolution. Its bounds are known only
+        // now that the video subsystem is up (the caller asked for the size
+        // before that), and a window manager that does not take the
+        // full-screen request still gets a window covering the display.
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        SDL_Rect bounds = platform::DisplayBounds();
+        left = bounds.x;
+        top = bounds.y;
+        width = bounds.w;
+        height = bounds.h;
     }
     SDL_Window* sdl =
-        SDL_CreateWindow(windowName != nullptr ? windowName : "", SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, width, height, flags);
+        SDL_CreateWindow(windowName != nullptr ? windowName : "", left, top, width, height, flags);
     if (sdl == nullptr) {
-        std::fprintf(stderr, "platform: cannot create a window: %s\n", SDL_GetError());
+        platform::Report("video", "cannot create a window: %s", SDL_GetError());
         return nullptr;
     }
     auto window = std::make_unique<HWND__>();

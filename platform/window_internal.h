@@ -20,6 +20,17 @@ namespace platform {
 // The one window the show has, or null.
 HWND CurrentWindow();
 
+// The bounds of the display the window is on (the first display before there
+// is a window); 640 x 480 without video.
+SDL_Rect DisplayBounds();
+// Device pixels per show pixel, DisplayOptions::scale with kScaleToDisplay
+// worked out against the display.
+int RenderScale();
+// The size a window opens at.
+void WindowedSize(int* width, int* height);
+// Alt+Enter: full screen to a window and back.
+void ToggleFullScreen(HWND window);
+
 }  // namespace platform
 
 namespace platform {

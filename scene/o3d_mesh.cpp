@@ -1,9 +1,11 @@
 #include "scene/o3d_mesh.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/report.h"
 
 // The file is little-endian and its vertex records are the platform's 32-byte
 // D3DVERTEX, so on a little-endian host they are read as they stand.
@@ -79,13 +81,15 @@ bool ParseO3D(std::FILE* file, O3DMesh* out) {
 HRESULT LoadO3D(const char* path, O3DMesh* mesh) {
     std::FILE* file = platform::OpenDataFile(path, "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "%s: cannot open the mesh file\n", path);
+        const int why = errno;
+        platform::Report(platform::FileSubject(path), "cannot open the mesh file: %s",
+                         std::strerror(why));
         return E_FAIL;
     }
     const HRESULT result = LoadO3D(file, mesh);
     std::fclose(file);
     if (FAILED(result))
-        std::fprintf(stderr, "%s: not a valid .o3d mesh, left empty\n", path);
+        platform::Report(platform::FileSubject(path), "not a valid .o3d mesh, left empty");
     return result;
 }
 

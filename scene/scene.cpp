@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include "platform/report.h"
 #include "textures/texture_registry.h"
 
 Scene::~Scene() {
@@ -77,4 +78,13 @@ void Scene::DisableLights() {
         return;
     for (int i = 0; i < lightCount; ++i)
         device->LightEnable(static_cast<DWORD>(i), FALSE);
+}
+
+bool RequireCamera(Scene* scene, const char* scenePath, bool loaded, const char* name) {
+    if (scene->SetCamera(name) == kCameraKind)
+        return true;
+    if (loaded)
+        platform::Report(platform::FileSubject(scenePath),
+                         "no camera \"%s\"; the scene is not drawn", name);
+    return false;
 }

@@ -84,3 +84,8 @@ class Scene {
     CameraObject* camera = nullptr;
     IDirectDrawSurface7* glowTexture = nullptr;
 };
+
+// SetCamera for a part that has no view without the camera: true once it is
+// current. A scene that loaded whole (Load gave 0) but holds no such camera says
+// so once; a missing or damaged file has said so already.
+bool RequireCamera(Scene* scene, const char* scenePath, bool loaded, const char* name);

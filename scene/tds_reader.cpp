@@ -2,9 +2,12 @@
 // file. Unhandled chunks are skipped by their length at every level. Points
 // (x, y, z) of the file's right-handed z-up space become (x, z, y) in the
 // renderer's left-handed y-up space.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/files.h"
+#include "platform/report.h"
 #include "scene/chunk_reader.h"
 #include "scene/keyframe_nodes.h"
 #include "scene/scene.h"
@@ -239,13 +242,16 @@ int Scene::Load(const char* path) {
     std::FILE* file = platform::OpenDataFile(path, "rb");
     if (file == nullptr) {
         Release();
-        std::fprintf(stderr, "%s: cannot open the scene file\n", path);
+        const int why = errno;
+        platform::Report(platform::FileSubject(path), "cannot open the scene file: %s",
+                         std::strerror(why));
         return 1;
     }
     const int result = Load(file);
     std::fclose(file);
     if (result != 0)
-        std::fprintf(stderr, "%s: scene load stopped: %s\n", path, ReadFailureReason());
+        platform::Report(platform::FileSubject(path), "scene load stopped: %s",
+                         ReadFailureReason());
     return result;
 }
 

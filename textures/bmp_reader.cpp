@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/report.h"
 #include "textures/image.h"
 #include "textures/reader_support.h"
 
@@ -14,6 +15,9 @@ namespace {
 constexpr size_t kHeaderSize = 54;
 constexpr uint16_t kBitmapType = 0x4D42;  // "BM"
 constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kOs2HeaderSize = 12;
+// The file header and the information header's size field.
+constexpr size_t kHeaderSizeField = 18;
 
 struct BmpHeader {
     uint16_t type;
@@ -24,6 +28,7 @@ struct BmpHeader {
     uint16_t planes;
     uint16_t bitCount;
     uint32_t compression;
+    uint32_t coloursUsed;  // 0: the full 2^bits
 };
 
 BmpHeader ParseHeader(const uint8_t* p) {
@@ -36,24 +41,32 @@ BmpHeader ParseHeader(const uint8_t* p) {
     h.planes = Le16(p + 26);
     h.bitCount = Le16(p + 28);
     h.compression = Le32(p + 30);
+    h.coloursUsed = Le32(p + 46);
     return h;
 }
 
 // The rules both bitmap readers share; an alpha map must have 8 bits per pixel.
 HRESULT CheckHeader(const uint8_t* data, size_t size, const char* name, bool alphaMap,
                     int64_t maxPixels, BmpHeader* header) {
+    // The information header's size says what every later field means, so it is
+    // judged before any of them: an OS/2 header has no compression field at all.
+    if (size < kHeaderSizeField)
+        return Refuse(name, "shorter than a bitmap header (%zu bytes)", size);
+    if (Le16(data) != kBitmapType)
+        return Refuse(name, "not a bitmap (type 0x%04X)", Le16(data));
+    const uint32_t infoSize = Le32(data + 14);
+    if (infoSize == kOs2HeaderSize)
+        return Refuse(name, "OS/2 bitmap (12-byte header) not supported, only the 40-byte one");
+    if (infoSize != kInfoHeaderSize)
+        return Refuse(name, "information header of %u bytes, only 40 supported", infoSize);
     if (size < kHeaderSize)
         return Refuse(name, "shorter than the 54-byte bitmap header (%zu bytes)", size);
     *header = ParseHeader(data);
     const BmpHeader& h = *header;
-    if (h.type != kBitmapType)
-        return Refuse(name, "not a bitmap (type 0x%04X)", h.type);
     if (h.compression != 0)
         return Refuse(name, "compressed bitmap (compression %u) not supported", h.compression);
     if (h.planes > 1)
         return Refuse(name, "plane count %u not supported", h.planes);
-    if (h.infoSize != kInfoHeaderSize)
-        return Refuse(name, "information header of %u bytes, only 40 supported", h.infoSize);
     if (alphaMap ? h.bitCount != 8
                  : h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
         return Refuse(name, "%u bits per pixel not supported", h.bitCount);
@@ -69,11 +82,15 @@ int64_t StoredRowBytes(int64_t width, int bits) {
     return (width * bits + 31) / 32 * 4;
 }
 
-// The palette entries the file holds, at most 2^bits; indices beyond them are black.
-std::vector<uint32_t> ReadPalette(const uint8_t* data, size_t size, int bits) {
-    const size_t wanted = size_t{1} << bits;
-    const size_t present = (size - kHeaderSize) / 4;
-    std::vector<uint32_t> palette(wanted < present ? wanted : present);
+// The palette entries the file holds: at most 2^bits (or the count the header
+// names), and only those between the header and the pixel data, so that no pixel
+// byte is taken as a colour. Indices beyond them are black.
+std::vector<uint32_t> ReadPalette(const uint8_t* data, const BmpHeader& h) {
+    size_t entries = size_t{1} << h.bitCount;
+    if (h.coloursUsed != 0 && h.coloursUsed < entries)
+        entries = h.coloursUsed;
+    const size_t room = h.dataOffset > kHeaderSize ? (h.dataOffset - kHeaderSize) / 4 : 0;
+    std::vector<uint32_t> palette(entries < room ? entries : room);
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = Le32(data + kHeaderSize + 4 * i);
     return palette;
@@ -116,7 +133,7 @@ HRESULT DecodeBmp(const uint8_t* data, size_t size, const char* name, Image* ima
     image->width = h.width;
     image->height = h.height;
     const std::vector<uint32_t> palette =
-        h.bitCount == 24 ? std::vector<uint32_t>() : ReadPalette(data, size, h.bitCount);
+        h.bitCount == 24 ? std::vector<uint32_t>() : ReadPalette(data, h);
     const int64_t rowBytes = StoredRowBytes(h.width, h.bitCount);
     for (int64_t r = 0; r < h.height; ++r) {
         const int64_t start = h.dataOffset + r * rowBytes;
@@ -155,12 +172,12 @@ HRESULT ReadBmp(const char* path, Image* image) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, &bytes))
         return E_FAIL;
-    return DecodeBmp(bytes.data(), bytes.size(), path, image);
+    return DecodeBmp(bytes.data(), bytes.size(), platform::FileSubject(path).c_str(), image);
 }
 
 HRESULT ReadBmpAlpha(const char* path, AlphaImage* image) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, &bytes))
         return E_FAIL;
-    return DecodeBmpAlpha(bytes.data(), bytes.size(), path, image);
+    return DecodeBmpAlpha(bytes.data(), bytes.size(), platform::FileSubject(path).c_str(), image);
 }

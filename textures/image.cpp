@@ -1,10 +1,13 @@
 #include "textures/image.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/files.h"
+#include "platform/report.h"
 #include "textures/reader_support.h"
 
 namespace textures_detail {
@@ -12,7 +15,8 @@ namespace textures_detail {
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     std::FILE* file = platform::OpenDataFile(path, "rb");
     if (file == nullptr) {
-        Refuse(path, "cannot be opened");
+        const int why = errno;
+        Refuse(platform::FileSubject(path).c_str(), "cannot be opened: %s", std::strerror(why));
         return false;
     }
     bytes->clear();
@@ -28,7 +32,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     }
     std::fclose(file);
     if (!ok)
-        Refuse(path, "read error");
+        Refuse(platform::FileSubject(path).c_str(), "read error");
     return ok;
 }
 
@@ -38,7 +42,7 @@ HRESULT Refuse(const char* name, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
-    std::fprintf(stderr, "%s: %s\n", name != nullptr ? name : "(image)", reason);
+    platform::Report(name != nullptr ? name : "(image)", "%s", reason);
     return E_FAIL;
 }
 

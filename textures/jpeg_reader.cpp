@@ -2,9 +2,11 @@
 //
 // The library reports errors by calling error_exit, whose standard form ends the
 // program. Ours prints the library's message once, with the file name, and jumps
-// back so the reader returns E_FAIL. Warnings (corrupt data the library would paper
-// over with grey, such as a file that ends early) are treated the same way: a
-// damaged picture is refused rather than shown half grey.
+// back so the reader returns E_FAIL. Warnings are what a stock libjpeg reads past
+// (bytes before a marker, an unknown JFIF revision, a missing end marker after a
+// complete scan): they are said once as warnings and the picture is kept. The one
+// warning that means pixels are missing, entropy data that ends before the last
+// scanline (which the library would paper over with grey), refuses the picture.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -12,8 +14,12 @@
 
 // jpeglib.h uses size_t and FILE without including their headers.
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
+#include <string>
 #include <vector>
 
+#include "platform/report.h"
 #include "textures/image.h"
 #include "textures/reader_support.h"
 
@@ -25,6 +31,8 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     const char* name;
+    // Said only once the picture is kept: a refused one says only why.
+    std::vector<std::string>* warnings;
 };
 
 [[noreturn]] void ReportAndJump(j_common_ptr cinfo) {
@@ -35,10 +43,18 @@ struct ErrorManager {
     std::longjmp(manager->jump, 1);
 }
 
-// msg_level -1 is a warning about corrupt data; higher levels are trace output.
+// msg_level -1 is a warning; higher levels are trace output.
 void OnMessage(j_common_ptr cinfo, int msgLevel) {
-    if (msgLevel < 0)
-        ReportAndJump(cinfo);
+    if (msgLevel >= 0)
+        return;
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_HIT_MARKER) {
+        Refuse(manager->name, "JPEG: the data ends before the last scanline");
+        std::longjmp(manager->jump, 1);
+    }
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    manager->warnings->push_back(text);
 }
 
 // Everything the decoding function changes lives here, outside the frame that
@@ -49,6 +65,7 @@ struct JpegJob {
     uint8_t* row = nullptr;
     Image* image = nullptr;
     int64_t maxPixels = kMaxImagePixels;
+    std::vector<std::string> warnings;
 };
 
 HRESULT StoreScanlines(JpegJob* job) {
@@ -107,6 +124,7 @@ HRESULT DecodeJpeg(const uint8_t* data, size_t size, const char* name, Image* im
     job.image = image;
     job.maxPixels = maxPixels;
     job.errors.name = name;
+    job.errors.warnings = &job.warnings;
     job.cinfo.err = jpeg_std_error(&job.errors.pub);
     job.errors.pub.error_exit = ReportAndJump;
     job.errors.pub.emit_message = OnMessage;
@@ -114,6 +132,9 @@ HRESULT DecodeJpeg(const uint8_t* data, size_t size, const char* name, Image* im
     // Safe in every state the decoder can be left in, also after a jump.
     jpeg_destroy_decompress(&job.cinfo);
     std::free(job.row);
+    if (SUCCEEDED(result))
+        for (const std::string& warning : job.warnings)
+            platform::ReportWarning(name, "JPEG: %s", warning.c_str());
     return result;
 }
 
@@ -121,5 +142,5 @@ HRESULT ReadJpeg(const char* path, Image* image) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, &bytes))
         return E_FAIL;
-    return DecodeJpeg(bytes.data(), bytes.size(), path, image);
+    return DecodeJpeg(bytes.data(), bytes.size(), platform::FileSubject(path).c_str(), image);
 }

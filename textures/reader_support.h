@@ -14,7 +14,7 @@ namespace textures_detail {
 // The bytes of a show file; false (with a report) when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes);
 
-// One line on stderr: "<name>: <reason>". Always returns E_FAIL.
+// One report naming the file (see platform/report.h). Always returns E_FAIL.
 HRESULT Refuse(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // True when width and height are both positive and width x height is at most

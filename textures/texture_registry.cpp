@@ -7,6 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/report.h"
+
+using platform::FileSubject;
+using platform::Report;
+
 TextureRegistry textureRegistry;
 
 namespace {
@@ -71,7 +76,7 @@ bool FindFormat(IDirect3DDevice7* device, int32_t kind, DDSURFACEDESC2* desc) {
 HRESULT ReadImageByExtension(const char* path, Image* image) {
     const char* extension = std::strrchr(path, '.');
     if (extension == nullptr) {
-        std::fprintf(stderr, "%s: no file extension\n", path);
+        Report(FileSubject(path), "no file extension (.bmp, .jpg or .tga)");
         return E_FAIL;
     }
     if (strcasecmp(extension, ".bmp") == 0)
@@ -80,15 +85,37 @@ HRESULT ReadImageByExtension(const char* path, Image* image) {
         return ReadJpeg(path, image);
     if (strcasecmp(extension, ".tga") == 0)
         return ReadTga(path, image);
-    std::fprintf(stderr, "%s: extension %s is not .bmp, .jpg or .tga\n", path, extension);
+    Report(FileSubject(path), "extension %s is not .bmp, .jpg or .tga", extension);
     return E_FAIL;
 }
 
+// The device's largest texture; a device that cannot say is taken to manage the
+// usual 4096 texels a side.
+void LargestTexture(IDirect3DDevice7* device, DWORD* width, DWORD* height) {
+    D3DDEVICEDESC7 caps{};
+    if (FAILED(device->GetCaps(&caps)) || caps.dwMaxTextureWidth == 0 ||
+        caps.dwMaxTextureHeight == 0) {
+        caps.dwMaxTextureWidth = caps.dwMaxTextureHeight = 4096;
+    }
+    *width = caps.dwMaxTextureWidth;
+    *height = caps.dwMaxTextureHeight;
+}
+
 // Creates a texture of the image's (adjusted) size and fills it; slot receives it.
-HRESULT CreateFilledTexture(IDirectDraw7* directDraw, DDSURFACEDESC2* desc, Image* image,
-                            DWORD flags, IDirectDrawSurface7** slot) {
+// A texture larger than the device takes is refused before anything is made.
+HRESULT CreateFilledTexture(IDirect3DDevice7* device, IDirectDraw7* directDraw,
+                            DDSURFACEDESC2* desc, Image* image, DWORD flags, const char* path,
+                            IDirectDrawSurface7** slot) {
     TextureSize(static_cast<uint32_t>(image->width), static_cast<uint32_t>(image->height), flags,
                 &desc->dwWidth, &desc->dwHeight);
+    DWORD maxWidth = 0, maxHeight = 0;
+    LargestTexture(device, &maxWidth, &maxHeight);
+    if (desc->dwWidth > maxWidth || desc->dwHeight > maxHeight) {
+        Report(FileSubject(path),
+               "a %d x %d picture needs a %u x %u texture, larger than the device's %u x %u",
+               image->width, image->height, desc->dwWidth, desc->dwHeight, maxWidth, maxHeight);
+        return E_FAIL;
+    }
     TextureCaps(flags, &desc->ddsCaps);
     IDirectDrawSurface7* surface = nullptr;
     if (FAILED(directDraw->CreateSurface(desc, &surface, nullptr)) || surface == nullptr)
@@ -110,8 +137,8 @@ HRESULT LoadTexture(const char* path, IDirect3DDevice7* device, DWORD flags) {
         return E_FAIL;
     const size_t length = std::strlen(path);
     if (length >= kTextureNameSize) {
-        std::fprintf(stderr, "%s: path of %zu characters refused (at most %d)\n", path, length,
-                     kTextureNameSize - 1);
+        Report(FileSubject(path), "path of %zu characters refused (at most %d)", length,
+               kTextureNameSize - 1);
         return E_FAIL;
     }
     if (FindTexture(path) != nullptr)
@@ -161,9 +188,10 @@ HRESULT LoadTextureSurface(const char* path, IDirectDrawSurface7** surfaceSlot,
     if (FindFormat(device, wanted, &desc)) {
         // The source colour key stays 0 to 0: black.
         desc.dwFlags = kTextureDescFlags;
-        result = CreateFilledTexture(directDraw.object, &desc, &image, flags, surfaceSlot);
+        result =
+            CreateFilledTexture(device, directDraw.object, &desc, &image, flags, path, surfaceSlot);
     } else {
-        std::fprintf(stderr, "%s: the device offers no texture format of kind %d\n", path, wanted);
+        Report(FileSubject(path), "the device offers no texture format of kind %d", wanted);
     }
     FreeImage(&image);
     return result;
@@ -194,7 +222,8 @@ HRESULT LoadAlphaMap(const char* path, IDirectDrawSurface7** surfaceSlot, IDirec
         Image words;
         if (FindFormat(device, kFormatArgb8888, &desc) && SUCCEEDED(ExpandAlpha(&map, &words))) {
             desc.dwFlags = kPlainDescFlags;
-            result = CreateFilledTexture(directDraw.object, &desc, &words, flags, surfaceSlot);
+            result = CreateFilledTexture(device, directDraw.object, &desc, &words, flags, path,
+                                         surfaceSlot);
         }
         FreeImage(&words);
         FreeImage(&map);
@@ -205,7 +234,7 @@ HRESULT LoadAlphaMap(const char* path, IDirectDrawSurface7** surfaceSlot, IDirec
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(&desc);
     if (FAILED(texture->GetSurfaceDesc(&desc)) || desc.ddpfPixelFormat.dwRGBBitCount != 32) {
-        std::fprintf(stderr, "%s: alpha map needs a 32-bit texture\n", path);
+        Report(FileSubject(path), "an alpha map needs a 32-bit texture");
         FreeImage(&map);
         return E_FAIL;
     }

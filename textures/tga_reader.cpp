@@ -3,6 +3,7 @@
 // the descriptor are not consulted: the pixels start right after the header.
 #include <vector>
 
+#include "platform/report.h"
 #include "textures/image.h"
 #include "textures/reader_support.h"
 
@@ -58,5 +59,5 @@ HRESULT ReadTga(const char* path, Image* image) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, &bytes))
         return E_FAIL;
-    return DecodeTga(bytes.data(), bytes.size(), path, image);
+    return DecodeTga(bytes.data(), bytes.size(), platform::FileSubject(path).c_str(), image);
 }

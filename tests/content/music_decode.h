@@ -6,11 +6,16 @@
 #include <cstddef>
 #include <vector>
 
+#include "tests/content/music_bands.h"
+
 namespace lockstep_test {
 
 inline constexpr long kMusicRate = 44100;
 inline constexpr size_t kBlockFrames = 147;
 inline constexpr int kBlocksPerSecond = 300;
+// Fine blocks for timing onsets: 21 frames, 1/2100 s.
+inline constexpr size_t kFineFrames = 21;
+inline constexpr int kFinePerSecond = 2100;
 
 struct DecodedMusic {
     long rate = 0;
@@ -18,6 +23,8 @@ struct DecodedMusic {
     size_t frames = 0;
     std::vector<double> squares;      // per block, both sides
     std::vector<double> edgeSquares;  // per block, of the sample-to-sample steps
+    std::vector<double> fineEdges;    // the same steps per fine block
+    Bands bands;
 };
 
 // data/muzik/turb.mp3 of LOCKSTEP_DATA (or ./data), decoded once per process.
@@ -27,5 +34,8 @@ const DecodedMusic& GeneratedMusic();
 double MusicRms(double from, double to);
 // Mean squared step over blocks [first, last).
 double MusicEdgeEnergy(size_t first, size_t last);
+// Where the sharpest rise of the sample-to-sample steps lies within
+// [from, to) seconds, in seconds: the attack of the strongest hit there.
+double SharpestOnset(double from, double to);
 
 }  // namespace lockstep_test

@@ -2,6 +2,11 @@
 // time (never silent before the fade, a calm intro, an ending that fades).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
 #include "tests/content/music_decode.h"
 
 namespace {
@@ -46,5 +51,69 @@ INSTANTIATE_TEST_SUITE_P(Shape, MusicLoudness,
                          testing::Values(LoudnessOrder{"calm intro", 0.0, 25.0, 46.0, 100.0, 0.6},
                                          LoudnessOrder{"faded ending", 288.5, 290.0, 245.0, 265.0,
                                                        0.05}));
+
+// The balance a listener hears on small speakers and large: the bass band under
+// half of the energy in every part's section, and over the whole track the
+// presence band, which carries hats, claps and attacks, clearly there.
+TEST(Music, BandSharesAreBalanced) {
+    const lockstep_test::Bands& b = lockstep_test::GeneratedBands();
+    ASSERT_FALSE(b.total.empty());
+    const double starts[] = {0, 31, 46, 100, 134, 168, 210, 241, 279};
+    double all = 0, allPresence = 0;
+    for (size_t k = 0; k + 1 < std::size(starts); ++k) {
+        double total = 0, bass = 0;
+        for (size_t t = static_cast<size_t>(starts[k] * 10);
+             t < std::min(b.total.size(), static_cast<size_t>(starts[k + 1] * 10)); ++t) {
+            total += b.total[t];
+            bass += b.energy[t][lockstep_test::kBass];
+            allPresence += b.energy[t][lockstep_test::kPresence];
+        }
+        ASSERT_GT(total, 0) << starts[k];
+        all += total;
+        EXPECT_LE(bass / total, 0.45) << "60-250 Hz share from " << starts[k] << " s";
+    }
+    EXPECT_GE(allPresence / all, 0.05) << "2-6 kHz share";
+}
+
+// Mastered like streamed music: about -14 LUFS integrated, sample peaks at or
+// below -1 dBFS (0.891).
+TEST(Music, LoudnessAndPeakAsMastered) {
+    const lockstep_test::Bands& b = lockstep_test::GeneratedBands();
+    ASSERT_FALSE(b.weighted.empty());
+    const double lufs = lockstep_test::IntegratedLoudness(b, 0, 290);
+    EXPECT_NEAR(lufs, -14.0, 1.5);
+    EXPECT_LE(b.peak, 0.891) << "at " << b.peakSeconds << " s";
+}
+
+// Each part's section sounds different from the one before: at every boundary
+// the change of the band energies over the 3 s either side is among the
+// strongest in the whole track, above 90 % of all the moments away from the
+// boundaries (a change of key or of instruments moves the bands several dB).
+TEST(Music, SectionBoundariesAreAmongTheStrongestChanges) {
+    const lockstep_test::Bands& b = lockstep_test::GeneratedBands();
+    constexpr size_t kWindow = 30;
+    std::vector<double> inside;
+    const double boundaries[] = {31, 46, 100, 134, 168, 210, 241};
+    for (size_t t = kWindow; t + kWindow < std::min<size_t>(b.energy.size(), 2790); ++t) {
+        bool near = false;
+        for (double s : boundaries)
+            near = near || std::fabs(t / 10.0 - s) < 3.5;
+        if (!near)
+            inside.push_back(lockstep_test::Novelty(b, t, kWindow));
+    }
+    ASSERT_FALSE(inside.empty());
+    std::sort(inside.begin(), inside.end());
+    const double p90 = inside[inside.size() * 9 / 10];
+    for (double s : boundaries) {
+        double peak = 0;
+        for (int d = -3; d <= 3; ++d)
+            peak =
+                std::max(peak, lockstep_test::Novelty(b, static_cast<size_t>(s * 10) + d, kWindow));
+        std::fprintf(stderr, "boundary %.0f: %.2f dB (90th %% inside %.2f, max %.2f)\n", s, peak,
+                     p90, inside.back());  // DBG
+        EXPECT_GT(peak, p90) << "boundary at " << s << " s: " << peak << " dB against " << p90
+                             << " dB inside the sections";
+    }
+}
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -333,14 +334,35 @@ TEST(AlphaMaps, TunnelWipeOpaqueFromItsLeadingEdge) {
         ASSERT_GE(d.At(x, d.height / 2), d.At(x - 1, d.height / 2));
 }
 
-TEST(AlphaMaps, IrisClearInsideOpaqueInCorners) {
+// The iris quad is drawn over the whole picture without the stencil test: it may
+// darken only a ring at the opening disc's edge, never the middle or the corners.
+TEST(AlphaMaps, IrisIsASoftRingClearInsideAndInTheCorners) {
     const Decoded d = Load("data\\textures\\circle_a.bmp");
     ASSERT_GT(d.width, 0);
-    EXPECT_EQ(Sample(d, 0.5, 0.5), 0);
-    EXPECT_EQ(Sample(d, 0.5 + 0.65 / 2, 0.5), 0) << "inside 0.7 of the half-size";
-    EXPECT_EQ(Sample(d, 0.5, 0.5 + 0.97 / 2), 255) << "beyond 0.95 of the half-size";
-    EXPECT_EQ(Sample(d, 0.0, 0.0), 255);
-    EXPECT_EQ(Sample(d, 0.999, 0.999), 255);
+    struct Case {
+        double u, v;
+        int low, high;
+        const char* where;
+    };
+    const double s = 0.5 / std::sqrt(2.0);  // along the diagonal, per unit of half-size
+    const Case cases[] = {
+        {0.5, 0.5, 0, 0, "centre"},
+        {0.5 + 0.75 / 2, 0.5, 0, 0, "inside 0.78 of the half-size"},
+        {0.5, 0.5 - 0.75 / 2, 0, 0, "inside 0.78, upwards"},
+        {0.5 + 0.92 / 2, 0.5, 201, 255, "the disc's edge, right"},
+        {0.5, 0.5 + 0.92 / 2, 201, 255, "the disc's edge, down"},
+        {0.5 - 0.92 * s, 0.5 - 0.92 * s, 201, 255, "the disc's edge, diagonal"},
+        {0.0, 0.0, 0, 0, "top-left corner"},
+        {0.999, 0.0, 0, 0, "top-right corner"},
+        {0.0, 0.999, 0, 0, "bottom-left corner"},
+        {0.999, 0.999, 0, 0, "bottom-right corner"},
+        {0.5 + 1.01 * s, 0.5 + 1.01 * s, 0, 0, "just outside the half-size, diagonal"},
+    };
+    for (const Case& c : cases) {
+        const int a = Sample(d, c.u, c.v);
+        EXPECT_GE(a, c.low) << c.where;
+        EXPECT_LE(a, c.high) << c.where;
+    }
 }
 
 double Coverage(const Decoded& d) {

@@ -182,4 +182,104 @@ TEST(ScenesLoad, PsychoSceneStaysWithinAHundredUnitsAndCastersNearReceivers) {
     }
 }
 
+// A caster seen from the camera covers at most a disc of its bounding sphere's
+// angular radius; on the 4:3 picture with the camera's vertical field of view
+// that disc must stay under a quarter of the screen: its projected radius under
+// sqrt(0.25 * 4 * (4 / 3) / pi) = 0.651 of the half-height.
+TEST(ScenesLoad, PsychoCastersNeverCoverAQuarterOfThePicture) {
+    auto scene = LoadScene("psycho.3ds", 0x402);
+    ASSERT_NE(scene->SetCamera("Camera02"), 0);
+    const float kLimit = std::sqrt(0.25f * 4.0f * (4.0f / 3.0f) / 3.14159265f);
+    for (int frame = 0; frame <= 1800; frame += 3) {
+        scene->Animate(static_cast<float>(frame));
+        const CameraObject& cam = *scene->camera;
+        const float halfHeight = std::tan(cam.fov * 0.5f * 3.14159265f / 180.0f);
+        for (int k = 2; k <= 7; ++k) {
+            const std::string name = "Object0" + std::to_string(k);
+            const MeshObject* m = Mesh(*scene, name.c_str());
+            ASSERT_NE(m, nullptr) << name;
+            const Vector3 c = Centre(*m);
+            float radius = 0;
+            for (std::uint32_t i = 0; i < m->vertexCount; ++i) {
+                const D3DVERTEX& v = m->vertices[i];
+                radius = std::fmax(radius, std::hypot(v.x - c.x, v.y - c.y, v.z - c.z));
+            }
+            const float d =
+                std::hypot(c.x - cam.position.x, c.y - cam.position.y, c.z - cam.position.z);
+            ASSERT_GT(d, radius) << name << " holds the camera at frame " << frame;
+            const float tangent = radius / std::sqrt(d * d - radius * radius);
+            EXPECT_LT(tangent / halfHeight, kLimit)
+                << name << " at " << d << " units from the camera, frame " << frame;
+        }
+    }
+}
+
+// Every caster carries texture coordinates that spread the marble over it: no
+// face of it maps to a sliver or a point of the texture.
+TEST(ScenesLoad, PsychoCastersSpreadTheirTextureOverEveryFace) {
+    auto scene = LoadScene("psycho.3ds", 0x402);
+    for (int k = 2; k <= 7; ++k) {
+        const std::string name = "Object0" + std::to_string(k);
+        const MeshObject* m = Mesh(*scene, name.c_str());
+        ASSERT_NE(m, nullptr) << name;
+        float uMin = 1e9f, uMax = -1e9f;
+        for (std::uint32_t i = 0; i < m->vertexCount; ++i) {
+            uMin = std::fmin(uMin, m->vertices[i].tu);
+            uMax = std::fmax(uMax, m->vertices[i].tu);
+        }
+        EXPECT_GT(uMax - uMin, 0.5f) << name << " shows less than half the marble's width";
+        const FaceGroup* g = m->faceGroups;
+        ASSERT_NE(g, nullptr) << name;
+        size_t slivers = 0;
+        for (int f = 0; f < g->indexCount / 3; ++f) {
+            const D3DVERTEX& a = m->vertices[g->indices[3 * f]];
+            const D3DVERTEX& b = m->vertices[g->indices[3 * f + 1]];
+            const D3DVERTEX& c = m->vertices[g->indices[3 * f + 2]];
+            const float area =
+                std::fabs((b.tu - a.tu) * (c.tv - a.tv) - (c.tu - a.tu) * (b.tv - a.tv));
+            slivers += area < 1e-6f;
+        }
+        EXPECT_EQ(slivers, 0u) << name;
+    }
+}
+
+// The room is closed: the floor, the shadowed wall, three more walls and a
+// ceiling are flat along one axis each, and at every frame the camera has one of
+// them on either side along every axis, spanning its position on the other two.
+TEST(ScenesLoad, PsychoRoomClosesAroundTheCamera) {
+    auto scene = LoadScene("psycho.3ds", 0x402);
+    ASSERT_NE(scene->SetCamera("Camera02"), 0);
+    std::vector<const MeshObject*> walls;
+    for (const char* name : {"Object01", "Object08", "Wall02", "Wall03", "Wall04", "Ceiling"}) {
+        walls.push_back(Mesh(*scene, name));
+        ASSERT_NE(walls.back(), nullptr) << name;
+    }
+    for (int frame = 0; frame <= 1800; frame += 30) {
+        scene->Animate(static_cast<float>(frame));
+        const Vector3 eye = scene->camera->position;
+        const float at[3] = {eye.x, eye.y, eye.z};
+        bool closed[3][2] = {};
+        for (const MeshObject* w : walls) {
+            float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+            for (std::uint32_t i = 0; i < w->vertexCount; ++i) {
+                const float p[3] = {w->vertices[i].x, w->vertices[i].y, w->vertices[i].z};
+                for (int k = 0; k < 3; ++k)
+                    low[k] = std::fmin(low[k], p[k]), high[k] = std::fmax(high[k], p[k]);
+            }
+            for (int axis = 0; axis < 3; ++axis) {
+                if (high[axis] - low[axis] > 1e-2f)
+                    continue;  // not flat along this axis
+                bool spans = true;
+                for (int k = 0; k < 3; ++k)
+                    spans = spans && (k == axis || (low[k] < at[k] && at[k] < high[k]));
+                if (spans)
+                    closed[axis][low[axis] > at[axis]] = true;
+            }
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_TRUE(closed[axis][0] && closed[axis][1])
+                << "axis " << axis << " frame " << frame;
+    }
+}
+
 }  // namespace

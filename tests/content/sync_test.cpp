@@ -3,6 +3,7 @@
 // and never so often that a pulse restarts before it ends, the beam strobes run
 // in sequence, the closing line carries no event, and events sit on hits.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -161,9 +162,8 @@ TEST(SyncFile, LastLineCarriesNoEvent) {
 }
 
 // A hit brightens the sound: the energy of the sample-to-sample steps in the
-// 60 ms from the event (MP3 decoders add about 25 ms of delay) is well above
-// that of the 30 ms before it. Nearly every event must sit on such an onset;
-// events on no hit, or on a tempo that drifts from the music's, would not.
+// 60 ms from the event is well above that of the 30 ms before it. Nearly every event must sit on
+// such an onset; events on no hit, or on a tempo that drifts from the music's, would not.
 TEST(SyncFile, EventsSitOnAudibleHits) {
     using lockstep_test::kBlocksPerSecond;
     size_t onHits = 0;
@@ -177,6 +177,29 @@ TEST(SyncFile, EventsSitOnAudibleHits) {
     }
     ASSERT_FALSE(Events().empty());
     EXPECT_GE(double(onHits), 0.85 * Events().size()) << onHits << " of " << Events().size();
+}
+
+// The decoder trims the encoder's delay (the file's Info tag says how much), so
+// each event's hit begins on the event itself: the sharpest attack within 20 ms
+// either side of an event starts within 5 ms of it. An untrimmed delay (about
+// 26 ms) or a score shifted against its events would put it elsewhere.
+TEST(SyncFile, DecodedOnsetsStartOnTheirEvents) {
+    std::vector<double> offsetsMs;
+    for (const SyncPair& e : Events()) {
+        const double t = e.ms / 1000.0;
+        offsetsMs.push_back(1000.0 * (lockstep_test::SharpestOnset(t - 0.02, t + 0.02) - t));
+    }
+    ASSERT_FALSE(offsetsMs.empty());
+    size_t within = 0;
+    for (double d : offsetsMs)
+        within += std::fabs(d) <= 5.0;
+    std::vector<double> sorted = offsetsMs;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    EXPECT_LE(std::fabs(median), 2.0) << "median onset offset " << median << " ms";
+    EXPECT_GE(double(within), 0.9 * offsetsMs.size())
+        << within << " of " << offsetsMs.size() << " onsets within 5 ms; median " << median
+        << " ms";
 }
 
 }  // namespace

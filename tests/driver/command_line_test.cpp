@@ -17,16 +17,17 @@ TEST(CommandLine, NoOptionsIsTheShowAsItWas) {
     EXPECT_FALSE(line.help);
     EXPECT_FALSE(line.version);
     EXPECT_FALSE(line.run.windowed);
-    EXPECT_FALSE(line.run.mute);
     EXPECT_FALSE(line.run.stills);
     EXPECT_TRUE(line.dataFolder.empty());
 }
 
 TEST(CommandLine, PlainOptions) {
     EXPECT_TRUE(Parse({"--help"}).help);
+    EXPECT_TRUE(Parse({"-h"}).help);
+    EXPECT_FALSE(Parse({"--no-vsync"}).run.vsync);
+    EXPECT_TRUE(Parse({"--mute"}).run.mute);
     EXPECT_TRUE(Parse({"--version"}).version);
     EXPECT_TRUE(Parse({"--windowed"}).run.windowed);
-    EXPECT_TRUE(Parse({"--mute"}).run.mute);
     EXPECT_EQ(Parse({"--data", "/some/where"}).dataFolder, "/some/where");
 }
 
@@ -45,6 +46,49 @@ TEST(CommandLine, EdgesOfTheShowAreAccepted) {
     EXPECT_EQ(line.run.stillTimesMs, (std::vector<uint32_t>{0, 290000, 1}));
     EXPECT_EQ(line.run.stepMs, 1u);
     EXPECT_EQ(Parse({"--frames", "5", "--out", "d", "--step", "10000"}).run.stepMs, 10000u);
+}
+
+TEST(CommandLine, ScaleAndSamples) {
+    const CommandLine plain = Parse({});
+    EXPECT_EQ(plain.run.scale, 1);
+    EXPECT_EQ(plain.run.msaa, 0);
+    EXPECT_TRUE(plain.run.vsync);
+    EXPECT_FALSE(plain.run.mute);
+    struct Case {
+        std::vector<const char*> args;
+        int scale, msaa;
+    };
+    const Case cases[] = {
+        {{"--scale", "1"}, 1, 0},
+        {{"--scale", "4"}, 4, 0},
+        {{"--scale", "auto"}, 0, 0},
+        {{"--msaa", "2"}, 1, 2},
+        {{"--msaa", "8"}, 1, 8},
+        {{"--scale", "3", "--msaa", "4"}, 3, 4},
+        {{"--frames", "1", "--out", "d", "--scale", "2"}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = Parse(c.args);
+        ASSERT_TRUE(line.error.empty()) << line.error;
+        EXPECT_EQ(line.run.scale, c.scale) << c.args[1];
+        EXPECT_EQ(line.run.msaa, c.msaa) << c.args[1];
+    }
+}
+
+TEST(CommandLine, TimesAreRoundedToTheMillisecondBeforeTheRangeIsJudged) {
+    struct Rounding {
+        const char* text;
+        uint32_t ms;
+    };
+    const Rounding cases[] = {
+        {"289.9995", 290000}, {"290.0004", 290000}, {"290.000", 290000}, {"0.0005", 1},
+        {"0.0004", 0},        {"169.5", 169500},    {"1.2345678", 1235}, {"007", 7000},
+    };
+    for (const Rounding& c : cases) {
+        CommandLine line = Parse({"--frames", c.text, "--out", "d"});
+        ASSERT_TRUE(line.error.empty()) << c.text << ": " << line.error;
+        EXPECT_EQ(line.run.stillTimesMs, std::vector<uint32_t>{c.ms}) << c.text;
+    }
 }
 
 struct BadCase {
@@ -70,6 +114,38 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--frames", "1", "--out", "d", "--step", "10001"}, "--step"},
         {{"--frames", "1", "--out", "d", "--step", "2.5"}, "--step"},
         {{"--frames", "1", "--out", "d", "--step"}, "--step"},
+        // Only plain decimals are numbers.
+        {{"--frames", "0x10", "--out", "d"}, "0x10"},
+        {{"--frames", " 5", "--out", "d"}, "' 5'"},
+        {{"--frames", "+5", "--out", "d"}, "+5"},
+        {{"--frames", "1e2", "--out", "d"}, "1e2"},
+        {{"--frames", "inf", "--out", "d"}, "inf"},
+        {{"--frames", "5.", "--out", "d"}, "5."},
+        {{"--frames", ".5", "--out", "d"}, ".5"},
+        {{"--frames", "290.0005", "--out", "d"}, "290.0005"},
+        {{"--frames", "1", "--out", "d", "--step", "+20"}, "--step"},
+        {{"--frames", "1", "--out", "d", "--step", " 20"}, "--step"},
+        {{"--frames", "1", "--out", "d", "--step", "0x14"}, "--step"},
+        // Each option once, whatever it is.
+        {{"--frames", "1", "--frames", "2", "--out", "d"}, "--frames is given more than once"},
+        {{"--windowed", "--windowed"}, "--windowed is given more than once"},
+        {{"--data", "a", "--data", "b"}, "--data is given more than once"},
+        {{"--frames", "1", "--out", "d", "--out", "e"}, "--out is given more than once"},
+        // A stills run has no window to make resizable, in either order.
+        {{"--windowed", "--frames", "1", "--out", "d"}, "--windowed cannot go with --frames"},
+        {{"--frames", "1", "--out", "d", "--windowed"}, "--windowed cannot go with --frames"},
+        {{"--frames", "1", "--out", ""}, "--out"},
+        {{"--scale"}, "--scale"},
+        {{"--scale", "0"}, "'0'"},
+        {{"--scale", "5"}, "'5'"},
+        {{"--scale", "2.0"}, "'2.0'"},
+        {{"--scale", "Auto"}, "'Auto'"},
+        {{"--scale", ""}, "--scale"},
+        {{"--msaa"}, "--msaa"},
+        {{"--msaa", "1"}, "'1'"},
+        {{"--msaa", "3"}, "'3'"},
+        {{"--msaa", "16"}, "'16'"},
+        {{"--scale", "2", "--scale", "3"}, "--scale is given more than once"},
     };
     for (const BadCase& c : cases) {
         CommandLine line = Parse(c.args);

@@ -2,65 +2,32 @@
 // start-up failures exit non-zero with one line, stills are written as PNGs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdio>
+#include <png.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/support/program_runner.h"
 #include "tests/support/recording_parts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The program beside the tests' folder of the build.
-std::string ProgramPath() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return {};
-    self[n] = '\0';
-    return (fs::path(self).parent_path().parent_path() / "lockstep").string();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the program in the current folder with extra environment and arguments.
-// A run that has not ended after limitS seconds is killed (status 137), so that a
-// frame that never finishes fails the test instead of holding the whole suite.
-Outcome RunProgram(const std::string& environment, const std::string& arguments, int limitS = 120) {
-    std::string program = ProgramPath();
-    EXPECT_TRUE(fs::exists(program)) << program << " is not built";
-    std::string command = "timeout -s KILL " + std::to_string(limitS) + " env " + environment +
-                          " '" + program + "' " + arguments + " >program.out 2>program.err";
-    int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = ReadAll("program.out");
-    o.err = ReadAll("program.err");
-    return o;
-}
-
-int Lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
+using test_support::Lines;
+using test_support::Outcome;
+using test_support::ProgramPath;
+using test_support::ReadAll;
+using test_support::RunProgram;
 
 const char* const kHeadless = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
 
@@ -68,7 +35,13 @@ TEST(Program, HelpAndVersion) {
     TemporaryFolder folder;
     Outcome help = RunProgram(kHeadless, "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--frames"), std::string::npos);
+    for (const char* named :
+         {"--frames", "--out", "--step", "--data", "--windowed", "--scale", "--msaa", "--no-vsync",
+          "--mute", "--version", "-h,", "$LOCKSTEP_DATA", "Exit status", "640 x 480", "Alt+Enter"})
+        EXPECT_NE(help.out.find(named), std::string::npos) << named;
+    Outcome shortHelp = RunProgram(kHeadless, "-h");
+    EXPECT_EQ(shortHelp.status, 0);
+    EXPECT_EQ(shortHelp.out, help.out);
     Outcome version = RunProgram(kHeadless, "--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("lockstep ", 0), 0u) << version.out;
@@ -90,16 +63,156 @@ TEST(Program, NoSoundDeviceExitsNonZeroWithOneLine) {
     EXPECT_NE(o.status, 0);
     EXPECT_EQ(Lines(o.err), 1) << o.err;
     EXPECT_NE(o.err.find("sound"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("--mute"), std::string::npos) << "the way round it: " << o.err;
     EXPECT_FALSE(fs::exists("log.txt")) << "no display set-up without sound";
+}
+
+TEST(Program, NoDisplayExitsWithOneLineNamingTheHeadlessWay) {
+    TemporaryFolder folder;
+    // Nothing names a video driver and there is no desktop session: SDL would
+    // quietly take its off-screen driver.
+    Outcome o = RunProgram("-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy",
+                           "", 60);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find("no display"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("--frames"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists("log.txt")) << "nothing set up for nobody";
+}
+
+// Starts the program with the environment changed as given, its output in
+// program.out and program.err; the child's id, or -1.
+pid_t StartProgram(const std::vector<std::string>& setting, const std::vector<std::string>& args) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& s : setting)
+            replaced = replaced || entry.rfind(s.substr(0, s.find('=') + 1), 0) == 0;
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    environment.insert(environment.end(), setting.begin(), setting.end());
+    const std::string program = ProgramPath();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int out = open("program.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("program.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out);
+    close(err);
+    return pid;
+}
+
+TEST(Program, MuteRunsWithoutASoundDevice) {
+    TemporaryFolder folder;
+    const pid_t pid =
+        StartProgram({"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=no_such_driver"}, {"--mute"});
+    ASSERT_GT(pid, 0);
+    // Once the display set-up has written its ten lines the show is running;
+    // a termination request then ends it as the end of a session would. Both
+    // waits are bounded like every program run here, so a run that never gets
+    // going or never ends fails instead of holding the suite.
+    int status = 0;
+    bool ended = false, running = false;
+    for (int i = 0; i < 1200 && !running && !ended; ++i) {
+        running = Lines(ReadAll("log.txt")) == 10;
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!running && !ended)
+            usleep(100 * 1000);
+    }
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 1200 && !ended; ++i) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            usleep(100 * 1000);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(running) << ReadAll("program.err");
+    EXPECT_TRUE(ended) << "still running after the termination request";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadAll("program.err"), "") << "no sound device is no failure with --mute";
 }
 
 TEST(Program, NoMusicStreamExitsNonZeroWithOneLine) {
     TemporaryFolder folder;
-    fs::create_directories("empty_data");
-    Outcome o = RunProgram(kHeadless, "--data empty_data");
+    fs::create_directories("quiet_data/sync");
+    std::ofstream("quiet_data/sync/sync.dat") << "1000 0\n0 0\n";
+    Outcome o = RunProgram(kHeadless, "--data quiet_data");
     EXPECT_NE(o.status, 0);
     EXPECT_EQ(Lines(o.err), 1) << o.err;
-    EXPECT_NE(o.err.find("turb.mp3"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("/quiet_data/muzik/turb.mp3: no music stream"), std::string::npos)
+        << o.err;
+}
+
+// A data folder that cannot be the show's is refused before anything starts,
+// with one line naming the folder's resolved path, however it was named.
+TEST(Program, UnusableDataFolderIsRefusedUpFront) {
+    TemporaryFolder folder;
+    fs::create_directories("foreign/pictures");
+    std::ofstream("foreign/pictures/holiday.jpg") << "not the show's";
+    std::ofstream("plain_file") << "a file, not a folder";
+    const std::string here = fs::current_path().string();
+    struct Case {
+        const char* environment;
+        const char* arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", "--data missing", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"", "--data plain_file",
+         "lockstep: " + here + "/plain_file: not a folder; the show's data must be one\n"},
+        {"", "--data foreign",
+         "lockstep: " + here +
+             "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
+             "sync/sync.dat)\n"},
+        {"LOCKSTEP_DATA=missing", "", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"LOCKSTEP_DATA=foreign", "--frames 1 --out stills",
+         "lockstep: " + here +
+             "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
+             "sync/sync.dat)\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunProgram(std::string(kHeadless) + " " + c.environment, c.arguments);
+        EXPECT_EQ(o.status, 1) << c.arguments << c.environment;
+        EXPECT_EQ(o.err, c.line) << c.arguments << c.environment;
+        EXPECT_FALSE(fs::exists("log.txt")) << "no display set-up";
+    }
+}
+
+TEST(Program, StillsFolderThatCannotTakeFilesIsFoundBeforeTheFirstFrame) {
+    TemporaryFolder folder;
+    std::ofstream("taken") << "a file where the folder would be";
+    struct Case {
+        const char* out;
+        const char* says;
+    };
+    // /proc/self is a folder that takes no new file, not even from root.
+    const Case cases[] = {{"taken", "/taken: cannot be made as the folder for the stills"},
+                          {"taken/deeper", "/taken/deeper: cannot be made as the folder"},
+                          {"/proc/self", "/proc/self: cannot take the stills: "}};
+    for (const Case& c : cases) {
+        Outcome o = RunProgram(kHeadless, std::string("--frames 1 --out ") + c.out);
+        EXPECT_EQ(o.status, 1) << c.out;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.rfind("lockstep: /", 0), 0u) << o.err;
+        EXPECT_FALSE(fs::exists("log.txt")) << "no frame was made";
+    }
 }
 
 bool IsRgbPng640x480(const std::string& path) {
@@ -129,6 +242,95 @@ TEST(Program, StillsWithoutDisplayWriteFourPngs) {
     EXPECT_EQ(std::distance(fs::directory_iterator("stills"), fs::directory_iterator{}), 4);
     EXPECT_NE(o.err.find("frame_169500.png"), std::string::npos) << "progress on stderr";
     EXPECT_EQ(Lines(ReadAll("log.txt")), 10);
+}
+
+// A PNG as 8-bit RGB rows; empty when it cannot be read.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+Picture ReadPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture p;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return p;
+    image.format = PNG_FORMAT_RGB;
+    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return Picture{};
+    }
+    p.width = static_cast<int>(image.width);
+    p.height = static_cast<int>(image.height);
+    return p;
+}
+
+// Each k x k block of pixels averaged into one.
+Picture BoxDownsample(const Picture& p, int k) {
+    Picture out;
+    out.width = p.width / k;
+    out.height = p.height / k;
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < k; ++dy)
+                    for (int dx = 0; dx < k; ++dx)
+                        sum += p.At(x * k + dx, y * k + dy)[c];
+                out.rgb[(static_cast<size_t>(y) * out.width + x) * 3 + c] =
+                    static_cast<uint8_t>((sum + k * k / 2) / (k * k));
+            }
+    return out;
+}
+
+bool Dark(const Picture& p, int x, int y) {
+    const uint8_t* c = p.At(x, y);
+    return std::max({c[0], c[1], c[2]}) <= 8;
+}
+
+TEST(Program, ScaledAndMultisampledStillsMatchThePlainOne) {
+    TemporaryFolder folder;
+    // 169.5 s: the lattice's wipe band with the tunnel showing through its
+    // stencil band. The same frames in every run (a step that lands on it).
+    struct Run {
+        const char* name;
+        const char* options;
+        int scale;
+    };
+    const Run runs[] = {{"plain", "", 1}, {"scaled", "--scale 2", 2}, {"smooth", "--msaa 4", 1}};
+    Picture pictures[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string out = std::string(runs[i].name);
+        Outcome o = RunProgram(
+            kHeadless, std::string(runs[i].options) + " --frames 169.5 --step 8475 --out " + out,
+            600);
+        ASSERT_EQ(o.status, 0) << runs[i].name << ": " << o.err;
+        pictures[i] = ReadPng(out + "/frame_169500.png");
+        ASSERT_EQ(pictures[i].width, 640 * runs[i].scale) << runs[i].name;
+        ASSERT_EQ(pictures[i].height, 480 * runs[i].scale) << runs[i].name;
+    }
+    const Picture& plain = pictures[0];
+    const Picture compared[2] = {BoxDownsample(pictures[1], 2), pictures[2]};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(runs[i + 1].name);
+        const Picture& p = compared[i];
+        double difference[3] = {0, 0, 0};
+        for (size_t j = 0; j < p.rgb.size(); ++j)
+            difference[j % 3] += std::abs(static_cast<int>(p.rgb[j]) - plain.rgb[j]);
+        for (double& d : difference)
+            EXPECT_LT(d / (640.0 * 480.0), 3.0) << "mean difference per channel";
+        // Nothing of the tunnel right of the stencil band's edge: the band is
+        // opaque black there (the top row, which the band's edge crosses in
+        // the middle of its pixels, is left out: multisampling covers it by
+        // half). Where exactly the edge falls is the lattice test's.
+        for (int y = 1; y < 480; ++y)
+            for (int x = 320; x <= 360; ++x)
+                ASSERT_TRUE(Dark(p, x, y)) << "band not black at " << x << ", " << y;
+    }
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "platform/files.h"
+#include "platform/mmsystem.h"
 #include "platform/win32.h"
 #include "tests/support/fake_direct_draw.h"
+#include "tests/support/fresh_reports.h"
 #include "tests/support/recording_parts.h"
 
 namespace {
@@ -32,8 +34,10 @@ class Run : public ::testing::Test {
         ResetFakeWorld();
         World().backBufferPixels.assign(640 * 480, 0);
         SetDirectDrawCreate(FakeDirectDrawCreate);
+        savedDataFolder_ = platform::DataFolder();
     }
     void TearDown() override {
+        platform::SetDataFolder(savedDataFolder_);
         SetDirectDrawCreate(nullptr);
         EXPECT_EQ(World().live, 0) << "display objects leaked";
         EXPECT_EQ(gDriver.SyncList, nullptr);
@@ -48,15 +52,26 @@ class Run : public ::testing::Test {
     }
     TemporaryFolder folder_;
     RecordingParts parts_;
+    std::string savedDataFolder_;
 };
+
+std::string CaptureRun(const RunOptions& options, int* result) {
+    testing::internal::CaptureStderr();
+    *result = RunShow(options);
+    return testing::internal::GetCapturedStderr();
+}
+
+int LineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Minimises and restores twice from inside the first frame, with paint messages
 // while minimised.
+bool gMinimisedTwice = false;
 void MinimiseAndRestoreTwice(int part, FrameInfo*) {
-    static bool done = false;
-    if (done || part != kLetters)
+    if (gMinimisedTwice || part != kLetters)
         return;
-    done = true;
+    gMinimisedTwice = true;
     for (int round = 0; round < 2; ++round) {
         PostMessageA(gDriver.window, WM_SIZE, SIZE_MINIMIZED, 0);
         PostMessageA(gDriver.window, WM_PAINT, 0, 0);
@@ -65,6 +80,7 @@ void MinimiseAndRestoreTwice(int part, FrameInfo*) {
 }
 
 TEST_F(Run, MinimiseAndRestoreReloadEverythingTwice) {
+    gMinimisedTwice = false;
     PartUpdateHook() = MinimiseAndRestoreTwice;
     ASSERT_EQ(RunShow(Stills({200}, folder_.path() + "/out")), 0);
 
@@ -94,6 +110,23 @@ TEST_F(Run, MinimiseAndRestoreReloadEverythingTwice) {
     EXPECT_EQ(gDriver.Active, 1);
 }
 
+TEST_F(Run, AFrameAfterAStillsRunIsAPlainFrame) {
+    ASSERT_EQ(RunShow(Stills({0}, folder_.path() + "/out")), 0);
+    ASSERT_EQ(SetupDisplay(nullptr, IID_IDirect3DHALDevice), D3D_OK);
+    World().calls.clear();
+    gDriver = DriverState{};
+    platform::UseVirtualClock(1000);
+    RunFrame();
+    // No still is due any more, and nothing asks the show to close.
+    int closes = 0;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        closes += msg.message == WM_CLOSE ? 1 : 0;
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(std::count(World().calls.begin(), World().calls.end(), "BackBuffer.Lock 0x11"), 0);
+    ReleaseDisplay();
+}
+
 TEST_F(Run, FailedRebuildEndsTheShow) {
     PartUpdateHook() = [](int part, FrameInfo*) {
         if (part != kLetters)
@@ -102,19 +135,15 @@ TEST_F(Run, FailedRebuildEndsTheShow) {
         PostMessageA(gDriver.window, WM_SIZE, SIZE_MINIMIZED, 0);
         PostMessageA(gDriver.window, WM_SIZE, SIZE_RESTORED, 0);
     };
-    // The window is destroyed before any still is due: not every frame is written.
-    EXPECT_NE(RunShow(Stills({5000}, folder_.path() + "/out")), 0);
+    // The one still is written in the first frame, so the status comes from the
+    // rebuild alone.
+    int result = 0;
+    const std::string err = CaptureRun(Stills({0}, folder_.path() + "/out"), &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(err.find("not written"), std::string::npos) << err;
+    EXPECT_NE(err.find("lockstep: display: the rebuild after a restore failed"), std::string::npos)
+        << err;
     EXPECT_EQ(LogLines(), 8);
-}
-
-std::string CaptureRun(const RunOptions& options, int* result) {
-    testing::internal::CaptureStderr();
-    *result = RunShow(options);
-    return testing::internal::GetCapturedStderr();
-}
-
-int LineCount(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // MPEG-1 layer III frames of silence (see the sound tests).
@@ -130,26 +159,30 @@ void WriteSilentMp3(const std::string& path) {
 
 TEST_F(Run, FailedFirstSetupExitsNonZeroWithOneLine) {
     std::filesystem::create_directories(folder_.path() + "/data/muzik");
+    std::filesystem::create_directories(folder_.path() + "/data/sync");
     WriteSilentMp3(folder_.path() + "/data/muzik/turb.mp3");
+    std::ofstream(folder_.path() + "/data/sync/sync.dat") << "1000 0\n0 0\n";
     platform::SetDataFolder(folder_.path() + "/data");
     World().failCall = "Direct3D.CreateDevice";
     int result = 0;
     std::string err = CaptureRun(RunOptions{}, &result);
     EXPECT_NE(result, 0);
     EXPECT_EQ(LineCount(err), 1) << err;
-    EXPECT_NE(err.find("display set-up failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("lockstep: display: the set-up failed"), std::string::npos) << err;
     EXPECT_EQ(LogLines(), 8) << "log.txt shows how far set-up came";
     EXPECT_TRUE(RecordingParts::Sequence({"load"}).empty());
 }
 
 TEST_F(Run, MissingMusicExitsNonZeroWithOneLine) {
-    std::filesystem::create_directories(folder_.path() + "/data");
+    // The sync file makes it the show's folder; only the music is missing.
+    std::filesystem::create_directories(folder_.path() + "/data/sync");
+    std::ofstream(folder_.path() + "/data/sync/sync.dat") << "1000 0\n0 0\n";
     platform::SetDataFolder(folder_.path() + "/data");
     int result = 0;
     std::string err = CaptureRun(RunOptions{}, &result);
     EXPECT_NE(result, 0);
     EXPECT_EQ(LineCount(err), 1) << err;
-    EXPECT_NE(err.find("turb.mp3"), std::string::npos) << err;
+    EXPECT_NE(err.find("/data/muzik/turb.mp3: no music stream"), std::string::npos) << err;
     EXPECT_TRUE(World().calls.empty()) << "no display set-up without music";
 }
 

@@ -10,6 +10,7 @@
 #include "driver/sync.h"
 #include "parts/frame_info.h"
 #include "platform/files.h"
+#include "tests/support/fresh_reports.h"
 #include "tests/support/recording_parts.h"
 
 namespace {
@@ -109,9 +110,11 @@ TEST(ReadSyncFile, FindsTheShowsPathWithBackslashesAndAnyCase) {
     std::FILE* f = std::fopen((folder.path() + "/Data/SYNC/Sync.dat").c_str(), "wb");
     std::fputs("1000 0\n2000 1\n0 0\n", f);
     std::fclose(f);
+    const std::string saved = platform::DataFolder();
     platform::SetDataFolder(folder.path() + "/Data");
     SyncEvent* head = nullptr;
     ReadSyncFile(&head, "data\\sync\\sync.dat");
+    platform::SetDataFolder(saved);
     EXPECT_EQ(ListOf(head), (Events{{1000, 0}, {2000, 1}}));
     FreeSyncList(head);
 }

@@ -114,6 +114,7 @@ class FilteringDevice final : public IDirect3DDevice7 {
     HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) override {
         return real_->EnumTextureFormats(callback, context);
     }
+    HRESULT GetCaps(LPD3DDEVICEDESC7 desc) override { return real_->GetCaps(desc); }
     HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE7* target) override {
         return real_->GetRenderTarget(target);
     }

@@ -673,6 +673,74 @@ TEST_F(LatticePart, TunnelShowsOnlyThroughTheStencilBand) {
     EXPECT_GT(tunnelShown, 320 * 480 / 4);
 }
 
+// The stencil band's edge is the quad's, whatever the device draws at: 320 at
+// 640 x 480, the middle of pixel 319 at twice the size, and pixel 319 partly
+// covered with multisampling.
+TEST(LatticeWipe, StencilBandEdgeStaysAtEveryScaleAndWithMultisampling) {
+    struct Case {
+        const char* name;
+        test_support::Drawing drawing;
+        float edge;  // in the show's pixels: the first column not all white
+    };
+    const Case cases[] = {
+        {"plain", {1, 0}, 320.0f}, {"scale 2", {2, 0}, 319.5f}, {"multisampled", {1, 4}, 319.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::RealDevice real(c.drawing);
+        ASSERT_TRUE(real.ok()) << real.failure();
+        lattice::ReleasePart(real.device);
+        lattice::test::ResetState();
+        StartSequenceAsAtLoad();
+        lattice::LoadPart(real.device);
+        FrameInfo frame = {};
+        frame.PartTime = 35.5f;
+        lattice::UpdatePart(real.device, &frame);
+        real.ClearAll(0x00000000);
+        lattice::RenderPart(real.device);
+        // White wherever the wipe left stencil 1.
+        IDirect3DDevice7* d = real.device;
+        d->BeginScene();
+        d->SetTexture(0, nullptr);
+        d->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+        d->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
+        d->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
+        d->SetRenderState(D3DRENDERSTATE_STENCILREF, 1);
+        d->SetRenderState(D3DRENDERSTATE_STENCILMASK, 0xFFFFFFFF);
+        d->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
+        d->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_KEEP);
+        d->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
+        D3DTLVERTEX quad[4] = {
+            D3DTLVERTEX(D3DVECTOR{0, 480, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0, 1),
+            D3DTLVERTEX(D3DVECTOR{0, 0, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0, 0),
+            D3DTLVERTEX(D3DVECTOR{640, 480, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 1, 1),
+            D3DTLVERTEX(D3DVECTOR{640, 0, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 1, 0),
+        };
+        d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+        d->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
+        d->EndScene();
+        const Frame through = real.ReadBackBuffer();
+        lattice::ReleasePart(real.device);
+        ReleaseTextures();
+        const int k = c.drawing.scale, width = real.Width();
+        ASSERT_EQ(through.size(), static_cast<size_t>(width) * real.Height());
+        // From the second row and column: a full-screen quad's top row and left
+        // column are half covered with multisampling, as its edges run through
+        // their pixel centres.
+        for (int y = k; y < real.Height(); y += 3) {
+            const uint32_t* row = &through[static_cast<size_t>(y) * width];
+            int edge = k;
+            while (edge < width && Rgb(row[edge]) == 0x00FFFFFFu)
+                ++edge;
+            ASSERT_FLOAT_EQ(static_cast<float>(edge) / static_cast<float>(k), c.edge)
+                << "row " << y;
+            // Right of it the band is black: nothing has stencil 1 there.
+            for (int x = 320 * k; x <= 360 * k; ++x)
+                ASSERT_EQ(Rgb(row[x]), 0u) << "stencil 1 at device pixel " << x << ", " << y;
+        }
+    }
+}
+
 TEST(LatticeRelease, SafeBeforeLoadAndTwice) {
     lattice::test::ResetState();
     EXPECT_EQ(lattice::ReleasePart(nullptr), 0);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "math/random.h"
@@ -520,24 +521,40 @@ std::vector<std::vector<uint32_t>> History(test_support::RealDevice& d, float be
     return after;
 }
 
-TEST_F(TentaclesPart, MovingTentaclesLeaveAFadingCopy) {
-    // The same frames but one: at 20 s the bundle is turned 1 rad further. What
-    // that frame drew lives on only through the trail textures.
-    const auto still = History(d, 10.0f);
-    const auto moved = History(d, 20.0f);
-    ASSERT_EQ(still[0].size(), 640u * 480u);
-    long diff[3];
-    for (int i = 0; i < 3; ++i)
-        diff[i] = Difference(still[i], moved[i]);
-    // About 0.75 x 0.31 of the moved picture shows in the next frame, then 69 % of
-    // that per frame.
-    EXPECT_GT(diff[0], 640L * 480L / 4) << "a visible copy";
-    EXPECT_LT(diff[1], diff[0]);
-    EXPECT_LT(diff[2], diff[1]);
-    EXPECT_GT(diff[2], 0) << "still there two frames later";
-    const double ratio = static_cast<double>(diff[1]) / static_cast<double>(diff[0]);
-    EXPECT_GT(ratio, 0.55);
-    EXPECT_LT(ratio, 0.8);
+// The trail textures are scaled with the screen, so the copy fades alike at
+// every scale.
+TEST(TentaclesTrail, MovingTentaclesLeaveAFadingCopyAtEveryScale) {
+    double firstRatio = 0.0;
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        test_support::RealDevice d({.scale = scale});
+        ASSERT_TRUE(d.ok()) << d.failure();
+        // The same frames but one: at 20 s the bundle is turned 1 rad further.
+        // What that frame drew lives on only through the trail textures.
+        const auto still = History(d, 10.0f);
+        const auto moved = History(d, 20.0f);
+        ReleasePart(d.device);
+        ReleaseTextures();
+        const long pixels = static_cast<long>(d.Width()) * d.Height();
+        ASSERT_EQ(still[0].size(), static_cast<size_t>(640 * 480 * scale * scale));
+        long diff[3];
+        for (int i = 0; i < 3; ++i)
+            diff[i] = Difference(still[i], moved[i]);
+        // About 0.75 x 0.31 of the moved picture shows in the next frame, then
+        // 69 % of that per frame.
+        EXPECT_GT(diff[0], pixels / 4) << "a visible copy";
+        EXPECT_LT(diff[1], diff[0]);
+        EXPECT_LT(diff[2], diff[1]);
+        EXPECT_GT(diff[2], 0) << "still there two frames later";
+        const double ratio = static_cast<double>(diff[1]) / static_cast<double>(diff[0]);
+        RecordProperty("fade_at_scale_" + std::to_string(scale), std::to_string(ratio));
+        EXPECT_GT(ratio, 0.55);
+        EXPECT_LT(ratio, 0.8);
+        if (scale == 1)
+            firstRatio = ratio;
+        else
+            EXPECT_NEAR(ratio, firstRatio, 0.05) << "fades as at scale 1";
+    }
 }
 
 TEST(TentaclesTrail, WithoutDepthBuffersTheTrailIsLeftOut) {

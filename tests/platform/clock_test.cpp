@@ -41,4 +41,34 @@ TEST(RealClock, ReturnsAfterTheVirtualOne) {
     EXPECT_LT(b - a, 1000u);
 }
 
+// The clock that lags the sound output: it stands at the moment the lag began
+// until the output has caught up, then runs lagMs behind, also across the wrap.
+TEST(RealClock, LaggedReadingHoldsThenFollowsBehind) {
+    struct Case {
+        DWORD now, from, lag, reading;
+    };
+    const Case cases[] = {
+        {1000, 1000, 17, 1000},                       // at the start: held
+        {1016, 1000, 17, 1000},                       // still within the lag
+        {1017, 1000, 17, 1000},                       // caught up exactly
+        {1018, 1000, 17, 1001},                       // then behind by the lag
+        {291000, 1000, 17, 290983},                   // to the end of the show
+        {5000, 1000, 0, 5000},                        // no lag: the system time
+        {0xFFFFFFF8u, 0xFFFFFFF0u, 12, 0xFFFFFFF0u},  // held just before the wrap
+        {0x10u, 0xFFFFFFF0u, 12, 0x4u},               // behind across it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::LaggedReading(c.now, c.from, c.lag), c.reading)
+            << c.now << " from " << c.from << " lag " << c.lag;
+    // Readings in order never go back, however the lag cuts them.
+    DWORD previous = 0;
+    for (DWORD now = 990; now < 1100; ++now) {
+        const DWORD r = platform::LaggedReading(now, 1000, 40);
+        if (now >= 1000) {
+            EXPECT_GE(r, previous) << now;
+        }
+        previous = r;
+    }
+}
+
 }  // namespace

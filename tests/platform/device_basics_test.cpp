@@ -1,9 +1,26 @@
 // Set-up, presentation and coverage: the calls the show's display set-up makes
 // and the pictures the simplest draws give.
+#include <algorithm>
+
+#include "platform/gl_context.h"
 #include "tests/platform/device_fixture.h"
 
 namespace lockstep_test {
 namespace {
+
+// The loader refuses larger pictures against this figure, so it must be one the
+// GL driver can make: 4096, or the driver's own limit when that is lower.
+TEST_F(DeviceTest, CapsNameTheLargestTextureWithinTheDriversLimit) {
+    EXPECT_EQ(device->GetCaps(nullptr), DDERR_INVALIDPARAMS);
+    D3DDEVICEDESC7 caps{};
+    ASSERT_EQ(device->GetCaps(&caps), D3D_OK);
+    GLint driver = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &driver);
+    ASSERT_GT(driver, 0);
+    EXPECT_EQ(caps.dwMaxTextureWidth, std::min<DWORD>(4096, static_cast<DWORD>(driver)));
+    EXPECT_EQ(caps.dwMaxTextureHeight, caps.dwMaxTextureWidth);
+    EXPECT_EQ(caps.dwMinTextureWidth, 1u);
+}
 
 TEST_F(DeviceTest, ClearFillsTheWholeTargetWithTheColour) {
     ClearAll(0x00336699);

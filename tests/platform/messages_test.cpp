@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/options.h"
 #include "platform/window_internal.h"
 
 namespace {
@@ -49,13 +51,14 @@ class Messages : public ::testing::Test {
         e.window.windowID = SDL_GetWindowID(window_.sdl);
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
-    void PushKey(SDL_Keycode key, Uint8 repeat = 0) {
+    void PushKey(SDL_Keycode key, Uint8 repeat = 0, Uint16 modifiers = KMOD_NONE) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.windowID = SDL_GetWindowID(window_.sdl);
         e.key.state = SDL_PRESSED;
         e.key.repeat = repeat;
         e.key.keysym.sym = key;
+        e.key.keysym.mod = modifiers;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
@@ -154,6 +157,35 @@ TEST_F(Messages, KeysWithoutVirtualCodeAreDropped) {
     PushKey(SDLK_AUDIOPLAY);
     DispatchAll();
     EXPECT_TRUE(gSeen.empty());
+}
+
+TEST_F(Messages, AltEnterSwitchesFullScreenAndTheShowNeverSeesIt) {
+    platform::SetDisplayOptions(platform::DisplayOptions{});  // a visible window
+    auto fullScreen = [&] {
+        return (SDL_GetWindowFlags(window_.sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+    };
+    ASSERT_FALSE(fullScreen());
+    PushKey(SDLK_RETURN, 0, KMOD_LALT);
+    DispatchAll();
+    EXPECT_TRUE(fullScreen());
+    PushKey(SDLK_KP_ENTER, 0, KMOD_RALT);
+    DispatchAll();
+    EXPECT_FALSE(fullScreen());
+    // Held down, the key repeats without switching back and forth.
+    PushKey(SDLK_RETURN, 1, KMOD_LALT);
+    DispatchAll();
+    EXPECT_FALSE(fullScreen());
+    EXPECT_EQ(std::count_if(gSeen.begin(), gSeen.end(),
+                            [](const Seen& s) { return s.message == WM_KEYDOWN; }),
+              0)
+        << "a key message reached the window";
+    // Enter alone is an ordinary key.
+    gSeen.clear();
+    PushKey(SDLK_RETURN);
+    DispatchAll();
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].wParam, 0x0Du);
+    EXPECT_FALSE(fullScreen());
 }
 
 TEST_F(Messages, PostedMessagesComeInOrder) {

@@ -201,6 +201,10 @@ class RecordingDevice : public IDirect3DDevice7 {
     HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK, LPVOID) override {
         return Record("EnumTextureFormats");
     }
+    HRESULT GetCaps(LPD3DDEVICEDESC7 desc) override {
+        *desc = D3DDEVICEDESC7{1, 1, 4096, 4096};
+        return Record("GetCaps");
+    }
     HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE7* target) override {
         *target = nullptr;
         return Record("GetRenderTarget");

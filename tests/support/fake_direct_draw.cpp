@@ -179,6 +179,10 @@ class FakeDevice final : public Counted<IDirect3DDevice7> {
         return D3D_OK;
     }
     HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK, LPVOID) override { return D3D_OK; }
+    HRESULT GetCaps(LPD3DDEVICEDESC7 desc) override {
+        *desc = D3DDEVICEDESC7{1, 1, 4096, 4096};
+        return D3D_OK;
+    }
     HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE7* t) override {
         target_->AddRef();
         *t = target_;

@@ -10,6 +10,9 @@
 //   d.device->BeginScene(); ... d.device->EndScene();
 //   uint32_t p = d.ReadPixel(10, 20);  // 0x00RRGGBB-style word of the back buffer
 //
+// RealDevice({.scale = 2}) draws at twice the show's size inside; pixels are
+// read in device pixels then.
+//
 // Header-only; every test executable that links the platform can use it.
 #pragma once
 
@@ -24,6 +27,13 @@
 
 namespace test_support {
 
+// How the platform draws: device pixels per show pixel and samples per pixel
+// of the back buffer (the show's coordinates stay 640 x 480).
+struct Drawing {
+    int scale = 1;
+    int samples = 0;
+};
+
 class RealDevice {
   public:
     static constexpr DWORD kWidth = 640;
@@ -32,7 +42,10 @@ class RealDevice {
     // Without a Z-buffer behind the screen, for code that must cope with one missing.
     enum class Depth { Attached, None };
 
-    explicit RealDevice(Depth depth = Depth::Attached) { failure_ = SetUp(depth); }
+    explicit RealDevice(Depth depth = Depth::Attached, Drawing drawing = {}) : drawing_(drawing) {
+        failure_ = SetUp(depth);
+    }
+    explicit RealDevice(Drawing drawing) : RealDevice(Depth::Attached, drawing) {}
     ~RealDevice() { TearDown(); }
     RealDevice(const RealDevice&) = delete;
     RealDevice& operator=(const RealDevice&) = delete;
@@ -40,8 +53,12 @@ class RealDevice {
     bool ok() const { return failure_.empty(); }
     const std::string& failure() const { return failure_; }
 
-    // The back buffer's pixels as 0xAARRGGBB words, top row first; empty when
-    // the lock fails.
+    // The back buffer's size in device pixels.
+    int Width() const { return static_cast<int>(kWidth) * drawing_.scale; }
+    int Height() const { return static_cast<int>(kHeight) * drawing_.scale; }
+
+    // The back buffer's device pixels as 0xAARRGGBB words, top row first; empty
+    // when the lock fails.
     std::vector<uint32_t> ReadBackBuffer() { return ReadSurface(back); }
 
     static std::vector<uint32_t> ReadSurface(IDirectDrawSurface7* surface) {
@@ -64,7 +81,7 @@ class RealDevice {
         const std::vector<uint32_t> words = ReadBackBuffer();
         if (words.empty())
             return 0xDEADBEEF;
-        return words[static_cast<size_t>(y) * kWidth + x];
+        return words[static_cast<size_t>(y) * static_cast<size_t>(Width()) + x];
     }
 
     // Clears colour, depth and stencil of the whole back buffer.
@@ -103,6 +120,8 @@ class RealDevice {
     std::string SetUp(Depth depth) {
         platform::DisplayOptions options;
         options.hidden = true;
+        options.scale = drawing_.scale;
+        options.samples = drawing_.samples;
         platform::SetDisplayOptions(options);
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = WindowProc;
@@ -182,6 +201,7 @@ class RealDevice {
             DestroyWindow(window);
     }
 
+    Drawing drawing_;
     std::string failure_;
 };
 

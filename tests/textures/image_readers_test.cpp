@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fresh_reports.h"
 #include "tests/support/pictures.h"
 #include "textures/image.h"
 #include "tools/writers/bmp_writer.h"
@@ -152,10 +153,9 @@ TEST(ReadBmp, PaletteIndexBeyondThePaletteReadIsBlack) {
     ASSERT_EQ(DecodeBmp(cut.data(), cut.size(), "short-palette.bmp", &h.image), S_OK);
     EXPECT_EQ(h.image.pixels[0], 0xFF112233u);
     EXPECT_EQ(h.image.pixels[1], 0xFF445566u);
-    // Entries 2 and 200 lie where the rows are: the reader takes the two palette
-    // entries plus the row bytes it finds as palette, never beyond the file.
-    const uint32_t rowAsEntry = writers::GetLe32(cut, 54 + 8);
-    EXPECT_EQ(h.image.pixels[2], rowAsEntry);
+    // Entries 2 and 200 would lie where the rows are: the pixel bytes are never
+    // taken as colours.
+    EXPECT_EQ(h.image.pixels[2], 0x00000000u);
     EXPECT_EQ(h.image.pixels[3], 0x00000000u);
 }
 
@@ -221,7 +221,7 @@ TEST_P(ReadBmpFaults, IsRefusedWithOneLineNamingTheFile) {
     const HRESULT result = DecodeBmp(file.data(), file.size(), "data\\bad.bmp", &h.image);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, E_FAIL);
-    EXPECT_EQ(err.rfind("data\\bad.bmp: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("lockstep: data\\bad.bmp: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
@@ -257,7 +257,7 @@ TEST_P(ReadBmpAlphaFaults, IsRefused) {
     const HRESULT result = DecodeBmpAlpha(file.data(), file.size(), "a_alpha.bmp", &h.image);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, E_FAIL);
-    EXPECT_EQ(err.rfind("a_alpha.bmp: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("lockstep: a_alpha.bmp: ", 0), 0u) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadBmpAlphaFaults, testing::ValuesIn(kAlphaFaults),
@@ -387,7 +387,7 @@ TEST_P(ReadTgaFaults, IsRefusedWithOneLineNamingTheFile) {
     const HRESULT result = DecodeTga(file.data(), file.size(), "data\\bad.tga", &h.image);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, E_FAIL);
-    EXPECT_EQ(err.rfind("data\\bad.tga: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("lockstep: data\\bad.tga: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
@@ -453,7 +453,7 @@ TEST(ReadJpeg, GreyscaleFileIsRefused) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(DecodeJpeg(file.data(), file.size(), "grey.jpg", &h.image), E_FAIL);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("grey.jpg: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("lockstep: grey.jpg: ", 0), 0u) << err;
 }
 
 // Offset of the first frame header's height field (SOF0 marker FF C0, then length,
@@ -481,7 +481,6 @@ const JpegFault kJpegFaults[] = {
     {"NotAJpeg", [](Bytes& b) { b.assign(64, 0x42); }},
     {"CutInTheHeaders", [](Bytes& b) { b.resize(100); }},
     {"CutInTheScan", [](Bytes& b) { b.resize(b.size() * 3 / 4); }},
-    {"NoEndOfImage", [](Bytes& b) { b.resize(b.size() - 2); }},
     {"ScanOverwrittenWithMarkerBytes",
      [](Bytes& b) {
          for (size_t i = b.size() / 2; i < b.size() / 2 + 40; ++i)
@@ -512,11 +511,47 @@ TEST_P(ReadJpegFaults, ReturnsFailureAndPrintsOneLineNamingTheFile) {
     const HRESULT result = DecodeJpeg(file.data(), file.size(), "data\\bad.jpg", &h.image);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, E_FAIL);
-    EXPECT_EQ(err.rfind("data\\bad.jpg: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("lockstep: data\\bad.jpg: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadJpegFaults, testing::ValuesIn(kJpegFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Damage a stock libjpeg reads past with a warning: the picture is kept whole.
+const JpegFault kJpegOddities[] = {
+    {"NoEndOfImage", [](Bytes& b) { b.resize(b.size() - 2); }},
+    {"BytesBeforeAMarker",
+     [](Bytes& b) {
+         // After the JFIF segment, before the next marker.
+         const size_t next = 4 + static_cast<size_t>(b[4] << 8 | b[5]);
+         b.insert(b.begin() + static_cast<std::ptrdiff_t>(next), {0x12, 0x34, 0x56});
+     }},
+    {"UnknownJfifRevision", [](Bytes& b) { b[11] = 3; }},
+};
+
+class ReadJpegOddities : public testing::TestWithParam<JpegFault> {};
+
+TEST_P(ReadJpegOddities, KeepThePictureAndWarnOnce) {
+    const Bytes intact = writers::EncodeJpeg(Gradient(40, 24), 90);
+    ASSERT_EQ(std::string(intact.begin() + 6, intact.begin() + 10), "JFIF");
+    ImageHolder reference;
+    ASSERT_EQ(DecodeJpeg(intact.data(), intact.size(), "intact.jpg", &reference.image), S_OK);
+    Bytes file = intact;
+    GetParam().damage(file);
+    ImageHolder h;
+    testing::internal::CaptureStderr();
+    const HRESULT result = DecodeJpeg(file.data(), file.size(), "data\\odd.jpg", &h.image);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, S_OK) << err;
+    EXPECT_EQ(err.rfind("lockstep: data\\odd.jpg: warning: JPEG: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    ASSERT_EQ(h.image.width, reference.image.width);
+    ASSERT_EQ(h.image.height, reference.image.height);
+    EXPECT_TRUE(std::equal(h.image.pixels, h.image.pixels + 40 * 24, reference.image.pixels));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadJpegOddities, testing::ValuesIn(kJpegOddities),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------- by path

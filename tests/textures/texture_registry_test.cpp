@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/fresh_reports.h"
 #include "tests/support/pictures.h"
 #include "tests/support/real_device.h"
 #include "textures/texture_registry.h"

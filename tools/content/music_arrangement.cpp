@@ -17,19 +17,23 @@ struct LayerSpan {
     uint32_t layers;
 };
 
-constexpr std::array<LayerSpan, 25> kSpans = {{
+// Neighbouring sections differ in what plays, not only in how loud: the title
+// is sparse (no snare, long bass, bells), the psycho part brings the full kit,
+// the lead and claps at once, the metaballs part drops to a half-time kit with
+// rolling bass and stabs, and the finale's
+// reprise floats without kick and snare until its closing bars.
+constexpr std::array<LayerSpan, 24> kSpans = {{
     {0, 0, 18, kPad},
     {0, 4, 16, kBell},
     {0, 8, 16, kBassLong},
     {0, 12, 16, kHats8},
     {0, 16, 18, kBuild},
-    {1, 0, 9, kKick | kHats8 | kBassOff | kPad | kArp | kCrash},
-    {1, 4, 9, kSnare},
-    {2, 0, 32, kGroove | kBassOff},
-    {2, 8, 32, kLead},
+    {1, 0, 9, kKick | kHats16 | kBassLong | kPad | kBell | kCrash},
+    {1, 4, 9, kArp},
+    {2, 0, 32, kGroove | kBassOff | kLead | kClap},
     {2, 16, 32, kArp},
-    {3, 0, 20, kGroove | kBassRoll | kArp},
-    {3, 4, 20, kLead},
+    {3, 0, 20, kKick | kSnare | kCrash | kHats16 | kBassRoll | kStab | kPad},
+    {3, 4, 20, kBell},
     {4, 0, 20, kPad | kBell | kCrash},
     {4, 0, 16, kLead},
     {4, 4, 16, kHats8},
@@ -39,7 +43,7 @@ constexpr std::array<LayerSpan, 25> kSpans = {{
     {5, 8, 24, kLead},
     {6, 0, 18, kGroove | kBassRoll},
     {6, 4, 18, kLead},
-    {7, 0, 16, kGroove | kBassOff | kLead | kArp},
+    {7, 0, 16, kHats16 | kPad | kBell | kArp | kLead | kBassLong | kCrash},
     {7, 16, 20, kKick | kHats8 | kBassOff | kPad | kBell},
     {7, 20, 24, kPad | kBell | kBassLong},
     {7, 24, 28, kPad | kBell},

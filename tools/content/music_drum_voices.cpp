@@ -153,10 +153,10 @@ void RenderDrum(const Note& n, Mix& mix) {
             RenderNoiseHit(n, mix, {0.3, 0.085, 0.3f, 0.6f, 185.0, 0.35f, 0.55f, 0.25f});
             break;
         case Voice::ClosedHat:
-            RenderNoiseHit(n, mix, {0.06, 0.014, 1.0f, 1.0f, 0.0, 0.0f, 0.22f, 0.02f});
+            RenderNoiseHit(n, mix, {0.06, 0.014, 1.0f, 1.0f, 0.0, 0.0f, 0.45f, 0.02f});
             break;
         case Voice::OpenHat:
-            RenderNoiseHit(n, mix, {0.4, 0.1, 1.0f, 0.9f, 0.0, 0.0f, 0.17f, 0.1f});
+            RenderNoiseHit(n, mix, {0.4, 0.1, 1.0f, 0.9f, 0.0, 0.0f, 0.22f, 0.1f});
             break;
         case Voice::Clap:
             RenderClap(n, mix);

@@ -1,11 +1,15 @@
 // Encodes with one fixed LAME set-up; everything that could vary between runs
-// (tags with dates or versions, the reservoir of a previous stream) is off or
-// fresh for each encoding.
+// (ID3 tags, the reservoir of a previous stream) is off or fresh for each
+// encoding. The Info/LAME frame at the start is on: it carries the encoder's
+// delay and padding, so gapless decoders (libmpg123, which SDL2_mixer uses)
+// give back sample 0 of the score at time 0 and hits sound on their events.
 #include "tools/content/music_encode.h"
 
 #include <lame/lame.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 
@@ -36,7 +40,7 @@ Lame OpenEncoder() {
     lame_set_VBR(f, vbr_off);
     lame_set_brate(f, 160);
     lame_set_quality(f, 7);  // fast psychoacoustics: the whole generator must stay quick
-    lame_set_bWriteVbrTag(f, 0);
+    lame_set_bWriteVbrTag(f, 1);
     lame_set_write_id3tag_automatic(f, 0);
     if (lame_init_params(f) < 0)
         throw std::runtime_error("music: lame_init_params failed");
@@ -65,6 +69,12 @@ std::vector<unsigned char> EncodeMp3(const std::vector<float>& left,
     if (tail < 0)
         throw std::runtime_error("music: LAME flush failed");
     mp3.insert(mp3.end(), chunk.begin(), chunk.begin() + tail);
+    // The stream began with a blank frame held for the tag; it is filled now
+    // that the delay, padding and length are known.
+    const size_t tag = lame_get_lametag_frame(lame.get(), chunk.data(), chunk.size());
+    if (tag == 0 || tag > chunk.size() || tag > mp3.size())
+        throw std::runtime_error("music: LAME gave no Info tag frame");
+    std::copy(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(tag), mp3.begin());
     return mp3;
 }
 

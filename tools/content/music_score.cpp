@@ -23,6 +23,27 @@ Note NoteAt(Voice voice, int section, int bar, double step, float velocity, floa
     return n;
 }
 
+namespace {
+
+// Each part's section in a key of its own (semitones from A minor), so that the
+// harmony turns at every boundary: the title in G, psycho in A, metaballs in D, the
+// lattice in F, the tunnel back home for the peak, the tentacles in C, the
+// finale's reprise in E.
+constexpr int kSectionKey[8] = {0, -2, 0, 5, -4, 0, 3, 7};
+// And at a level of its own: the title holds back so that the psycho part's
+// full band arrives as a step up.
+constexpr float kSectionLevel[8] = {1.0f, 0.5f, 1.0f, 0.9f, 1.0f, 1.0f, 1.0f, 0.85f};
+
+void SetSectionColour(Note& n) {
+    n.velocity *= kSectionLevel[n.section];
+    if (n.voice < Voice::Bass)
+        return;  // drums keep their pitches (toms are tuned to the kit)
+    for (int i = 0; i < n.pitchCount; ++i)
+        n.pitches[i] += kSectionKey[n.section];
+}
+
+}  // namespace
+
 Score ComposeScore() {
     Score score;
     for (int section = 0; section < static_cast<int>(kSections.size()); ++section) {
@@ -36,6 +57,8 @@ Score ComposeScore() {
                 AddLeadBar(score, section, bar);
         }
     }
+    for (Note& n : score.notes)
+        SetSectionColour(n);
     // Rendering order must not depend on how the bars were visited.
     std::stable_sort(score.notes.begin(), score.notes.end(),
                      [](const Note& a, const Note& b) { return a.start < b.start; });

@@ -38,7 +38,7 @@ float PhaseStep(double midi, double cents) {
 }
 
 void RenderBass(const Note& n, Mix& mix) {
-    NoteOutput out(mix, n, 0.42f * n.velocity, 0.0f);
+    NoteOutput out(mix, n, 0.34f * n.velocity, 0.0f);
     Gate gate(0.002, n.length, 0.012);
     const size_t count = out.Room(gate.Length());
     const float dt = PhaseStep(n.pitches[0], 0.0);

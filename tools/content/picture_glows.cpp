@@ -58,7 +58,7 @@ std::vector<uint8_t> Light3() {
                            Ray(std::fabs(c.x), std::fabs(c.y), 30) +
                            0.5f * (Ray(d1, c.r * 1.3f, 40) + Ray(d2, c.r * 1.3f, 40));
         const float rim = Smooth(0.9f, 0.8f, c.box);
-        return (Rgb{1.0f, 0.9f, 0.7f} * (Falloff(c.r * 1.2f) * 0.8f + rays) +
+        return (Rgb{1.0f, 0.5f, 0.12f} * (Falloff(c.r * 1.2f) * 0.8f + rays) +
                 kWhite * Falloff(c.r * 5)) *
                rim;
     });

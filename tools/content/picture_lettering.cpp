@@ -20,6 +20,8 @@ struct Lettering {
     std::vector<std::string> lines;
     int width, height;  // the size the part draws the picture at
     Rgb top, bottom, glow;
+    // Drawn at fixed low alphas over busy trails: white, heavy, tight glow.
+    bool bold = false;
 };
 
 const Rgb kIce{0.85f, 0.95f, 1.0f}, kCyan{0.2f, 0.75f, 1.0f}, kViolet{0.55f, 0.25f, 1.0f};
@@ -33,8 +35,8 @@ const std::vector<Lettering>& Captions() {
         {"texts/napis_4.jpg", {"inside the grid"}, 369, 95, kWhite, kGold, kEmber},
         {"texts/napis_9.jpg", {"deeper", "and deeper"}, 399, 200, kIce, kCyan, kViolet},
         {"texts/napis_3.jpg", {"faster"}, 207, 96, kWhite, kEmber, kGold},
-        {"texts/napis_11.jpg", {"reaching out"}, 504, 114, kWhite, kRose, kViolet},
-        {"texts/napis_7.jpg", {"grow"}, 319, 141, kLime, kCyan, kLime},
+        {"texts/napis_11.jpg", {"reaching out"}, 504, 114, kWhite, kWhite, kRose, true},
+        {"texts/napis_7.jpg", {"grow"}, 319, 141, kWhite, kWhite, kLime, true},
         {"texts/napis_12.jpg", {"frozen time"}, 382, 132, kIce, kViolet, kCyan},
         {"texts/napis_13.jpg", {"let go"}, 302, 122, kWhite, kGold, kRose},
         {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kWhite, kCyan, kViolet},
@@ -42,8 +44,29 @@ const std::vector<Lettering>& Captions() {
     return captions;
 }
 
+// Heavier strokes: the coverage spread by a small blur and cut back to a firm edge.
+Field Emboldened(const Field& ink, int radius) {
+    Field heavy = Blurred(ink, radius);
+    for (float& value : heavy.values)
+        value = Smooth(0.22f, 0.5f, value);
+    return heavy;
+}
+
+writers::Picture BoldLetteringPicture(const Lettering& l) {
+    const Field ink =
+        Emboldened(FieldFromAlpha(RenderLettering(l.lines, l.width, l.height, 0.94f, 0.86f)),
+                   l.height / 60 + 1);
+    const Field halo = Blurred(ink, l.height / 40 + 1);
+    return Paint(l.width, l.height, [&](float u, float v) {
+        const float a = ink.At(u, v);
+        return l.top * a + l.glow * Clamp01(halo.At(u, v) * 1.6f * (1 - a));
+    });
+}
+
 // Gradient-filled letters over a glow of their own blurred shape.
 writers::Picture LetteringPicture(const Lettering& l) {
+    if (l.bold)
+        return BoldLetteringPicture(l);
     const Field ink = FieldFromAlpha(RenderLettering(l.lines, l.width, l.height));
     const Field halo = Blurred(ink, l.height / 24 + 2);
     return Paint(l.width, l.height, [&](float u, float v) {

@@ -58,14 +58,20 @@ std::vector<uint8_t> TunnelWipe() {
     return AlphaBmp([](float u, float) { return Smooth(0.3f, 0.47f, u); });
 }
 
-// The finale's iris: clear inside 0.7 of the half-size, opaque from 0.95 out.
+// The finale's iris is drawn without the stencil test, so anything opaque
+// beyond the opening disc would show as a square: only a soft ring dark at the
+// disc's edge (0.92 of the half-size while it opens), clear inside and outside.
 std::vector<uint8_t> Iris() {
-    return AlphaBmp([](float u, float v) { return Smooth(0.7f, 0.95f, CentreDistance(u, v)); });
+    return AlphaBmp([](float u, float v) {
+        const float r = CentreDistance(u, v);
+        return Smooth(0.78f, 0.89f, r) * Smooth(0.995f, 0.94f, r);
+    });
 }
 
-// The rippling surface's alpha: mid-grey clouds, read by both of its blends.
+// The rippling surface's alpha: grey clouds, read by both of its blends; low
+// enough that its second pass leaves most of the cubes' light.
 std::vector<uint8_t> SurfaceAlpha() {
-    return AlphaBmp([](float u, float v) { return 0.25f + 0.5f * TileFbm(u, v, 4, 5, 0xA1FA); });
+    return AlphaBmp([](float u, float v) { return 0.15f + 0.4f * TileFbm(u, v, 4, 5, 0xA1FA); });
 }
 
 // The blobs' alpha: bright in the middle of the sphere map, mottled towards the rim.

@@ -32,14 +32,22 @@ float GridDistance(float u, float v, float n) {
     return std::fmin(std::fmin(fu, 1 - fu), std::fmin(fv, 1 - fv));
 }
 
-// Organic cells with dark veins, tiling along and around the tunnel.
+// The tunnel walls: u runs along the tube (a band every 0.2), v around it. Ribs
+// across u and panel seams along it, with lit strips, so that both the flight's
+// speed and the cross-section's outline can be read.
 std::vector<uint8_t> AlienWall() {
     return Jpeg([](float u, float v) {
-        const float d = CellDistance(u, v, 8, 0xA11E);
-        const float n = TileFbm(u, v, 4, 5, 0xA12E);
-        const Rgb cell = Mix(Rgb{0.1f, 0.3f, 0.2f}, Rgb{0.5f, 0.85f, 0.55f}, n);
-        return cell * (0.25f + 0.75f * Smooth(0.04f, 0.5f, d)) +
-               Rgb{0.3f, 0.1f, 0.4f} * (0.3f * (1 - n));
+        const float along = Frac(u * 10), around = Frac(v * 12);
+        const float rib = Smooth(0.0f, 0.12f, along) * Smooth(0.3f, 0.16f, along);
+        const float groove = Smooth(0.78f, 0.95f, along);
+        const float seam = Falloff(std::fmin(around, 1 - around) * 18);
+        const float strip = Falloff(std::fabs(around - 0.5f) * 30) * Smooth(0.4f, 0.5f, along) *
+                            Smooth(0.75f, 0.65f, along);
+        const float n = TileFbm(u, v, 4, 4, 0xA12E);
+        const Rgb plate = Mix(Rgb{0.08f, 0.22f, 0.16f}, Rgb{0.3f, 0.62f, 0.45f}, n);
+        const float shade = (1 - 0.85f * groove) * (1 - 0.8f * seam);
+        return plate * shade + Rgb{0.85f, 1.0f, 0.9f} * (0.85f * rib) +
+               Rgb{1.0f, 0.7f, 0.25f} * strip;
     });
 }
 
@@ -105,25 +113,27 @@ std::vector<uint8_t> PanelBack() {
     }));
 }
 
-// Added over the finale's cubes: dark, with bright grid lines and a few chips.
+// Added over the finale's cubes at a quarter alpha: near black, so only the
+// thin bright lines and the face's outline show.
 std::vector<uint8_t> CircuitBoard() {
     return Jpeg([](float u, float v) {
-        const float lines = Falloff(GridDistance(u, v, 8) * 24);
-        const int cx = static_cast<int>(u * 16), cy = static_cast<int>(v * 16);
-        const bool chip = HashUnit(cx, cy, 0xB0A2) < 0.18f && GridDistance(u, v, 16) > 0.2f;
+        const float lines = Falloff(GridDistance(u, v, 4) * 40);
+        const float fine = Falloff(GridDistance(u, v, 16) * 60) * 0.35f;
         const float frame =
-            Falloff((1 - std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1))) * 30);
-        return Rgb{0.02f, 0.03f, 0.05f} + Rgb{0.2f, 0.9f, 1.0f} * (lines * 0.8f + frame) +
-               Rgb{0.9f, 0.6f, 1.0f} * (chip ? 0.6f : 0);
+            Falloff((1 - std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1))) * 40);
+        return Rgb{0.01f, 0.01f, 0.02f} + Rgb{0.75f, 0.95f, 1.0f} * Clamp01(lines + fine + frame);
     });
 }
 
-// The finale's rippling surface: deep blue and violet clouds.
+// The finale's rippling surface, mixed in twice over the cubes: dark blue with
+// ripple rings and cell seams, so it reads as a surface and leaves them visible.
 std::vector<uint8_t> SurfaceClouds() {
     return Jpeg([](float u, float v) {
         const float n = TileFbm(u, v, 4, 5, 0xB0B0);
-        const float ripple = Triangle(Length(u - 0.5f, v - 0.5f) * 10);
-        return Mix(Rgb{0.04f, 0.06f, 0.25f}, Rgb{0.55f, 0.35f, 0.95f}, n) * (0.8f + 0.3f * ripple);
+        const float ripple = Falloff(Triangle(Length(u - 0.5f, v - 0.5f) * 12) * 6);
+        const float seams = Falloff(CellDistance(u, v, 6, 0xB0B1) * 12);
+        return Mix(Rgb{0.01f, 0.015f, 0.05f}, Rgb{0.05f, 0.08f, 0.2f}, n) +
+               Rgb{0.12f, 0.2f, 0.45f} * (0.6f * ripple + 0.5f * seams);
     });
 }
 
@@ -144,18 +154,21 @@ std::vector<uint8_t> DashedBars() {
         const bool dash = std::fabs(fu - 0.5f) < 0.35f && std::fabs(fv - 0.5f) < 0.14f;
         if (!dash)
             return Rgb{};
-        return Mix(Rgb{0.2f, 0.7f, 1.0f}, Rgb{1, 1, 1}, Smooth(0.15f, 0.85f, fu)) * 0.9f +
+        return Mix(Rgb{1.0f, 0.45f, 0.05f}, Rgb{1.0f, 0.9f, 0.5f}, Smooth(0.15f, 0.85f, fu)) *
+                   0.9f +
                Rgb{0.1f, 0.1f, 0.1f};
     }));
 }
 
-// The inner tunnel, added: glowing lines with brighter crossings.
+// The inner tunnel, added inside the green walls: magenta and amber rings and
+// dashes on black, a different hue and rhythm from the walls around it.
 std::vector<uint8_t> InnerTunnel() {
     return Jpeg([](float u, float v) {
-        const float across = Falloff(std::fmin(Frac(u * 8), 1 - Frac(u * 8)) * 16);
-        const float along = Falloff(std::fmin(Frac(v * 4), 1 - Frac(v * 4)) * 24);
-        return Rgb{0.5f, 0.3f, 1.0f} * (0.7f * across) + Rgb{0.2f, 0.8f, 1.0f} * (0.7f * along) +
-               Rgb{1, 1, 1} * (across * along);
+        const float rings = Falloff(std::fmin(Frac(u * 6), 1 - Frac(u * 6)) * 30);
+        const float dash = Frac(u * 24) < 0.5f ? 1.0f : 0.0f;
+        const float lanes = Falloff(std::fmin(Frac(v * 6), 1 - Frac(v * 6)) * 40) * dash;
+        return Rgb{1.0f, 0.25f, 0.7f} * (0.9f * rings) + Rgb{1.0f, 0.7f, 0.2f} * (0.8f * lanes) +
+               Rgb{1, 1, 1} * (rings * lanes);
     });
 }
 

@@ -6,6 +6,9 @@
 // Object01 and the wall Object08, which lie within the 50 units the volumes
 // reach. The camera circles inside the wall's distance, so it always sees the
 // wall's front. The emitters are omni lights moved by their light nodes.
+// Three more walls and a ceiling close the room, so that no view looks into a
+// void; the casters stay near the centre, well inside the camera's circle, so
+// that none ever fills much of the picture.
 #include <cmath>
 #include <string>
 
@@ -36,6 +39,58 @@ void AddReceivers(SceneBuilder& scene) {
     scene.AddObjectNode("Object08", {0, kWallY, kFloorZ + 55}, {});
 }
 
+// The walls the shadows do not fall on, each facing the centre, and the ceiling.
+void AddEnclosure(SceneBuilder& scene) {
+    const Shape wall = Grid(200, 110, 10, 5, 3);
+    struct Side {
+        const char* name;
+        Vec3 origin;
+        Shape shape;
+    };
+    const Side sides[] = {
+        {"Wall02",
+         {0, -kWallY, kFloorZ + 55},
+         MapPoints(wall,
+                   [](Vec3 p) {
+                       return Vec3{-p.x, 0, p.y};
+                   })},
+        {"Wall03",
+         {kWallY, 0, kFloorZ + 55},
+         MapPoints(wall,
+                   [](Vec3 p) {
+                       return Vec3{0, -p.x, p.y};
+                   })},
+        {"Wall04",
+         {-kWallY, 0, kFloorZ + 55},
+         MapPoints(wall,
+                   [](Vec3 p) {
+                       return Vec3{0, p.x, p.y};
+                   })},
+        {"Ceiling",
+         {0, 0, kFloorZ + 110},
+         MapPoints(Grid(200, 200, 10, 10, 4),
+                   [](Vec3 p) {
+                       return Vec3{p.x, -p.y, 0};
+                   })},
+    };
+    for (const Side& side : sides) {
+        scene.AddMesh(side.name, side.shape, side.origin, "MAR");
+        scene.AddObjectNode(side.name, side.origin, {});
+    }
+}
+
+// The casters' texture coordinates: their points projected along (1, 1, 1), so
+// that no face of a box or a facet lies edge-on to the projection, with the
+// marble repeating every 9 units.
+Shape WithMarbleUvs(Shape shape) {
+    constexpr float kRepeat = 1.0f / 9.0f;
+    const Vec3 e1 = Normalize({1, -1, 0}), e2 = Normalize({1, 1, -2});
+    shape.uvs.clear();
+    for (const Vec3& p : shape.points)
+        shape.uvs.push_back({Dot(p, e1) * kRepeat, Dot(p, e2) * kRepeat});
+    return shape;
+}
+
 struct Caster {
     Shape shape;
     Vec3 origin, spinAxis;
@@ -44,18 +99,17 @@ struct Caster {
 
 void AddCasters(SceneBuilder& scene) {
     const Caster casters[] = {
-        {Torus(6, 2, 10, 16), {30, 10, -5}, {1, 0, 0}, 1.5f, 3},
-        {Sphere(5, 16, 10), {-28, 22, -10}, {0, 0, 1}, 0.5f, 4},
-        {Box({8, 8, 8}), {12, -32, -15}, {0.3f, 0.2f, 1}, 1, 2},
-        {TorusKnot(2, 3, 5, 1.3f, 6, 40), {-30, -18, 0}, {0, 1, 0.3f}, 1, 3},
-        {Box({4, 4, 16}), {25, -20, -12}, {0, 0, 1}, 0.75f, 0},
-        {MapPoints(Icosphere(1), [](Vec3 p) { return Scale(p, 6); }), {2, 45, 10}, {1, 1, 0}, 1, 5},
+        {Torus(6, 2, 10, 16), {22, 8, -5}, {1, 0, 0}, 1.5f, 3},
+        {Sphere(5, 16, 10), {-24, 16, -10}, {0, 0, 1}, 0.5f, 4},
+        {Box({8, 8, 8}), {10, -26, -15}, {0.3f, 0.2f, 1}, 1, 2},
+        {TorusKnot(2, 3, 5, 1.3f, 6, 40), {-24, -14, 0}, {0, 1, 0.3f}, 1, 3},
+        {Box({4, 4, 16}), {18, -14, -12}, {0, 0, 1}, 0.75f, 0},
+        {MapPoints(Icosphere(1), [](Vec3 p) { return Scale(p, 6); }), {2, 30, 10}, {1, 1, 0}, 1, 5},
     };
     int n = 2;
     for (const Caster& c : casters) {
         const std::string name = Numbered("Object", n++);
-        Shape shape = c.shape;
-        scene.AddMesh(name, shape, c.origin, "MAR");
+        scene.AddMesh(name, WithMarbleUvs(c.shape), c.origin, "MAR");
         ObjectTracks tracks;
         tracks.rotation = SpinKeys(c.spinAxis, 2 * kPi * c.turns, kLast, 100);
         const Vec3 origin = c.origin;
@@ -147,6 +201,7 @@ writers::le::Bytes BuildPsychoScene() {
     scene.AddMaterial("FADDO", {1, 1, 1}, "faddo.jpg");
     scene.AddMaterial("PLATE", {1, 1, 1}, "drumo.jpg");
     AddReceivers(scene);
+    AddEnclosure(scene);
     AddCasters(scene);
     AddFaddo(scene);
     AddPlates(scene);

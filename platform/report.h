@@ -1,0 +1,27 @@
+// The program's one voice on standard error for things that went wrong:
+//
+//     lockstep: <subject>: <what>
+//
+// where the subject is a file (its resolved path, so that a person can find it)
+// or a subsystem ("display", "sound", "command line"). A line is said once per
+// subject and text for the whole process: a file that several parts share, or
+// that a display rebuild loads again, does not repeat itself.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+void Report(const std::string& subject, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// Like Report, with "warning: " before the text: the work went on.
+void ReportWarning(const std::string& subject, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// Forgets what was said, so that a new run reports afresh.
+void ForgetReports();
+
+// How a message names a show file ("data\textures\a.jpg"): the absolute path it
+// resolves to, or would resolve to when it is missing. Other names are kept.
+std::string FileSubject(const char* showPath);
+
+}  // namespace platform
