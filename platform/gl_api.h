@@ -27,6 +27,9 @@ inline constexpr bool kEs = true;
 #else
 inline constexpr bool kEs = false;
 #endif
+// The ES build runs in a browser: SDL's one video driver is the page's canvas,
+// and there is no desktop session to look for.
+inline constexpr bool kBrowser = kEs;
 
 // ES has no base-vertex draws: indices are moved by the base on the processor.
 inline constexpr bool kBaseVertexDraws = !kEs;

@@ -47,7 +47,7 @@ bool HoldVideo() {
     static bool held = false;
     if (!held) {
         const bool hidden = GetDisplayOptions().hidden;
-        if (!EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
+        if (!kBrowser && !EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
             !EnvironmentSet("WAYLAND_DISPLAY"))
             // No desktop session to connect to: trying X11 and Wayland would
             // only print their libraries' complaints. A visible run may still

@@ -206,13 +206,14 @@ for (const [key, search, music] of kEndCases) {
 
 test('options come from the address and a bad one is refused with its reason', async () => {
   const cases = [
-    // search, status, a line the run must print
-    ['?frames=1&step=1000', 0, /wrote \/stills\/frame_1000\.png/],
+    // search, status, a line the run must print, the still's width (stills only)
+    ['?frames=1&step=1000', 0, /\/stills\/frame_1000\.png: written/, 640],
+    ['?frames=1&step=1000&scale=2', 0, /\/stills\/frame_1000\.png: written/, 1280],
     ['?bogus', 2, /unknown option '--bogus'/],
     ['?frames=300', 2, /'300' is not a time/],
     ['?step=100', 2, /--step goes with --frames/],
   ];
-  for (const [search, status, printed] of cases) {
+  for (const [search, status, printed, width] of cases) {
     const { page } = await openPage(browser, { width: 640, height: 480 });
     await page.goto(site.url + search);
     // Stills start at once; anything else waits for its click.
@@ -225,6 +226,14 @@ test('options come from the address and a bad one is refused with its reason', a
     const run = await waitForEnd(page, kStartTimeoutMs);
     assert.equal(run.status, status, `${search}: ${run.lines.join('\n')}`);
     assert.ok(run.lines.some((l) => printed.test(l)), `${search}: ${run.lines.join('\n')}`);
+    if (width) {
+      // The PNG's IHDR holds the width in bytes 16 to 19, big-endian.
+      const written = await page.evaluate(() => {
+        const b = window.lockstep.stills['frame_1000.png'];
+        return b ? ((b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19]) >>> 0 : 0;
+      });
+      assert.equal(written, width, search);
+    }
     await page.close();
   }
 });
