@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <cstdio>
 #include <set>
 
 #include "driver/timeline.h"
@@ -46,6 +47,23 @@ bool ParseSeconds(const std::string& text, uint32_t* ms) {
     return true;
 }
 
+// "A:B:STEP": every STEP seconds from A up to B inclusive, in whole milliseconds
+// so that no rounding adds up along the way.
+bool ParseTimeRange(const std::string& item, std::vector<uint32_t>* times) {
+    size_t first = item.find(':');
+    size_t second = item.find(':', first + 1);
+    if (second == std::string::npos || item.find(':', second + 1) != std::string::npos)
+        return false;
+    uint32_t from = 0, to = 0, step = 0;
+    if (!ParseSeconds(item.substr(0, first), &from) ||
+        !ParseSeconds(item.substr(first + 1, second - first - 1), &to) ||
+        !ParseSeconds(item.substr(second + 1), &step) || step == 0 || to < from)
+        return false;
+    for (uint32_t ms = from; ms <= to; ms += step)
+        times->push_back(ms);
+    return true;
+}
+
 }  // namespace
 
 bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* bad) {
@@ -54,11 +72,13 @@ bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::
         size_t comma = list.find(',', start);
         std::string item = list.substr(start, comma == std::string::npos ? comma : comma - start);
         uint32_t ms = 0;
-        if (!ParseSeconds(item, &ms)) {
+        const bool range = item.find(':') != std::string::npos;
+        if (range ? !ParseTimeRange(item, times) : !ParseSeconds(item, &ms)) {
             *bad = item;
             return false;
         }
-        times->push_back(ms);
+        if (!range)
+            times->push_back(ms);
         if (comma == std::string::npos)
             return true;
         start = comma + 1;
@@ -161,6 +181,41 @@ const Option kOptions[] = {
          line->error = "--step: '" + value + "' is not a whole number of ms from 1 to 10000";
          return false;
      }},
+    {"--record", true,
+     [](const std::string& value, CommandLine* line) {
+         line->run.recordPath = value;
+         if (value.empty())
+             line->error = "--record needs a file name";
+         return line->run.record = !value.empty();
+     }},
+    {"--fps", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseWhole(value, 1, 120, &line->run.framesPerSecond))
+             return true;
+         line->error = "--fps: '" + value + "' is not a whole number from 1 to 120";
+         return false;
+     }},
+    {"--from", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSeconds(value, &line->run.startMs))
+             return true;
+         line->error = "--from: '" + value + "' is not a time in seconds from 0 to 290";
+         return false;
+     }},
+    {"--to", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSeconds(value, &line->run.recordToMs))
+             return true;
+         line->error = "--to: '" + value + "' is not a time in seconds from 0 to 290";
+         return false;
+     }},
+    {"--start", true,
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSeconds(value, &line->run.startMs))
+             return true;
+         line->error = "--start: '" + value + "' is not a time in seconds from 0 to 290";
+         return false;
+     }},
 };
 
 // Options that only mean something beside another, and pairs that cannot go
@@ -169,8 +224,14 @@ struct Pairing {
     const char* option;
     const char* other;
 };
-const Pairing kNeeds[] = {{"--frames", "--out"}, {"--out", "--frames"}, {"--step", "--frames"}};
-const Pairing kExcludes[] = {{"--windowed", "--frames"}};
+const Pairing kNeeds[] = {{"--frames", "--out"},
+                          {"--out", "--frames"},
+                          {"--step", "--frames"},
+                          {"--fps", "--record"},
+                          {"--to", "--record"}};
+const Pairing kExcludes[] = {{"--windowed", "--frames"}, {"--record", "--frames"},
+                             {"--windowed", "--record"}, {"--start", "--frames"},
+                             {"--start", "--record"},    {"--start", "--from"}};
 
 const Option* FindOption(const std::string& name) {
     for (const Option& option : kOptions)
@@ -192,6 +253,27 @@ bool CheckPairings(const std::set<std::string>& given, CommandLine* line) {
             return false;
         }
     return true;
+}
+
+std::string SecondsText(uint32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    return text;
+}
+
+// Where a run starts and a recording ends, against the show and the stills.
+bool CheckShowTimes(const std::set<std::string>& given, CommandLine* line) {
+    const RunOptions& run = line->run;
+    if (given.count("--from") && !run.stills && !run.record)
+        line->error = "--from goes with --frames or --record (a run on screen takes --start)";
+    else if (run.startMs >= kShowEndMs)
+        line->error = "the show ends at 290 s, so it cannot start at " + SecondsText(run.startMs);
+    else if (run.record && run.recordToMs <= run.startMs)
+        line->error = "--to must come after --from";
+    for (uint32_t ms : run.stillTimesMs)
+        if (line->error.empty() && ms < run.startMs)
+            line->error = "--frames: " + SecondsText(ms) + " comes before --from";
+    return line->error.empty();
 }
 
 }  // namespace
@@ -226,18 +308,32 @@ const char* UsageText() {
            "                         and write the frame at each show time Ti (seconds,\n"
            "                         0 to 290, rounded to the millisecond, e.g. 169.5)\n"
            "                         as DIR/frame_<ms>.png, an RGB PNG of 640 x 480\n"
-           "                         pixels (times N with --scale N); not with --windowed\n"
+           "                         pixels (times N with --scale N), the milliseconds\n"
+           "                         in nine digits (frame_000169500.png); an item\n"
+           "                         A:B:STEP stands for every STEP seconds from A to B;\n"
+           "                         not with --windowed\n"
            "  --out DIR              the folder for --frames (made when missing)\n"
            "  --step MS              virtual milliseconds per frame for --frames (1 to\n"
            "                         10000; default 20)\n"
+           "  --record FILE          record a video of the show without a window or sound\n"
+           "                         device: H.264 at --fps frames a second with the\n"
+           "                         music as AAC (FILE.mp4; written as FILE.part until\n"
+           "                         complete)\n"
+           "  --fps N                frames a second for --record (1 to 120; default 60)\n"
+           "  --from S               where --frames or --record begin (seconds; default 0):\n"
+           "                         the show runs unseen up to S as it would from 0\n"
+           "  --to S                 where --record ends (seconds; default 290)\n"
+           "  --start S              begin a run on screen at S seconds, with the music\n"
+           "                         from the same point (default 0)\n"
            "\n"
            "Exit status: 0 when the show ran to its end or was ended by the viewer; 1\n"
            "when it could not start (no display, no sound device, no music, an unusable\n"
            "data or stills folder, a failed display set-up), could not rebuild its\n"
-           "display, or left stills unwritten, with one line on stderr; 2 for a command\n"
-           "line it cannot use.\n"
+           "display, left stills unwritten or could not write a recording (nothing is\n"
+           "left under its name), with one line on stderr; 2 for a command line it\n"
+           "cannot use; 130 when Ctrl-C ended --frames or --record.\n"
            "\n"
-           "Without a display, render with --frames instead.\n";
+           "Without a display, render with --frames or --record instead.\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -267,6 +363,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (line.help || line.version)
         return line;
-    CheckPairings(given, &line);
+    if (CheckPairings(given, &line))
+        CheckShowTimes(given, &line);
     return line;
 }

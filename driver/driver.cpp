@@ -1,14 +1,23 @@
 #include "driver/driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "display/display.h"
+#include "driver/catch_up.h"
 #include "driver/data_folder.h"
 #include "driver/display_resets.h"
+#include "driver/interrupt.h"
+#include "driver/progress.h"
+#include "driver/recording.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
 #include "parts/show_parts.h"
+#include "platform/files.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
 #include "platform/report.h"
@@ -32,6 +41,24 @@ struct StillsRun {
     uint32_t stepMs = 20;
 };
 StillsRun gStills;
+
+// The unseen frames on the way to a start time other than 0.
+struct CatchUpRun {
+    bool active = false;
+    bool realTimeAfter = false;  // then the real clock and the music take over
+    uint32_t targetMs = 0;
+    uint32_t renderFromMs = 0;
+};
+CatchUpRun gCatchUp;
+
+// A --record run; failed once a frame could not be written.
+struct RecordRun {
+    std::unique_ptr<Recording> recording;
+    bool failed = false;
+};
+RecordRun gRecord;
+
+ProgressLine gProgress(stderr, isatty(STDERR_FILENO) == 1);
 
 // The message loop's last message, between the turns of RunMessagesAndFrame.
 MSG gMessage;
@@ -72,6 +99,79 @@ void CaptureDueStills() {
     }
 }
 
+void StartRealTimeAt(uint32_t showMs) {
+    platform::UseRealClock();
+    gDriver.PartClockStartMs = timeGetTime() - showMs;
+    gDriver.ShowStartMs = timeGetTime() - showMs;
+    if (gDriver.stream) {
+        FSOUND_Stream_SetTime(gDriver.stream, static_cast<int>(showMs));
+        FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+    }
+}
+
+// After an unseen frame: the clock moves on; at the target the run goes on as
+// it was asked for.
+void CatchUpFrameDone() {
+    gProgress.Report(gDriver.ElapsedMs);
+    platform::AdvanceVirtualClock(CatchUpStepMs(gDriver.ElapsedMs, gCatchUp.targetMs));
+    if (timeGetTime() - gDriver.ShowStartMs < gCatchUp.targetMs)
+        return;
+    gCatchUp.active = false;
+    gProgress.End();
+    if (gCatchUp.realTimeAfter)
+        StartRealTimeAt(gCatchUp.targetMs);
+}
+
+void RecordDueFrame() {
+    if (gRecord.failed)
+        return;
+    std::string error;
+    if (gRecord.recording->Frames() == 0)
+        gProgress.Start("recording", gDriver.ElapsedMs, gRecord.recording->EndMs());
+    if (!gRecord.recording->AddFrame(DisplayBackBuffer(), &error)) {
+        gProgress.End();
+        platform::Report(PartialPath(gRecord.recording->Path()), "%s", error.c_str());
+        gRecord.failed = true;
+        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+        return;
+    }
+    gProgress.Report(gDriver.ElapsedMs);
+    if (gRecord.recording->Done())
+        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+}
+
+// The end of a recording run: the file completed and named, or, after a
+// failure or an interrupt, nothing left under either name.
+int EndRecording() {
+    gProgress.End();
+    Recording& recording = *gRecord.recording;
+    const std::string path = recording.Path();
+    int result = 0;
+    std::string error;
+    if (int signal = InterruptSignal()) {
+        platform::Report(path, "interrupted; not written");
+        recording.Abandon();
+        result = 128 + signal;
+    } else if (gRecord.failed) {
+        recording.Abandon();
+        result = 1;
+    } else if (!recording.Done()) {
+        platform::Report(path, "not written: the show closed after %lld of %lld frames",
+                         static_cast<long long>(recording.Frames()),
+                         static_cast<long long>(recording.FrameCount()));
+        recording.Abandon();
+        result = 1;
+    } else if (!recording.Finish(&error)) {
+        platform::Report(path, "%s", error.c_str());
+        result = 1;
+    } else {
+        std::fprintf(stderr, "lockstep: %s: written (%lld frames)\n", path.c_str(),
+                     static_cast<long long>(recording.Frames()));
+    }
+    gRecord = RecordRun{};
+    return result;
+}
+
 void FreeShowResources() {
     FreeSyncList(gDriver.SyncList);
     gDriver.SyncList = nullptr;
@@ -84,6 +184,10 @@ void FreeShowResources() {
 // A start-up failure: one line naming it, everything made so far given back.
 int FailStartup(const std::string& subject, const std::string& what) {
     platform::Report(subject, "%s", what.c_str());
+    if (gRecord.recording)
+        gRecord.recording->Abandon();
+    gRecord = RecordRun{};
+    ReleaseInterrupts();
     FreeShowResources();
     if (gDriver.window)
         DestroyWindow(gDriver.window);  // releases the display through WM_DESTROY
@@ -119,8 +223,17 @@ int RunFrame() {
     DWORD now = timeGetTime();
     gDriver.ElapsedMs = now - gDriver.ShowStartMs;
     FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);
+    const bool unseen = gCatchUp.active;
     RunTimeline(DisplayDevice(), gDriver.ElapsedMs, now - gDriver.PartClockStartMs,
-                &gDriver.frameInfo);
+                &gDriver.frameInfo, !unseen || gDriver.ElapsedMs >= gCatchUp.renderFromMs);
+    if (InterruptSignal() != 0)
+        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+    if (unseen) {
+        CatchUpFrameDone();  // nothing is presented on the way
+        return 0;
+    }
+    if (gRecord.recording)
+        RecordDueFrame();
     if (gStills.active) {
         // Read after every part has drawn and before the flip hands the buffer on.
         CaptureDueStills();
@@ -135,6 +248,8 @@ int RunFrame() {
         RestoreSurfaces();
     if (gStills.active)
         platform::AdvanceVirtualClock(gStills.stepMs);
+    if (gRecord.recording)
+        platform::AdvanceVirtualClock(gRecord.recording->NextFrameMs() - gDriver.ElapsedMs);
     return 0;
 }
 
@@ -200,13 +315,36 @@ int StartShow(const RunOptions& options) {
     gDriver = DriverState{};
     gMessage = MSG{};
     gStills = StillsRun{};
+    gCatchUp = CatchUpRun{};
+    gRecord = RecordRun{};
     std::string folder, why;
     if (!CheckDataFolder(&folder, &why)) {
         platform::Report(folder, "%s", why.c_str());
         return 1;
     }
     StartDisplayResets(options.resetTimesMs);
-    if (options.stills) {
+    if (options.record) {
+        std::string music = platform::ResolveDataPath(kMusicPath);
+        if (music.empty()) {
+            platform::Report(platform::FileSubject(kMusicPath), "no music to record");
+            return 1;
+        }
+        RecordSettings settings{options.recordPath, options.framesPerSecond, options.startMs,
+                                options.recordToMs};
+        gRecord.recording = std::make_unique<Recording>();
+        std::string subject, error;
+        if (!gRecord.recording->Start(settings, music, &subject, &error)) {
+            platform::Report(subject, "%s", error.c_str());
+            gRecord = RecordRun{};
+            return 1;
+        }
+        platform::SetDisplayOptions({.windowed = false,
+                                     .hidden = true,
+                                     .scale = options.scale,
+                                     .samples = options.msaa,
+                                     .vsync = options.vsync});
+        platform::UseVirtualClock(0);
+    } else if (options.stills) {
         gStills.active = true;
         gStills.timesMs = options.stillTimesMs;
         std::sort(gStills.timesMs.begin(), gStills.timesMs.end());
@@ -265,8 +403,9 @@ int StartShow(const RunOptions& options) {
 
     ReadSyncFile(&gDriver.SyncList, kSyncFilePath);
 
-    // A stills run needs no sound device and no music; a muted one wants none.
-    if (!options.stills && !options.mute) {
+    // Stills and recordings need no sound device (a recording reads the music
+    // itself); a muted run wants none.
+    if (!options.stills && !options.record && !options.mute) {
         if (!StartSound())
             return FailStartup("sound", std::string("cannot start: ") + platform::SoundError() +
                                             "; --mute plays the show without sound");
@@ -278,12 +417,22 @@ int StartShow(const RunOptions& options) {
 
     if (FAILED(ResetDisplay(gDriver.window)))
         return FailStartup("display", "the set-up failed (log.txt shows how far it came)");
+    // The files a run writes are closed properly on Ctrl-C; a show on screen
+    // closes as on any other request from outside.
+    if (options.stills || options.record)
+        CatchInterrupts();
+    if (options.startMs > 0) {
+        gCatchUp = CatchUpRun{true, !options.stills && !options.record, options.startMs,
+                              CatchUpRenderFromMs(options.startMs)};
+        platform::UseVirtualClock(0);
+        gProgress.Start("reaching the start", 0, options.startMs);
+    }
 
     PeekMessageA(&gMessage, nullptr, 0, 0, PM_NOREMOVE);
     gDriver.DisplayReady = 1;
     gDriver.PartClockStartMs = timeGetTime();
     gDriver.ShowStartMs = timeGetTime();
-    if (gDriver.stream)
+    if (gDriver.stream && !gCatchUp.active)
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
     return -1;
 }
@@ -315,10 +464,22 @@ int FinishShow() {
     // WM_CLOSE would have.
     FreeShowResources();
     gDriver.window = nullptr;
+    gProgress.End();
+    ReleaseInterrupts();
 
     int status = static_cast<int>(msg.wParam);
     if (gDriver.RebuildFailed)
         status = 1;
+    if (gRecord.recording) {
+        gStills = StillsRun{};
+        StartDisplayResets({});
+        return EndRecording();
+    }
+    if (int signal = InterruptSignal(); signal != 0 && gStills.active) {
+        platform::Report("stills", "interrupted after %zu of %zu frames", gStills.written,
+                         gStills.timesMs.size());
+        status = 128 + signal;
+    }
     if (gStills.active && gStills.written < gStills.timesMs.size()) {
         platform::Report("stills", "%zu of %zu frames were not written",
                          gStills.timesMs.size() - gStills.written, gStills.timesMs.size());

@@ -46,7 +46,7 @@ struct RunOptions {
     bool mute = false;
     // Stills: no visible window and no sound; the virtual clock advances by
     // stepMs per frame, and the first frame whose ElapsedMs reaches each of
-    // stillTimesMs is written to outDir/frame_<ms>.png.
+    // stillTimesMs is written to outDir/frame_<ms>.png (StillPath).
     bool stills = false;
     std::vector<uint32_t> stillTimesMs;
     std::string outDir;
@@ -54,6 +54,15 @@ struct RunOptions {
     // Show times at which the window is minimised and restored again, as a
     // person would (see driver/display_resets.h).
     std::vector<uint32_t> resetTimesMs;
+    // Where the show begins: a real run, stills and a recording alike are first
+    // brought to this show time as a run from 0 would be, unseen (catch_up.h).
+    uint32_t startMs = 0;
+    // A recording (recording.h): no visible window, no sound device; frames at
+    // framesPerSecond from startMs up to recordToMs go to recordPath with the music.
+    bool record = false;
+    std::string recordPath;
+    uint32_t framesPerSecond = 60;
+    uint32_t recordToMs = 290000;
     // Stills are shown in the window as they are drawn (a web page's canvas)
     // instead of being drawn unseen.
     bool presentStills = false;

@@ -119,7 +119,10 @@ bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, uint3
 }
 
 std::string StillPath(const std::string& folder, uint32_t ms) {
-    return (std::filesystem::path(folder) / ("frame_" + std::to_string(ms) + ".png")).string();
+    // Nine digits hold every show time, so names sort in time order.
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%09u.png", ms);
+    return (std::filesystem::path(folder) / name).string();
 }
 
 bool PrepareStillsFolder(const std::string& folder, std::string* error) {

@@ -21,5 +21,5 @@ bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, uint3
 // the whole run; false with the reason.
 bool PrepareStillsFolder(const std::string& folder, std::string* error);
 
-// "frame_<ms>.png" in folder.
+// "frame_<ms>.png" in folder, the milliseconds in nine digits (frame_000169500.png).
 std::string StillPath(const std::string& folder, uint32_t ms);

@@ -8,13 +8,14 @@ float PartTimeOf(uint32_t partClockMs, uint32_t startMs) {
 }
 
 void RunTimeline(IDirect3DDevice7* device, uint32_t elapsedMs, uint32_t partClockMs,
-                 FrameInfo* frame) {
+                 FrameInfo* frame, bool render) {
     for (const TimelineRow& row : kTimeline) {
         if (elapsedMs < row.startMs || elapsedMs >= row.endMs)
             continue;
         frame->PartTime = PartTimeOf(partClockMs, row.startMs);
         const ShowPartOps& part = gShowParts[row.part];
         part.update(device, frame);
-        part.render(device);
+        if (render)
+            part.render(device);
     }
 }

@@ -30,6 +30,7 @@ inline constexpr uint32_t kShowEndMs = 290000;
 float PartTimeOf(uint32_t partClockMs, uint32_t startMs);
 
 // Updates and renders, in row order, every part whose window holds elapsedMs,
-// setting frame->PartTime before each UpdatePart.
+// setting frame->PartTime before each UpdatePart. Without render the parts are
+// only updated (a frame nobody will see, whose pictures nothing keeps).
 void RunTimeline(IDirect3DDevice7* device, uint32_t elapsedMs, uint32_t partClockMs,
-                 FrameInfo* frame);
+                 FrameInfo* frame, bool render = true);

@@ -21,6 +21,11 @@ void FSOUND_Close();
 FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode);
 // Returns the channel that plays the stream, or -1.
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
+// Moves the stream to ms milliseconds from its start: at once while it plays,
+// else from where the next Stream_Play starts it.
+signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms);
+// Where the stream plays, in milliseconds from its start; 0 when it does not.
+int FSOUND_Stream_GetTime(FSOUND_STREAM* stream);
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream);
 
 namespace platform {

@@ -20,6 +20,7 @@
 struct FSOUND_STREAM {
     std::string path;
     Mix_Music* music = nullptr;  // null without sound output
+    int startMs = 0;             // where Stream_Play starts it
 };
 
 namespace {
@@ -189,7 +190,13 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     (void)channel;  // the music has a channel of its own
     if (!gInitialised || !stream)
         return -1;
-    if (stream->music && Mix_PlayMusic(stream->music, 0) != 0) {  // 0: play once
+    // 0 loops: play once.
+    int started = 0;
+    if (stream->music)
+        started = stream->startMs > 0
+                      ? Mix_FadeInMusicPos(stream->music, 0, 0, stream->startMs / 1000.0)
+                      : Mix_PlayMusic(stream->music, 0);
+    if (started != 0) {
         SetError("cannot play (%s)", Mix_GetError());
         return -1;
     }
@@ -197,6 +204,24 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
         platform::LagRealClock(OutputLatencyMs());
     gPlaying = stream;
     return 0;
+}
+
+signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms) {
+    if (!stream || ms < 0 || std::find(gStreams.begin(), gStreams.end(), stream) == gStreams.end())
+        return FALSE;
+    stream->startMs = ms;
+    if (gPlaying == stream && stream->music && Mix_SetMusicPosition(ms / 1000.0) != 0) {
+        SetError("cannot move to %d ms (%s)", ms, Mix_GetError());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int FSOUND_Stream_GetTime(FSOUND_STREAM* stream) {
+    if (!stream || gPlaying != stream || !stream->music)
+        return 0;
+    const double seconds = Mix_GetMusicPosition(stream->music);
+    return seconds > 0.0 ? static_cast<int>(seconds * 1000.0 + 0.5) : 0;
 }
 
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {

@@ -48,6 +48,54 @@ TEST(CommandLine, EdgesOfTheShowAreAccepted) {
     EXPECT_EQ(Parse({"--frames", "5", "--out", "d", "--step", "10000"}).run.stepMs, 10000u);
 }
 
+TEST(CommandLine, FrameRangesRunFromAToBInclusive) {
+    struct Case {
+        const char* frames;
+        std::vector<uint32_t> ms;
+    };
+    const Case cases[] = {
+        {"169:170:0.5", {169000, 169500, 170000}},
+        {"1:1.05:0.02", {1000, 1020, 1040}},  // 1.05 is not on the way: the last is 1.04
+        {"0:0:1", {0}},
+        {"288:290:1,5", {288000, 289000, 290000, 5000}},
+        // Whole milliseconds: 0.333 s steps stay 333 ms apart, and 1 s is not on the way.
+        {"0:1:0.333", {0, 333, 666, 999}},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = Parse({"--frames", c.frames, "--out", "d"});
+        ASSERT_TRUE(line.error.empty()) << c.frames << ": " << line.error;
+        EXPECT_EQ(line.run.stillTimesMs, c.ms) << c.frames;
+    }
+}
+
+TEST(CommandLine, RecordAndStartOptions) {
+    CommandLine record = Parse({"--record", "show.mp4"});
+    ASSERT_TRUE(record.error.empty()) << record.error;
+    EXPECT_TRUE(record.run.record);
+    EXPECT_FALSE(record.run.stills);
+    EXPECT_EQ(record.run.recordPath, "show.mp4");
+    EXPECT_EQ(record.run.framesPerSecond, 60u);
+    EXPECT_EQ(record.run.startMs, 0u);
+    EXPECT_EQ(record.run.recordToMs, 290000u);
+
+    CommandLine cut = Parse({"--record", "c.mp4", "--fps", "25", "--from", "168", "--to", "171.5"});
+    ASSERT_TRUE(cut.error.empty()) << cut.error;
+    EXPECT_EQ(cut.run.framesPerSecond, 25u);
+    EXPECT_EQ(cut.run.startMs, 168000u);
+    EXPECT_EQ(cut.run.recordToMs, 171500u);
+    EXPECT_EQ(Parse({"--record", "c.mp4", "--fps", "1"}).run.framesPerSecond, 1u);
+    EXPECT_EQ(Parse({"--record", "c.mp4", "--fps", "120"}).run.framesPerSecond, 120u);
+
+    CommandLine stills = Parse({"--frames", "169.5", "--out", "d", "--from", "169.5"});
+    ASSERT_TRUE(stills.error.empty()) << stills.error;
+    EXPECT_EQ(stills.run.startMs, 169500u);
+
+    CommandLine start = Parse({"--start", "212.25"});
+    ASSERT_TRUE(start.error.empty()) << start.error;
+    EXPECT_EQ(start.run.startMs, 212250u);
+    EXPECT_FALSE(start.run.stills || start.run.record);
+}
+
 TEST(CommandLine, ScaleAndSamples) {
     const CommandLine plain = Parse({});
     EXPECT_EQ(plain.run.scale, 1);
@@ -114,6 +162,32 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--frames", "1", "--out", "d", "--step", "10001"}, "--step"},
         {{"--frames", "1", "--out", "d", "--step", "2.5"}, "--step"},
         {{"--frames", "1", "--out", "d", "--step"}, "--step"},
+        {{"--frames", "2:1:1", "--out", "d"}, "2:1:1"},
+        {{"--frames", "1:2:0", "--out", "d"}, "1:2:0"},
+        {{"--frames", "1:2", "--out", "d"}, "1:2"},
+        {{"--frames", "1:2:3:4", "--out", "d"}, "1:2:3:4"},
+        {{"--frames", "1:300:1", "--out", "d"}, "1:300:1"},
+        {{"--frames", "100", "--out", "d", "--from", "169.5"}, "before --from"},
+        {{"--record"}, "--record"},
+        {{"--record", ""}, "--record"},
+        {{"--record", "a.mp4", "--fps", "0"}, "--fps"},
+        {{"--record", "a.mp4", "--fps", "121"}, "--fps"},
+        {{"--record", "a.mp4", "--fps", "29.97"}, "--fps"},
+        {{"--record", "a.mp4", "--fps", "-5"}, "--fps"},
+        {{"--record", "a.mp4", "--from", "171", "--to", "168"}, "--to"},
+        {{"--record", "a.mp4", "--from", "170", "--to", "170"}, "--to"},
+        {{"--record", "a.mp4", "--from", "290"}, "290"},
+        {{"--record", "a.mp4", "--to", "291"}, "291"},
+        {{"--record", "a.mp4", "--frames", "1", "--out", "d"}, "--record cannot go with --frames"},
+        {{"--record", "a.mp4", "--out", "d"}, "--out"},
+        {{"--record", "a.mp4", "--step", "20"}, "--step"},
+        {{"--record", "a.mp4", "--start", "10"}, "--start"},
+        {{"--frames", "20", "--out", "d", "--start", "10"}, "--start"},
+        {{"--fps", "30"}, "--record"},
+        {{"--to", "30"}, "--record"},
+        {{"--from", "30"}, "--start"},
+        {{"--start", "x"}, "--start"},
+        {{"--start", "290"}, "290"},
         // Only plain decimals are numbers.
         {{"--frames", "0x10", "--out", "d"}, "0x10"},
         {{"--frames", " 5", "--out", "d"}, "' 5'"},
@@ -160,7 +234,8 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
 TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = UsageText();
     for (const char* option :
-         {"--help", "--version", "--windowed", "--data", "--frames", "--out", "--step"})
+         {"--help", "--version", "--windowed", "--data", "--frames", "--out", "--step", "--record",
+          "--fps", "--from", "--to", "--start", "A:B:STEP", "default 60", "default 290"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,10 @@ TEST(Program, HelpAndVersion) {
     Outcome help = RunProgram(kHeadless, "--help");
     EXPECT_EQ(help.status, 0);
     for (const char* named :
-         {"--frames", "--out", "--step", "--data", "--windowed", "--scale", "--msaa", "--no-vsync",
-          "--mute", "--version", "-h,", "$LOCKSTEP_DATA", "Exit status", "640 x 480", "Alt+Enter"})
+         {"--frames", "--out",          "--step",      "--data",    "--windowed",
+          "--scale",  "--msaa",         "--no-vsync",  "--mute",    "--version",
+          "-h,",      "$LOCKSTEP_DATA", "Exit status", "640 x 480", "Alt+Enter",
+          "--record", "--fps",          "--from",      "--to",      "--start"})
         EXPECT_NE(help.out.find(named), std::string::npos) << named;
     Outcome shortHelp = RunProgram(kHeadless, "-h");
     EXPECT_EQ(shortHelp.status, 0);
@@ -236,12 +239,52 @@ TEST(Program, StillsWithoutDisplayWriteFourPngs) {
     Outcome o = RunProgram(kHeadless, "--frames 1,100,169.5,289 --out stills --step 10000", 600);
     ASSERT_NE(o.status, 137) << "not finished after 10 minutes:\n" << o.err;
     EXPECT_EQ(o.status, 0) << o.err;
-    for (const char* name :
-         {"frame_1000.png", "frame_100000.png", "frame_169500.png", "frame_289000.png"})
+    for (const char* name : {"frame_000001000.png", "frame_000100000.png", "frame_000169500.png",
+                             "frame_000289000.png"})
         EXPECT_TRUE(IsRgbPng640x480("stills/" + std::string(name))) << name;
     EXPECT_EQ(std::distance(fs::directory_iterator("stills"), fs::directory_iterator{}), 4);
-    EXPECT_NE(o.err.find("frame_169500.png"), std::string::npos) << "progress on stderr";
+    EXPECT_NE(o.err.find("frame_000169500.png"), std::string::npos) << "progress on stderr";
     EXPECT_EQ(Lines(ReadAll("log.txt")), 10);
+}
+
+// A recording that cannot be written fails before anything is loaded: no
+// window, no display set-up (no log.txt), one line naming the file.
+TEST(Program, RecordingToAnUnwritablePathFailsAtOnce) {
+    TemporaryFolder folder;
+    Outcome o = RunProgram(kHeadless, "--record no_such_folder/show.mp4");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find("no_such_folder/show.mp4.part"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists("log.txt"));
+}
+
+// The disk fills half way through (a file size limit stands in for it): the
+// run stops with one line and leaves nothing under either name.
+TEST(Program, RecordingThatFailsHalfWayLeavesNoFile) {
+    TemporaryFolder folder;
+    // A size limit makes the kernel send SIGXFSZ; ignored (and so ignored in the
+    // program too), the write fails with EFBIG as on a full disk instead.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    // The title's flickering grain makes megabytes of 5 s at 25 fps; the encoder
+    // and the file's buffer hold back far less, so the limit is met half way.
+    Outcome o = RunProgram(kHeadless, "--record show.mp4 --fps 25 --from 31 --to 36", 600,
+                           "prlimit --fsize=100000");
+    sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("show.mp4.part: cannot write to the file: File too large"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("cannot create"), std::string::npos) << "the file was made first";
+    // One line says so, after the progress lines: the last.
+    const size_t lastLine = o.err.rfind('\n', o.err.size() - 2);
+    EXPECT_NE(o.err.find("File too large", lastLine == std::string::npos ? 0 : lastLine),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists("show.mp4"));
+    EXPECT_FALSE(fs::exists("show.mp4.part"));
 }
 
 // A PNG as 8-bit RGB rows; empty when it cannot be read.
@@ -309,7 +352,7 @@ TEST(Program, ScaledAndMultisampledStillsMatchThePlainOne) {
             kHeadless, std::string(runs[i].options) + " --frames 169.5 --step 8475 --out " + out,
             600);
         ASSERT_EQ(o.status, 0) << runs[i].name << ": " << o.err;
-        pictures[i] = ReadPng(out + "/frame_169500.png");
+        pictures[i] = ReadPng(out + "/frame_000169500.png");
         ASSERT_EQ(pictures[i].width, 640 * runs[i].scale) << runs[i].name;
         ASSERT_EQ(pictures[i].height, 480 * runs[i].scale) << runs[i].name;
     }

@@ -195,7 +195,7 @@ TEST_F(Run, StillsAreTheBackBufferAsRgb) {
     std::string out = folder_.path() + "/stills";
     ASSERT_EQ(RunShow(Stills({60, 0, 60}, out)), 0);
 
-    for (const char* name : {"/frame_0.png", "/frame_60.png"}) {
+    for (const char* name : {"/frame_000000000.png", "/frame_000000060.png"}) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         ASSERT_TRUE(png_image_begin_read_from_file(&image, (out + name).c_str())) << name;
@@ -238,7 +238,7 @@ TEST_F(Run, StillsRunRendersEveryFrameOnTheVirtualClock) {
             last = c.partTime;
         }
     EXPECT_FLOAT_EQ(last, 1.0f);
-    EXPECT_TRUE(std::filesystem::exists(out + "/frame_1000.png"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/frame_000001000.png"));
 }
 
 TEST_F(Run, StillsThroughTheHandOverRunBothParts) {

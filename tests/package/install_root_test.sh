@@ -70,7 +70,7 @@ still built "$program" &
 built=$!
 wait $installed || fail "the installed program failed: $(tail -n 1 "$work/installed/stderr")"
 wait $built || fail "the built program failed: $(tail -n 1 "$work/built/stderr")"
-if ! cmp "$work/installed/stills/frame_169500.png" "$work/built/stills/frame_169500.png"; then
+if ! cmp "$work/installed/stills/frame_000169500.png" "$work/built/stills/frame_000169500.png"; then
   # Stills need no sound, so a program without its data still runs; what it
   # said about its files tells why the picture differs.
   grep -v 'show time' "$work/installed/stderr" | head -n 5 >&2

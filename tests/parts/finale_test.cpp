@@ -534,13 +534,13 @@ TEST(FinaleShow, RunOnTheVirtualClockEndsByItselfAfter290Seconds) {
     EXPECT_EQ(RunShow(options), 1) << "one still left unwritten";
     EXPECT_EQ(gDriver.ElapsedMs, 306000u);
     png_image image;
-    const std::vector<uint8_t> rgb = ReadPng(out + "/frame_289000.png", &image);
+    const std::vector<uint8_t> rgb = ReadPng(out + "/frame_000289000.png", &image);
     ASSERT_FALSE(rgb.empty());
     long lit = 0;
     for (uint8_t c : rgb)
         lit += c != 0;
     EXPECT_EQ(lit, 0) << "the still at 289 s is black";
-    EXPECT_FALSE(std::filesystem::exists(out + "/frame_400000.png"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/frame_000400000.png"));
     std::filesystem::remove_all(out);
 }
 

@@ -3,6 +3,7 @@
 // the sanitizer build any leak, bad access or undefined behaviour fails the run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -119,8 +120,10 @@ TEST(DisplayResets, TwentyAcrossTheShowHoldNoMemoryAndLeaveThePicturesAlone) {
         doubled.back().resident, doubled.back().peak);
 
     for (double s : kMatchingStills) {
-        const std::string name = "frame_" + std::to_string(static_cast<long>(s * 1000)) + ".png";
-        const std::string a = ReadAll("plain/" + name), b = ReadAll("reset/" + name);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%09ld.png", static_cast<long>(s * 1000));
+        const std::string a = ReadAll(std::string("plain/") + name),
+                          b = ReadAll(std::string("reset/") + name);
         ASSERT_FALSE(a.empty()) << name;
         EXPECT_TRUE(a == b) << name << " differs after a rebuild";
     }

@@ -44,12 +44,14 @@ inline std::string ReadAll(const std::string& path) {
 
 // A run that has not ended after limitS seconds is killed (status 137), so that a
 // frame that never finishes fails the test instead of holding the whole suite.
+// A wrapper (a command that runs the one after it, e.g. prlimit) goes before it.
 inline Outcome RunProgram(const std::string& environment, const std::string& arguments,
-                          int limitS = 120) {
+                          int limitS = 120, const std::string& wrapper = "") {
     std::string program = ProgramPath();
     EXPECT_TRUE(std::filesystem::exists(program)) << program << " is not built";
     std::string command = "timeout -s KILL " + std::to_string(limitS) + " env " + environment +
-                          " '" + program + "' " + arguments + " >program.out 2>program.err";
+                          " " + wrapper + " '" + program + "' " + arguments +
+                          " >program.out 2>program.err";
     int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -1,0 +1,69 @@
+#include "driver/progress.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kLineEveryMs = 10000;
+// A terminal redraws at most this often; a frame can take far less.
+constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
+
+std::string MinutesAndSeconds(double seconds) {
+    const long whole = static_cast<long>(std::max(0.0, seconds) + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+}  // namespace
+
+void ProgressLine::Start(const std::string& what, uint32_t fromMs, uint32_t toMs) {
+    what_ = what;
+    fromMs_ = fromMs;
+    toMs_ = std::max(toMs, fromMs);
+    frames_ = 0;
+    nextLineMs_ = (fromMs / kLineEveryMs + 1) * kLineEveryMs;
+    drawn_ = false;
+    started_ = std::chrono::steady_clock::now();
+    lastDrawn_ = started_;
+}
+
+std::string ProgressLine::Line(uint32_t showMs) const {
+    const double span = toMs_ > fromMs_ ? double(toMs_ - fromMs_) : 1.0;
+    const double done = std::clamp((double(showMs) - fromMs_) / span, 0.0, 1.0);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const double fps = wall > 0.0 ? double(frames_) / wall : 0.0;
+    std::string left = done > 0.0 ? MinutesAndSeconds(wall / done - wall) : "?";
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "lockstep: %s %3.0f%%, %.1f fps, show time %.2f s of %.2f s, %s left",
+                  what_.c_str(), done * 100.0, fps, showMs / 1000.0, toMs_ / 1000.0, left.c_str());
+    return text;
+}
+
+void ProgressLine::Report(uint32_t showMs) {
+    ++frames_;
+    if (terminal_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && now - lastDrawn_ < kRedrawEvery)
+            return;
+        lastDrawn_ = now;
+        drawn_ = true;
+        // Back to the line's start and cleared to its end: a shorter line
+        // leaves nothing of the longer one before it.
+        std::fprintf(out_, "\r%s\033[K", Line(showMs).c_str());
+        std::fflush(out_);
+        return;
+    }
+    if (showMs < nextLineMs_)
+        return;
+    nextLineMs_ = (showMs / kLineEveryMs + 1) * kLineEveryMs;
+    std::fprintf(out_, "%s\n", Line(showMs).c_str());
+}
+
+void ProgressLine::End() {
+    if (terminal_ && drawn_)
+        std::fputc('\n', out_);
+    drawn_ = false;
+}

@@ -1,0 +1,100 @@
+#include "driver/recording.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "driver/stills.h"
+
+uint32_t RecordFrameTimeMs(const RecordSettings& settings, int64_t k) {
+    const int64_t fps = settings.framesPerSecond;
+    return settings.fromMs + static_cast<uint32_t>((2 * k * 1000 + fps) / (2 * fps));
+}
+
+int64_t RecordFrameCount(const RecordSettings& settings) {
+    if (settings.toMs <= settings.fromMs || settings.framesPerSecond == 0)
+        return 0;
+    // The first k whose exact time from + k x 1000 / fps reaches to.
+    const int64_t span = settings.toMs - settings.fromMs;
+    const int64_t fps = settings.framesPerSecond;
+    return (span * fps + 999) / 1000;
+}
+
+std::string PartialPath(const std::string& path) {
+    return path + ".part";
+}
+
+int64_t Recording::SamplesThrough(int64_t k) const {
+    const int64_t span = settings_.toMs - settings_.fromMs;
+    const int64_t total = (span * kRecordSampleRate + 500) / 1000;
+    if (k + 1 >= frameCount_)
+        return total;
+    const int64_t fps = settings_.framesPerSecond;
+    return std::min(total, ((k + 1) * 2 * kRecordSampleRate + fps) / (2 * fps));
+}
+
+bool Recording::Start(const RecordSettings& settings, const std::string& musicPath,
+                      std::string* subject, std::string* error) {
+    settings_ = settings;
+    frames_ = 0;
+    samples_ = 0;
+    frameCount_ = RecordFrameCount(settings);
+    VideoEncoderSettings video;
+    video.path = PartialPath(settings.path);
+    video.containerName = settings.path;
+    video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
+    video.sampleRate = kRecordSampleRate;
+    if (!encoder_.Open(video, error)) {
+        *subject = video.path;
+        Abandon();
+        return false;
+    }
+    open_ = true;
+    const int64_t firstSample = (int64_t(settings.fromMs) * kRecordSampleRate + 500) / 1000;
+    if (!music_.Open(musicPath, kRecordSampleRate, error) || !music_.Skip(firstSample, error)) {
+        *subject = musicPath;
+        Abandon();
+        return false;
+    }
+    return true;
+}
+
+bool Recording::AddFrame(IDirectDrawSurface7* backBuffer, std::string* error) {
+    uint32_t width = 0, height = 0;
+    if (!ReadFrameRgb(backBuffer, &rgb_, &width, &height, error))
+        return false;
+    if (!encoder_.AddFrame(rgb_.data(), width, height, error))
+        return false;
+    const int64_t through = SamplesThrough(frames_);
+    ++frames_;
+    const int count = static_cast<int>(through - samples_);
+    if (count <= 0)
+        return true;
+    if (!music_.Read(count, &left_, &right_, error))
+        return false;
+    samples_ = through;
+    return encoder_.AddSound(left_.data(), right_.data(), count, error);
+}
+
+bool Recording::Finish(std::string* error) {
+    const std::string partial = PartialPath(settings_.path);
+    if (!encoder_.Finish(error)) {
+        Abandon();
+        return false;
+    }
+    music_.Close();
+    open_ = false;
+    if (std::rename(partial.c_str(), settings_.path.c_str()) != 0) {
+        *error = "cannot rename " + partial + " to " + settings_.path;
+        Abandon();
+        return false;
+    }
+    return true;
+}
+
+void Recording::Abandon() {
+    encoder_.Close();
+    music_.Close();
+    if (open_)
+        std::remove(PartialPath(settings_.path).c_str());
+    open_ = false;
+}

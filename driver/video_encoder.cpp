@@ -1,0 +1,297 @@
+#include "driver/video_encoder.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+std::string FfmpegError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+namespace {
+
+constexpr int64_t kAudioBitRate = 192000;
+
+bool Fail(std::string* error, const std::string& what, int code) {
+    *error = what + ": " + FfmpegError(code);
+    return false;
+}
+
+}  // namespace
+
+bool VideoEncoder::Open(const VideoEncoderSettings& settings, std::string* error) {
+    // Failures come back as one reason to the caller; the libraries' own notes
+    // (the encoder's statistics among them) would only bury it.
+    av_log_set_level(AV_LOG_QUIET);
+    settings_ = settings;
+    videoCodec_ = avcodec_find_encoder_by_name(settings.videoEncoder);
+    if (!videoCodec_) {
+        *error = std::string("no ") + settings.videoEncoder + " encoder in this FFmpeg";
+        return false;
+    }
+    audioCodec_ = avcodec_find_encoder_by_name(settings.audioEncoder);
+    if (!audioCodec_) {
+        *error = std::string("no ") + settings.audioEncoder + " encoder in this FFmpeg";
+        return false;
+    }
+    // The container follows the name the file will have, not the one it is
+    // written under meanwhile.
+    int code =
+        avformat_alloc_output_context2(&format_, nullptr, nullptr, settings.containerName.c_str());
+    if (code < 0 || !format_)
+        code = avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr);
+    if (code < 0 || !format_)
+        return Fail(error, "no container for " + settings.containerName, code);
+    // Moving the index to the front reads the file back by this name.
+    av_freep(&format_->url);
+    format_->url = av_strdup(settings.path.c_str());
+    if (!format_->url)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    code = avio_open(&format_->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
+    if (code < 0)
+        return Fail(error, "cannot create the file", code);
+    fileOpen_ = true;
+    packet_ = av_packet_alloc();
+    if (!packet_)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    return true;
+}
+
+bool VideoEncoder::OpenVideo(uint32_t width, uint32_t height, std::string* error) {
+    if (width % 2 != 0 || height % 2 != 0) {
+        *error = "H.264 in yuv420p needs an even width and height, not " + std::to_string(width) +
+                 " x " + std::to_string(height);
+        return false;
+    }
+    video_ = avcodec_alloc_context3(videoCodec_);
+    if (!video_)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    video_->width = static_cast<int>(width);
+    video_->height = static_cast<int>(height);
+    video_->pix_fmt = AV_PIX_FMT_YUV420P;
+    video_->time_base = AVRational{1, settings_.framesPerSecond};
+    video_->framerate = AVRational{settings_.framesPerSecond, 1};
+    // A key frame every two seconds keeps seeking in players and editors quick.
+    video_->gop_size = 2 * settings_.framesPerSecond;
+    // The show's pictures are sRGB; the conversion below uses the SD matrix.
+    video_->color_range = AVCOL_RANGE_MPEG;
+    video_->colorspace = AVCOL_SPC_SMPTE170M;
+    video_->color_primaries = AVCOL_PRI_BT709;
+    video_->color_trc = AVCOL_TRC_IEC61966_2_1;
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "crf", settings_.constantRateFactor, 0);
+    av_dict_set(&options, "preset", "medium", 0);
+    int code = avcodec_open2(video_, videoCodec_, &options);
+    av_dict_free(&options);
+    if (code < 0)
+        return Fail(error, std::string("cannot start the ") + videoCodec_->name + " encoder", code);
+
+    videoStream_ = avformat_new_stream(format_, nullptr);
+    if (!videoStream_)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    videoStream_->time_base = video_->time_base;
+    videoStream_->avg_frame_rate = video_->framerate;
+    code = avcodec_parameters_from_context(videoStream_->codecpar, video_);
+    if (code < 0)
+        return Fail(error, "cannot describe the video stream", code);
+
+    picture_ = av_frame_alloc();
+    if (!picture_)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    picture_->format = video_->pix_fmt;
+    picture_->width = video_->width;
+    picture_->height = video_->height;
+    code = av_frame_get_buffer(picture_, 0);
+    if (code < 0)
+        return Fail(error, "out of memory", code);
+    scaler_ = sws_getContext(video_->width, video_->height, AV_PIX_FMT_RGB24, video_->width,
+                             video_->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND,
+                             nullptr, nullptr, nullptr);
+    if (!scaler_) {
+        *error = "cannot convert RGB to yuv420p";
+        return false;
+    }
+    return true;
+}
+
+bool VideoEncoder::OpenAudio(std::string* error) {
+    audio_ = avcodec_alloc_context3(audioCodec_);
+    if (!audio_)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    audio_->sample_rate = settings_.sampleRate;
+    av_channel_layout_default(&audio_->ch_layout, 2);
+    audio_->bit_rate = kAudioBitRate;
+    audio_->time_base = AVRational{1, settings_.sampleRate};
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int code = avcodec_open2(audio_, audioCodec_, nullptr);
+    if (code < 0)
+        return Fail(error, std::string("cannot start the ") + audioCodec_->name + " encoder", code);
+
+    audioStream_ = avformat_new_stream(format_, nullptr);
+    if (!audioStream_)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    audioStream_->time_base = audio_->time_base;
+    code = avcodec_parameters_from_context(audioStream_->codecpar, audio_);
+    if (code < 0)
+        return Fail(error, "cannot describe the sound stream", code);
+
+    const int frameSize = audio_->frame_size > 0 ? audio_->frame_size : 1024;
+    fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, frameSize * 4);
+    sound_ = av_frame_alloc();
+    if (!fifo_ || !sound_)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    return true;
+}
+
+bool VideoEncoder::StartStreams(uint32_t width, uint32_t height, std::string* error) {
+    if (!OpenVideo(width, height, error) || !OpenAudio(error))
+        return false;
+    width_ = width;
+    height_ = height;
+    AVDictionary* options = nullptr;
+    // The index goes to the front at the end, so that a player can start
+    // before the whole file has arrived.
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    int code = avformat_write_header(format_, &options);
+    av_dict_free(&options);
+    if (code < 0)
+        return Fail(error, "cannot write the file's header", code);
+    headerWritten_ = true;
+    return true;
+}
+
+bool VideoEncoder::Send(AVCodecContext* codec, AVStream* stream, AVFrame* frame,
+                        std::string* error) {
+    int code = avcodec_send_frame(codec, frame);
+    if (code < 0)
+        return Fail(error, std::string("the ") + codec->codec->name + " encoder failed", code);
+    for (;;) {
+        code = avcodec_receive_packet(codec, packet_);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+            break;
+        if (code < 0)
+            return Fail(error, std::string("the ") + codec->codec->name + " encoder failed", code);
+        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
+        packet_->stream_index = stream->index;
+        code = av_interleaved_write_frame(format_, packet_);
+        if (code < 0)
+            return Fail(error, "cannot write to the file", code);
+    }
+    if (format_->pb && format_->pb->error < 0)
+        return Fail(error, "cannot write to the file", format_->pb->error);
+    return true;
+}
+
+bool VideoEncoder::AddFrame(const uint8_t* rgb, uint32_t width, uint32_t height,
+                            std::string* error) {
+    if (!format_) {
+        *error = "the file is not open";
+        return false;
+    }
+    if (!headerWritten_ && !StartStreams(width, height, error))
+        return false;
+    if (width != width_ || height != height_) {
+        *error = "a frame of another size than the first";
+        return false;
+    }
+    int code = av_frame_make_writable(picture_);
+    if (code < 0)
+        return Fail(error, "out of memory", code);
+    const uint8_t* planes[1] = {rgb};
+    const int strides[1] = {static_cast<int>(width * 3)};
+    sws_scale(scaler_, planes, strides, 0, static_cast<int>(height), picture_->data,
+              picture_->linesize);
+    picture_->pts = framesIn_++;
+    return Send(video_, videoStream_, picture_, error);
+}
+
+bool VideoEncoder::EncodeAudioFrames(bool flush, std::string* error) {
+    const int frameSize = audio_->frame_size > 0 ? audio_->frame_size : 1024;
+    while (av_audio_fifo_size(fifo_) >= frameSize || (flush && av_audio_fifo_size(fifo_) > 0)) {
+        const int count = std::min(frameSize, av_audio_fifo_size(fifo_));
+        av_frame_unref(sound_);
+        sound_->nb_samples = count;
+        sound_->format = AV_SAMPLE_FMT_FLTP;
+        sound_->sample_rate = audio_->sample_rate;
+        int code = av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout);
+        if (code >= 0)
+            code = av_frame_get_buffer(sound_, 0);
+        if (code < 0)
+            return Fail(error, "out of memory", code);
+        if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), count) != count) {
+            *error = "the sound buffer lost samples";
+            return false;
+        }
+        sound_->pts = samplesIn_;
+        samplesIn_ += count;
+        if (!Send(audio_, audioStream_, sound_, error))
+            return false;
+    }
+    return true;
+}
+
+bool VideoEncoder::AddSound(const float* left, const float* right, int count, std::string* error) {
+    if (!headerWritten_) {
+        *error = "sound before the first frame";
+        return false;
+    }
+    void* planes[2] = {const_cast<float*>(left), const_cast<float*>(right)};
+    if (count > 0 && av_audio_fifo_write(fifo_, planes, count) != count)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    return EncodeAudioFrames(false, error);
+}
+
+bool VideoEncoder::Finish(std::string* error) {
+    if (!headerWritten_) {
+        *error = "no frame was recorded";
+        return false;
+    }
+    if (!Send(video_, videoStream_, nullptr, error) || !EncodeAudioFrames(true, error) ||
+        !Send(audio_, audioStream_, nullptr, error))
+        return false;
+    int code = av_write_trailer(format_);
+    if (code < 0)
+        return Fail(error, "cannot finish the file", code);
+    if (format_->pb->error < 0)
+        return Fail(error, "cannot finish the file", format_->pb->error);
+    headerWritten_ = false;
+    code = avio_closep(&format_->pb);
+    fileOpen_ = false;
+    if (code < 0)
+        return Fail(error, "cannot close the file", code);
+    Close();
+    return true;
+}
+
+void VideoEncoder::Close() {
+    if (format_ && fileOpen_)
+        avio_closep(&format_->pb);
+    fileOpen_ = false;
+    headerWritten_ = false;
+    avformat_free_context(format_);
+    format_ = nullptr;
+    avcodec_free_context(&video_);
+    avcodec_free_context(&audio_);
+    av_frame_free(&picture_);
+    av_frame_free(&sound_);
+    av_packet_free(&packet_);
+    if (fifo_)
+        av_audio_fifo_free(fifo_);
+    fifo_ = nullptr;
+    sws_freeContext(scaler_);
+    scaler_ = nullptr;
+    videoStream_ = audioStream_ = nullptr;
+}

@@ -1,0 +1,84 @@
+// A video file of RGB frames at a fixed rate with stereo sound, written through
+// the FFmpeg libraries: H.264 in yuv420p at a constant quality (CRF), so that
+// still captions stay sharp however busy the frames around them are, and AAC.
+//
+// Open creates the file and checks that both encoders exist, before any frame is
+// known, so that a run can fail at once; the streams are set up with the first
+// frame's size. Every call returns false with a reason on failure; after a
+// failure only Close is of use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVCodec;
+struct AVFrame;
+struct AVPacket;
+struct AVAudioFifo;
+struct AVStream;
+struct SwsContext;
+
+struct VideoEncoderSettings {
+    std::string path;           // the file written
+    std::string containerName;  // chooses the container by its ending ("x.mp4")
+    int framesPerSecond = 60;
+    int sampleRate = 44100;
+    // Lower is better; 18 is close to transparent for H.264 and keeps one-pixel
+    // caption strokes clean.
+    int constantRateFactor = 18;
+    const char* videoEncoder = "libx264";
+    const char* audioEncoder = "aac";
+};
+
+class VideoEncoder {
+  public:
+    VideoEncoder() = default;
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+    ~VideoEncoder() { Close(); }
+
+    bool Open(const VideoEncoderSettings& settings, std::string* error);
+    // The next frame: width x height RGB bytes, top row first. The first call
+    // fixes the size for the whole file.
+    bool AddFrame(const uint8_t* rgb, uint32_t width, uint32_t height, std::string* error);
+    // count more stereo samples, following the ones before without a gap.
+    bool AddSound(const float* left, const float* right, int count, std::string* error);
+    // Drains both encoders, writes the index (moved to the front) and closes.
+    bool Finish(std::string* error);
+    // Closes whatever is open without finishing; the file stays as far as it came.
+    void Close();
+
+    int64_t FramesWritten() const { return framesIn_; }
+
+  private:
+    bool StartStreams(uint32_t width, uint32_t height, std::string* error);
+    bool OpenVideo(uint32_t width, uint32_t height, std::string* error);
+    bool OpenAudio(std::string* error);
+    bool EncodeAudioFrames(bool flush, std::string* error);
+    bool Send(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string* error);
+
+    VideoEncoderSettings settings_;
+    AVFormatContext* format_ = nullptr;
+    const AVCodec* videoCodec_ = nullptr;
+    const AVCodec* audioCodec_ = nullptr;
+    AVCodecContext* video_ = nullptr;
+    AVCodecContext* audio_ = nullptr;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    AVFrame* picture_ = nullptr;
+    AVFrame* sound_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVAudioFifo* fifo_ = nullptr;
+    SwsContext* scaler_ = nullptr;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    int64_t framesIn_ = 0;
+    int64_t samplesIn_ = 0;
+    bool headerWritten_ = false;
+    bool fileOpen_ = false;
+};
+
+// An FFmpeg error code in words.
+std::string FfmpegError(int code);

@@ -1,0 +1,127 @@
+// The music as a recording decodes it: sample n of what LAME was given comes out
+// as sample n, whether or not the file carries the Info/LAME tag that tells the
+// encoder's delay.
+#include "driver/music_decoder.h"
+
+#include <gtest/gtest.h>
+#include <lame/lame.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/support/recording_parts.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+void Quiet(const char*, va_list) {}
+
+// Silence with one short loud click whose peak is at sample peakAt, encoded as
+// the show's content encodes its music, with or without the tag frame.
+void WriteClick(const std::string& path, int peakAt, bool tag) {
+    std::vector<float> left(kRate), right(kRate);
+    for (int i = -8; i <= 8; ++i) {
+        const float v = 0.9f * std::cos(float(i) * 3.14159265f / 16.0f);
+        left[size_t(peakAt + i)] = v;
+        right[size_t(peakAt + i)] = v;
+    }
+    lame_global_flags* f = lame_init();
+    ASSERT_NE(f, nullptr);
+    lame_set_errorf(f, Quiet);
+    lame_set_debugf(f, Quiet);
+    lame_set_msgf(f, Quiet);
+    lame_set_num_channels(f, 2);
+    lame_set_in_samplerate(f, kRate);
+    lame_set_out_samplerate(f, kRate);
+    lame_set_VBR(f, vbr_off);
+    lame_set_brate(f, 160);
+    lame_set_bWriteVbrTag(f, tag ? 1 : 0);
+    lame_set_write_id3tag_automatic(f, 0);
+    ASSERT_GE(lame_init_params(f), 0);
+    std::vector<unsigned char> mp3(kRate * 2), out;
+    int bytes = lame_encode_buffer_ieee_float(f, left.data(), right.data(), kRate, mp3.data(),
+                                              int(mp3.size()));
+    ASSERT_GE(bytes, 0);
+    out.insert(out.end(), mp3.begin(), mp3.begin() + bytes);
+    bytes = lame_encode_flush(f, mp3.data(), int(mp3.size()));
+    ASSERT_GE(bytes, 0);
+    out.insert(out.end(), mp3.begin(), mp3.begin() + bytes);
+    if (tag) {
+        // LAME leaves room for the tag in the first frame and fills it in last.
+        std::vector<unsigned char> frame(4096);
+        const size_t n = lame_get_lametag_frame(f, frame.data(), frame.size());
+        ASSERT_GT(n, 0u);
+        ASSERT_LE(n, out.size());
+        std::copy(frame.begin(), frame.begin() + std::ptrdiff_t(n), out.begin());
+    }
+    lame_close(f);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(out.data(), 1, out.size(), file);
+    std::fclose(file);
+}
+
+int PeakOf(const std::vector<float>& samples) {
+    size_t best = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+        if (std::fabs(samples[i]) > std::fabs(samples[best]))
+            best = i;
+    return int(best);
+}
+
+TEST(MusicDecoder, SampleNComesOutAsSampleNWithOrWithoutTheTag) {
+    TemporaryFolder folder;
+    for (bool tag : {false, true}) {
+        SCOPED_TRACE(tag ? "tagged" : "untagged");
+        WriteClick("click.mp3", 10000, tag);
+        MusicDecoder music;
+        std::string error;
+        ASSERT_TRUE(music.Open("click.mp3", kRate, &error)) << error;
+        std::vector<float> left, right;
+        ASSERT_TRUE(music.Read(kRate / 2, &left, &right, &error)) << error;
+        EXPECT_EQ(music.TaggedDelay(), tag);
+        // Within a few samples: layer III smears a click over its neighbours,
+        // but the delays to account for are 1105 samples.
+        EXPECT_NEAR(PeakOf(left), 10000, 4);
+        EXPECT_NEAR(PeakOf(right), 10000, 4);
+        EXPECT_GT(std::fabs(left[10000]), 0.5f);
+
+        // Skipping lands on the same samples as reading through them.
+        MusicDecoder skipped;
+        ASSERT_TRUE(skipped.Open("click.mp3", kRate, &error)) << error;
+        ASSERT_TRUE(skipped.Skip(9990, &error)) << error;
+        std::vector<float> l2, r2;
+        ASSERT_TRUE(skipped.Read(20, &l2, &r2, &error)) << error;
+        EXPECT_EQ(l2, std::vector<float>(left.begin() + 9990, left.begin() + 10010));
+    }
+}
+
+TEST(MusicDecoder, PastTheEndIsSilenceAndBadFilesSayWhy) {
+    TemporaryFolder folder;
+    WriteClick("click.mp3", 100, false);
+    MusicDecoder music;
+    std::string error;
+    ASSERT_TRUE(music.Open("click.mp3", kRate, &error)) << error;
+    ASSERT_TRUE(music.Skip(kRate + 5000, &error)) << error;  // beyond the second it holds
+    std::vector<float> left, right;
+    ASSERT_TRUE(music.Read(1000, &left, &right, &error)) << error;
+    EXPECT_EQ(left, std::vector<float>(1000, 0.0f));
+    EXPECT_EQ(right.size(), 1000u);
+
+    MusicDecoder missing;
+    EXPECT_FALSE(missing.Open("no_such.mp3", kRate, &error));
+    EXPECT_FALSE(error.empty());
+    std::FILE* f = std::fopen("noise.mp3", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("this is not an MP3 file at all", f);
+    std::fclose(f);
+    MusicDecoder bad;
+    error.clear();
+    EXPECT_FALSE(bad.Open("noise.mp3", kRate, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
