@@ -49,8 +49,9 @@ after(async () => {
     await site.close();
 });
 
+// The program's name for a still: its show time in ms, nine digits.
 function stillName(seconds) {
-  return `frame_${Math.round(Number(seconds) * 1000)}.png`;
+  return `frame_${String(Math.round(Number(seconds) * 1000)).padStart(9, '0')}.png`;
 }
 
 // Runs in the page: both PNGs decoded by the browser, compared channel by
@@ -207,8 +208,8 @@ for (const [key, search, music] of kEndCases) {
 test('options come from the address and a bad one is refused with its reason', async () => {
   const cases = [
     // search, status, a line the run must print, the still's width (stills only)
-    ['?frames=1&step=1000', 0, /\/stills\/frame_1000\.png: written/, 640],
-    ['?frames=1&step=1000&scale=2', 0, /\/stills\/frame_1000\.png: written/, 1280],
+    ['?frames=1&step=1000', 0, /\/stills\/frame_000001000\.png: written/, 640],
+    ['?frames=1&step=1000&scale=2', 0, /\/stills\/frame_000001000\.png: written/, 1280],
     ['?bogus', 2, /unknown option '--bogus'/],
     ['?frames=300', 2, /'300' is not a time/],
     ['?step=100', 2, /--step goes with --frames/],
@@ -229,7 +230,7 @@ test('options come from the address and a bad one is refused with its reason', a
     if (width) {
       // The PNG's IHDR holds the width in bytes 16 to 19, big-endian.
       const written = await page.evaluate(() => {
-        const b = window.lockstep.stills['frame_1000.png'];
+        const b = window.lockstep.stills['frame_000001000.png'];
         return b ? ((b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19]) >>> 0 : 0;
       });
       assert.equal(written, width, search);
