@@ -5,11 +5,6 @@
 # that tree. The paths below are those the program searches, so they are fixed
 # rather than taken from GNUInstallDirs.
 
-# The version the program prints, its manual page and its package carry.
-configure_file(${PROJECT_SOURCE_DIR}/driver/version.h.in
-  ${PROJECT_BINARY_DIR}/configured/driver/version.h @ONLY)
-include_directories(${PROJECT_BINARY_DIR}/configured)
-
 find_program(LOCKSTEP_HELP2MAN help2man REQUIRED)
 find_program(LOCKSTEP_GZIP gzip REQUIRED)
 set(LOCKSTEP_MAINTAINER "Lockstep developers <lockstep@example.org>")

@@ -63,6 +63,9 @@ RecordRun gRecord;
 
 ProgressLine gProgress(stderr, isatty(STDERR_FILENO) == 1);
 
+// The message loop's last message, between the turns of RunMessagesAndFrame.
+MSG gMessage;
+
 // A line every ten seconds of show time, so that a long run shows it is alive.
 void ReportProgress() {
     constexpr uint32_t kEveryS = 10;
@@ -314,7 +317,17 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 int RunShow(const RunOptions& options) {
+    int failed = StartShow(options);
+    if (failed >= 0)
+        return failed;
+    while (RunMessagesAndFrame(true)) {
+    }
+    return FinishShow();
+}
+
+int StartShow(const RunOptions& options) {
     gDriver = DriverState{};
+    gMessage = MSG{};
     gStills = StillsRun{};
     gCatchUp = CatchUpRun{};
     gRecord = RecordRun{};
@@ -365,8 +378,8 @@ int RunShow(const RunOptions& options) {
             platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
             return 1;
         }
-        platform::SetDisplayOptions({.windowed = false,
-                                     .hidden = true,
+        platform::SetDisplayOptions({.windowed = options.windowed,
+                                     .hidden = !options.presentStills,
                                      .scale = options.scale,
                                      .samples = options.msaa,
                                      .vsync = options.vsync});
@@ -438,26 +451,38 @@ int RunShow(const RunOptions& options) {
         gProgress.Start("reaching the start", 0, options.startMs);
     }
 
-    MSG msg{};
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    PeekMessageA(&gMessage, nullptr, 0, 0, PM_NOREMOVE);
     gDriver.DisplayReady = 1;
     gDriver.PartClockStartMs = timeGetTime();
     gDriver.ShowStartMs = timeGetTime();
     if (gDriver.stream && !gCatchUp.active)
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+    return -1;
+}
 
-    while (msg.message != WM_QUIT) {
+bool RunMessagesAndFrame(bool mayWait) {
+    MSG& msg = gMessage;
+    for (;;) {
+        if (msg.message == WM_QUIT)
+            return false;  // no frame runs after it
         BOOL taken = gDriver.Active ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
-                                    : (GetMessageA(&msg, nullptr, 0, 0), TRUE);
+                     : mayWait      ? (GetMessageA(&msg, nullptr, 0, 0), TRUE)
+                                    : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
         if (taken) {
             if (msg.message == WM_QUIT)
-                break;  // no frame runs after it
+                return false;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
-        } else {
-            RunFrame();
+            continue;
         }
+        if (gDriver.Active)
+            RunFrame();
+        return true;
     }
+}
+
+int FinishShow() {
+    const MSG& msg = gMessage;
     // A failed rebuild ends the show through WM_DESTROY alone; give back what
     // WM_CLOSE would have.
     FreeShowResources();

@@ -69,12 +69,25 @@ struct RunOptions {
     std::string recordPath;
     uint32_t framesPerSecond = 60;
     uint32_t recordToMs = 290000;
+    // Stills are shown in the window as they are drawn (a web page's canvas)
+    // instead of being drawn unseen.
+    bool presentStills = false;
 };
 
 // The whole run: start-up, the message loop, shutdown. Returns 0 when the show
 // ended normally; on a start-up failure, a failed rebuild or stills left
 // unwritten it prints one line on stderr naming what failed and returns 1.
 int RunShow(const RunOptions& options);
+
+// The same run in three steps, for a host that owns the loop (a web page calls
+// RunMessagesAndFrame once per browser frame). StartShow returns -1 when the
+// loop is to run, else the status of a failed start-up. RunMessagesAndFrame
+// dispatches what waits and runs one frame; while the window is minimised it
+// waits for a message when mayWait, and returns at once otherwise. It returns
+// false once WM_QUIT has come; FinishShow then gives the run's status.
+int StartShow(const RunOptions& options);
+bool RunMessagesAndFrame(bool mayWait);
+int FinishShow();
 
 LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int RunFrame();

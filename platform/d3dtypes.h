@@ -7,8 +7,9 @@
 // - Colours are 32-bit 0xAARRGGBB words (D3DCOLOR).
 // - D3DMATRIX is row-major, _rc is row r, column c, points are row vectors.
 // - Results are HRESULTs: zero or positive for success, negative for failure.
-// - DDSURFACEDESC2 keeps its 124 bytes on a 64-bit build: the reserved word and
-//   the 32-bit lpSurface of the original layout are one 64-bit lpSurface here.
+// - DDSURFACEDESC2 keeps its 124 bytes with pointers of either size: on a 64-bit
+//   build the reserved word and the 32-bit lpSurface of the original layout are
+//   one 64-bit lpSurface; with 32-bit pointers (WebAssembly) the word stays.
 #pragma once
 
 #include <cstddef>
@@ -441,7 +442,10 @@ struct DDSURFACEDESC2 {
         DWORD dwRefreshRate;
     };
     DWORD dwAlphaBitDepth;
-    LPVOID lpSurface;  // with the reserved word before it in the 32-bit layout
+#if UINTPTR_MAX == 0xFFFFFFFFu
+    DWORD dwReserved;
+#endif
+    LPVOID lpSurface;
     DDCOLORKEY ddckCKDestOverlay;
     DDCOLORKEY ddckCKDestBlt;
     DDCOLORKEY ddckCKSrcOverlay;

@@ -82,6 +82,9 @@ class Device final : public Counted<IDirect3DDevice7> {
     const VertexLayout* LayoutFor(DWORD fvf);
     GLuint StreamVertices(const void* data, size_t bytes, GLsizei stride, GLint* first);
     GLintptr StreamIndices(const WORD* indices, size_t count);
+    // Draws indexed vertices that start at vertex first of the ring; false when
+    // the indices cannot be streamed.
+    bool DrawIndexed(GLenum mode, const WORD* indices, DWORD count, GLint first);
     // False when the variant the states need cannot be built.
     bool Prepare(const VertexLayout& layout);
     void ApplyRenderStates();
@@ -100,10 +103,11 @@ class Device final : public Counted<IDirect3DDevice7> {
     HRESULT Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices, DWORD vertexCount,
                    const WORD* indices, DWORD indexCount);
     // With WRAP0 the triangles are written out one by one with their texture
-    // coordinates moved the short way round.
-    HRESULT SubmitWrapped(D3DPRIMITIVETYPE type, const VertexLayout& layout,
-                          const uint8_t* vertices, DWORD vertexCount, const WORD* indices,
-                          DWORD indexCount);
+    // coordinates moved the short way round; so are flat-shaded triangles where
+    // GL takes the last vertex's colour, with Direct3D's first vertex last.
+    HRESULT SubmitTriangles(D3DPRIMITIVETYPE type, const VertexLayout& layout,
+                            const uint8_t* vertices, DWORD vertexCount, const WORD* indices,
+                            DWORD indexCount);
 
     Surface* target_;
     Surface* textures_[D3DMAXTEXTURESTAGES] = {};
@@ -165,8 +169,9 @@ class Device final : public Counted<IDirect3DDevice7> {
     std::vector<VertexLayout> layouts_;
     StreamRing vertexRing_, indexRing_;
     GLuint sampler_ = 0;
-    GLenum polygonMode_ = GL_FILL;
-    std::vector<uint8_t> scratch_;  // WRAP0 expansion, kept between draws
+    GLenum polygonMode_ = gl::kPolygonFill;
+    std::vector<uint8_t> scratch_;   // WRAP0 expansion, kept between draws
+    std::vector<uint32_t> rebased_;  // indices moved by their base vertex (GL ES)
 };
 
 }  // namespace platform

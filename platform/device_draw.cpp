@@ -191,7 +191,7 @@ GLint AddressOf(DWORD a) {
         case D3DTADDRESS_CLAMP:
             return GL_CLAMP_TO_EDGE;
         case D3DTADDRESS_BORDER:
-            return GL_CLAMP_TO_BORDER;
+            return gl::BorderAddress();
         default:
             return GL_REPEAT;
     }
@@ -248,7 +248,7 @@ HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR co
     if ((flags & D3DCLEAR_ZBUFFER) && zbuffer != nullptr) {
         bits |= GL_DEPTH_BUFFER_BIT;
         c.DepthMask(true);
-        glClearDepth(std::clamp(static_cast<double>(z), 0.0, 1.0));
+        gl::ClearDepth(std::clamp(z, 0.0f, 1.0f));
     }
     if ((flags & D3DCLEAR_STENCIL) && zbuffer != nullptr &&
         zbuffer->format == Format::Depth24Stencil8) {
@@ -330,15 +330,16 @@ const Device::VertexLayout* Device::LayoutFor(DWORD fvf) {
         glVertexAttribPointer(kAttributeNormal, 3, GL_FLOAT, GL_FALSE, layout.stride,
                               at(normalOffset));
     }
-    // Direct3D colours are 0xAARRGGBB words: B, G, R, A in memory.
+    // Direct3D colours are 0xAARRGGBB words: B, G, R, A in memory, which the
+    // vertex shader puts in order (GL ES has no BGRA attributes).
     if (diffuseOffset >= 0) {
         glEnableVertexAttribArray(kAttributeDiffuse);
-        glVertexAttribPointer(kAttributeDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, layout.stride,
+        glVertexAttribPointer(kAttributeDiffuse, 4, GL_UNSIGNED_BYTE, GL_TRUE, layout.stride,
                               at(diffuseOffset));
     }
     if (specularOffset >= 0) {
         glEnableVertexAttribArray(kAttributeSpecular);
-        glVertexAttribPointer(kAttributeSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, layout.stride,
+        glVertexAttribPointer(kAttributeSpecular, 4, GL_UNSIGNED_BYTE, GL_TRUE, layout.stride,
                               at(specularOffset));
     }
     if (layout.texCoordOffset >= 0) {
@@ -409,11 +410,11 @@ void Device::ApplyRenderStates() {
         c.CullFace(GL_BACK);
     // A target without alpha keeps reading as opaque.
     c.ColorMask(true, true, true, HasAlpha(target_->format));
-    GLenum mode = rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
-                  : rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_POINT   ? GL_POINT
-                                                                   : GL_FILL;
+    GLenum mode = rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_WIREFRAME ? gl::kPolygonLine
+                  : rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_POINT   ? gl::kPolygonPoint
+                                                                   : gl::kPolygonFill;
     if (mode != polygonMode_) {
-        glPolygonMode(GL_FRONT_AND_BACK, mode);
+        gl::PolygonMode(mode);
         polygonMode_ = mode;
     }
 }
@@ -572,7 +573,7 @@ void Device::ApplySampler() {
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, AddressOf(ts[D3DTSS_ADDRESSV]));
     float border[4];
     ColorOf(ts[D3DTSS_BORDERCOLOR], border);
-    glSamplerParameterfv(sampler_, GL_TEXTURE_BORDER_COLOR, border);
+    gl::SamplerBorderColor(sampler_, border);
     if (gl::HaveAnisotropy()) {
         // Where anisotropy is not used the anisotropic filters are plain linear
         // (max anisotropy 1).
@@ -581,7 +582,7 @@ void Device::ApplySampler() {
                                     ts[D3DTSS_MINFILTER] == D3DTFN_ANISOTROPIC);
         float amount =
             anisotropic ? static_cast<float>(std::max<DWORD>(1, ts[D3DTSS_MAXANISOTROPY])) : 1.0f;
-        glSamplerParameterf(sampler_, GL_TEXTURE_MAX_ANISOTROPY, amount);
+        glSamplerParameterf(sampler_, gl::kTextureMaxAnisotropy, amount);
     }
     gl::Cache().BindSampler(0, sampler_);
 }
@@ -839,9 +840,12 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
     const bool triangles =
         type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN;
     // Without a texture the coordinates are never read, so they need no wrap.
-    if (triangles && (renderStates_[D3DRENDERSTATE_WRAP0] & (D3DWRAP_U | D3DWRAP_V)) &&
-        layout->texCoordOffset >= 0 && textures_[0] != nullptr)
-        return SubmitWrapped(type, *layout, vertices, vertexCount, indices, indexCount);
+    const bool wrapped = (renderStates_[D3DRENDERSTATE_WRAP0] & (D3DWRAP_U | D3DWRAP_V)) &&
+                         layout->texCoordOffset >= 0 && textures_[0] != nullptr;
+    const bool lastVertexFlat =
+        !gl::kFirstVertexProvokes && renderStates_[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+    if (triangles && (wrapped || lastVertexFlat))
+        return SubmitTriangles(type, *layout, vertices, vertexCount, indices, indexCount);
     if (!Prepare(*layout))
         return DDERR_GENERIC;
     GLint first = 0;
@@ -849,11 +853,8 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
                         &first))
         return DDERR_GENERIC;
     if (indices != nullptr) {
-        GLintptr offset = StreamIndices(indices, indexCount);
-        if (offset < 0)
+        if (!DrawIndexed(mode, indices, indexCount, first))
             return DDERR_GENERIC;
-        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
-                                 reinterpret_cast<const void*>(offset), first);
     } else {
         glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
     }
@@ -862,9 +863,30 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
     return D3D_OK;
 }
 
-HRESULT Device::SubmitWrapped(D3DPRIMITIVETYPE type, const VertexLayout& layout,
-                              const uint8_t* vertices, DWORD vertexCount, const WORD* indices,
-                              DWORD indexCount) {
+bool Device::DrawIndexed(GLenum mode, const WORD* indices, DWORD count, GLint first) {
+    if constexpr (gl::kBaseVertexDraws) {
+        GLintptr offset = StreamIndices(indices, count);
+        if (offset < 0)
+            return false;
+        gl::DrawElementsBaseVertex(mode, static_cast<GLsizei>(count), offset, first);
+    } else {
+        // The ring's vertices may start past 65535, so the moved indices are 32-bit.
+        rebased_.resize(count);
+        for (DWORD i = 0; i < count; ++i)
+            rebased_[i] = static_cast<uint32_t>(indices[i]) + static_cast<uint32_t>(first);
+        size_t offset =
+            indexRing_.Write(rebased_.data(), count * sizeof(uint32_t), sizeof(uint32_t));
+        if (offset == SIZE_MAX)
+            return false;
+        glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(offset));
+    }
+    return true;
+}
+
+HRESULT Device::SubmitTriangles(D3DPRIMITIVETYPE type, const VertexLayout& layout,
+                                const uint8_t* vertices, DWORD vertexCount, const WORD* indices,
+                                DWORD indexCount) {
     const DWORD count = indices != nullptr ? indexCount : vertexCount;
     DWORD triangles = 0;
     if (type == D3DPT_TRIANGLELIST)
@@ -879,7 +901,7 @@ HRESULT Device::SubmitWrapped(D3DPRIMITIVETYPE type, const VertexLayout& layout,
         DWORD v = indices != nullptr ? indices[i] : i;
         return v < vertexCount ? vertices + static_cast<size_t>(v) * stride : nullptr;
     };
-    const DWORD wrap = renderStates_[D3DRENDERSTATE_WRAP0];
+    const DWORD wrap = layout.texCoordOffset >= 0 ? renderStates_[D3DRENDERSTATE_WRAP0] : 0;
     DWORD written = 0;
     for (DWORD t = 0; t < triangles; ++t) {
         DWORD corner[3];
@@ -897,6 +919,13 @@ HRESULT Device::SubmitWrapped(D3DPRIMITIVETYPE type, const VertexLayout& layout,
             corner[0] = t + 1;
             corner[1] = t + 2;
             corner[2] = 0;
+        }
+        if constexpr (!gl::kFirstVertexProvokes) {
+            // The same triangle turned round once: facing kept, first vertex last.
+            const DWORD firstCorner = corner[0];
+            corner[0] = corner[1];
+            corner[1] = corner[2];
+            corner[2] = firstCorner;
         }
         uint8_t* out = &scratch_[static_cast<size_t>(written) * 3 * stride];
         bool valid = true;

@@ -89,8 +89,8 @@ HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderT
 Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
     target_->AddRef();
     gl::MakeCurrent();
-    vertexRing_.Create(kVertexRingBytes);
-    indexRing_.Create(kIndexRingBytes);
+    vertexRing_.Create(kVertexRingBytes, GL_ARRAY_BUFFER);
+    indexRing_.Create(kIndexRingBytes, GL_ELEMENT_ARRAY_BUFFER);
     glGenSamplers(1, &sampler_);
     world_ = view_ = projection_ = Identity();
     viewport_ = D3DVIEWPORT7{0, 0, target_->width, target_->height, 0.0f, 1.0f};
@@ -115,8 +115,8 @@ Device::~Device() {
     indexRing_.Destroy();
     if (sampler_ != 0)
         glDeleteSamplers(1, &sampler_);
-    if (polygonMode_ != GL_FILL)
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (polygonMode_ != gl::kPolygonFill)
+        gl::PolygonMode(gl::kPolygonFill);
     for (Surface*& t : textures_)
         if (t != nullptr) {
             t->Release();

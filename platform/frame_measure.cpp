@@ -31,11 +31,9 @@ FragmentCounter::~FragmentCounter() {
 void FragmentCounter::Begin() {
     gl::MakeCurrent();
     if (query_ == 0) {
-        // Samples passed miss what the depth or stencil test rejects after
-        // shading and count nothing twice, so they are only the fallback.
-        target_ = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")
-                      ? GL_FRAGMENT_SHADER_INVOCATIONS_ARB
-                      : GL_SAMPLES_PASSED;
+        target_ = gl::FragmentCountQuery();
+        if (target_ == 0)
+            return;
         glGenQueries(1, &query_);
     }
     glBeginQuery(target_, query_);
@@ -52,13 +50,11 @@ uint64_t FragmentCounter::Result() {
     if (query_ == 0)
         return 0;
     gl::MakeCurrent();
-    GLuint64 count = 0;
-    glGetQueryObjectui64v(query_, GL_QUERY_RESULT, &count);
-    return count;
+    return gl::QueryResult(query_);
 }
 
 const char* FragmentCounter::What() const {
-    return target_ == GL_SAMPLES_PASSED ? "samples passed" : "fragment-shader invocations";
+    return gl::FragmentCountQueryName(target_);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/gl_stats.h"
 #include "platform/options.h"
@@ -47,7 +48,7 @@ bool HoldVideo() {
     static bool held = false;
     if (!held) {
         const bool hidden = GetDisplayOptions().hidden;
-        if (!EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
+        if (!kBrowser && !EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
             !EnvironmentSet("WAYLAND_DISPLAY"))
             // No desktop session to connect to: trying X11 and Wayland would
             // only print their libraries' complaints. A visible run may still
@@ -77,9 +78,7 @@ bool EnvironmentSet(const char* name) {
 }
 
 void SetWindowAttributes() {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SetContextVersion();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -96,32 +95,40 @@ bool AcquireContext(SDL_Window* window) {
         if (!HoldVideo())
             return false;
         SetWindowAttributes();
-        s.helper =
-            SDL_CreateWindow("lockstep-gl", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (s.helper == nullptr) {
-            platform::Report("OpenGL", "no window for a context: %s", SDL_GetError());
-            return false;
+        SDL_Window* drawable = window;
+        if constexpr (kContextNeedsItsWindow) {
+            // The browser has one canvas: a second window would take its events.
+            if (window == nullptr) {
+                platform::Report("OpenGL", "a %s context needs the show's window", ContextName());
+                return false;
+            }
+        } else {
+            s.helper = SDL_CreateWindow("lockstep-gl", 0, 0, 16, 16,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (s.helper == nullptr) {
+                platform::Report("OpenGL", "no window for a context: %s", SDL_GetError());
+                return false;
+            }
+            drawable = s.helper;
         }
-        s.context = SDL_GL_CreateContext(s.helper);
+        s.context = SDL_GL_CreateContext(drawable);
         if (s.context == nullptr) {
-            platform::Report("OpenGL", "no 3.3 core context: %s", SDL_GetError());
-            SDL_DestroyWindow(s.helper);
+            platform::Report("OpenGL", "no %s context: %s", ContextName(), SDL_GetError());
+            if (s.helper != nullptr)
+                SDL_DestroyWindow(s.helper);
             s.helper = nullptr;
             return false;
         }
-        s.anisotropy = epoxy_gl_version() >= 46 ||
-                       epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-                       epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
-        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        s.software = renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
-                                             std::strstr(renderer, "softpipe") != nullptr);
+        PrepareContext();
+        s.anisotropy = HaveAnisotropyExtension();
+        const std::string renderer = RendererName();
+        s.software = renderer.find("llvmpipe") != std::string::npos ||
+                     renderer.find("softpipe") != std::string::npos ||
+                     renderer.find("SwiftShader") != std::string::npos;
         s.useAnisotropy = DecideAnisotropy(s.anisotropy, s.software);
-        s.copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+        s.copyImage = CopyImageOffered();
         Cache() = StateCache{};
-        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        LOCKSTEP_TRACE("context: %s, %s, anisotropic filtering %s", renderer,
+        LOCKSTEP_TRACE("context: %s, %s, anisotropic filtering %s", renderer.c_str(),
                        reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                        s.useAnisotropy ? "on" : "off");
     }
@@ -147,7 +154,8 @@ void ReleaseContext() {
     DeletePrograms();
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(s.context);
-    SDL_DestroyWindow(s.helper);
+    if (s.helper != nullptr)
+        SDL_DestroyWindow(s.helper);
     s = ContextState{};
 }
 
@@ -184,12 +192,17 @@ void SetSwapInterval() {
                    taken ? "" : " (the driver has no swap control)");
 }
 
-void ForgetWindow(SDL_Window* window) {
+bool ForgetWindow(SDL_Window* window) {
     ContextState& s = State();
-    if (s.context != nullptr && s.window == window) {
-        s.window = nullptr;
-        SDL_GL_MakeCurrent(s.helper, s.context);
+    if (s.context == nullptr || s.window != window)
+        return false;
+    s.window = nullptr;
+    if constexpr (kContextNeedsItsWindow) {
+        s.helper = window;
+        return true;
     }
+    SDL_GL_MakeCurrent(s.helper, s.context);
+    return false;
 }
 
 SDL_Window* PresentWindow() {
@@ -212,7 +225,7 @@ bool HaveCopyImage() {
 }
 
 bool HaveTextureReadBack() {
-    return State().context != nullptr && epoxy_is_desktop_gl();
+    return State().context != nullptr && TextureReadBackOffered();
 }
 
 bool UseAnisotropy() {
@@ -341,9 +354,9 @@ void StateCache::Viewport(GLint x, GLint y, GLint width, GLint height) {
         (glViewport(x, y, width, height), viewport[0] = x, viewport[1] = y, viewport[2] = width,
          viewport[3] = height));
 }
-void StateCache::DepthRange(double nearZ, double farZ) {
+void StateCache::DepthRange(float nearZ, float farZ) {
     LOCKSTEP_CACHED(depthRange[0] == nearZ && depthRange[1] == farZ,
-                    (glDepthRange(nearZ, farZ), depthRange[0] = nearZ, depthRange[1] = farZ));
+                    (gl::DepthRange(nearZ, farZ), depthRange[0] = nearZ, depthRange[1] = farZ));
 }
 void StateCache::BlendFunc(GLenum source, GLenum dest) {
     LOCKSTEP_CACHED(blendSource == source && blendDest == dest,
@@ -375,9 +388,9 @@ void StateCache::ClipDistances(unsigned mask) {
         bool want = (mask >> i) & 1u;
         if (want != (((clipDistances >> i) & 1u) != 0)) {
             if (want)
-                glEnable(GL_CLIP_DISTANCE0 + i);
+                glEnable(kClipDistance0 + i);
             else
-                glDisable(GL_CLIP_DISTANCE0 + i);
+                glDisable(kClipDistance0 + i);
         }
     }
     clipDistances = mask;

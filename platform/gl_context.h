@@ -11,9 +11,9 @@
 // last texture is released leaves a drawable to delete GL objects on.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <SDL.h>
+
+#include "platform/gl_api.h"
 
 #include <cstdio>
 
@@ -42,7 +42,10 @@ void MakeCurrent();
 // The swap interval DisplayOptions::vsync asks for, on the current window.
 void SetSwapInterval();
 // The show's window is about to go: move the context to the helper window.
-void ForgetWindow(SDL_Window* window);
+// True when the context keeps the window instead (where a context cannot
+// outlive its window): the caller then hides it rather than destroying it, and
+// the context destroys it when it goes.
+bool ForgetWindow(SDL_Window* window);
 // The window frames are presented into, or null (hidden, or gone).
 SDL_Window* PresentWindow();
 
@@ -82,7 +85,7 @@ struct StateCache {
     GLuint stencilWriteMask = 0xFFFFFFFFu;
     GLint scissorBox[4] = {-1, -1, -1, -1};
     GLint viewport[4] = {-1, -1, -1, -1};
-    double depthRange[2] = {0.0, 1.0};
+    float depthRange[2] = {0.0f, 1.0f};
     GLenum blendSource = GL_ONE, blendDest = GL_ZERO;
     GLenum depthFunc = GL_LESS;
     GLenum cullFaceMode = GL_BACK;
@@ -108,7 +111,7 @@ struct StateCache {
     void StencilWriteMask(GLuint mask);
     void Scissor(GLint x, GLint y, GLint width, GLint height);
     void Viewport(GLint x, GLint y, GLint width, GLint height);
-    void DepthRange(double nearZ, double farZ);
+    void DepthRange(float nearZ, float farZ);
     void BlendFunc(GLenum source, GLenum dest);
     void DepthFunc(GLenum func);
     void CullFace(GLenum mode);

@@ -120,13 +120,14 @@ void AddLight(int i, int type, vec3 P, vec3 N, vec3 V, inout vec3 ambientSum,
 }
 
 void main() {
+    // Colours arrive as the bytes of 0xAARRGGBB words: B, G, R, A.
 #if HAS_DIFFUSE
-    vec4 diffuse = aDiffuse;
+    vec4 diffuse = aDiffuse.bgra;
 #else
     vec4 diffuse = vec4(1.0);
 #endif
 #if HAS_SPECULAR
-    vec4 specular = aSpecular;
+    vec4 specular = aSpecular.bgra;
 #else
     vec4 specular = vec4(0.0);
 #endif
@@ -301,11 +302,11 @@ void Replace(std::string* s, const char* marker, const std::string& with) {
 }
 
 std::string VertexSource(const VertexVariant& v) {
-    std::string s = "#version 330 core\n";
     int clipCount = 0;
     for (int i = 0; i < kMaxClipPlanes; ++i)
         if ((v.clipMask >> i) & 1)
             clipCount = i + 1;
+    std::string s = gl::ShaderPreamble(GL_VERTEX_SHADER, clipCount > 0);
     Define(&s, "TRANSFORMED", v.transformed);
     Define(&s, "HAS_NORMAL", v.hasNormal);
     Define(&s, "HAS_DIFFUSE", v.hasDiffuse);
@@ -346,7 +347,7 @@ std::string VertexSource(const VertexVariant& v) {
 }
 
 std::string FragmentSource(const FragmentVariant& f) {
-    std::string s = "#version 330 core\n";
+    std::string s = gl::ShaderPreamble(GL_FRAGMENT_SHADER, false);
     Define(&s, "HAS_TEXTURE", f.texture);
     Define(&s, "FLAT", f.flat);
     Define(&s, "COLOR_KEY", f.colorKey);

@@ -12,7 +12,7 @@
 // program_cache.h makes the variants on demand.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/gl_api.h"
 
 #include <cstdint>
 

@@ -70,6 +70,7 @@ void QuietAlsa() {
     if (done)
         return;
     done = true;
+#ifdef __linux__
     // Kept loaded: SDL's audio uses the same library for the rest of the run.
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (alsa == nullptr)
@@ -79,6 +80,7 @@ void QuietAlsa() {
     auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
     if (set != nullptr)
         set(IgnoreAlsaError);
+#endif  // ALSA is Linux's; a browser has no libraries to open.
 }
 
 void CloseMixer() {

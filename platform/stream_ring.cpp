@@ -32,11 +32,15 @@ void StreamRing::Destroy() {
     buffer_ = 0;
 }
 
-void StreamRing::Create(size_t capacity) {
+void StreamRing::Create(size_t capacity, GLenum kind) {
     glGenBuffers(1, &buffer_);
     capacity_ = capacity;
-    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+    // An element buffer is bound with no vertex array bound, so that no
+    // array's own index binding changes.
+    if (kind == GL_ELEMENT_ARRAY_BUFFER)
+        gl::Cache().BindVertexArray(0);
+    glBindBuffer(kind, buffer_);
+    glBufferData(kind, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
     next_ = gRings;
     gRings = this;
 }
@@ -52,6 +56,10 @@ void StreamRing::DropOldestSpan(bool wait) {
 }
 
 void StreamRing::CloseSpan() {
+    if (!gl::kStreamFences) {
+        spanBegin_ = head_;
+        return;
+    }
     if (head_ == spanBegin_)
         return;
     if (spanCount_ == kMaxSpans)
@@ -97,13 +105,8 @@ size_t StreamRing::Write(const void* data, size_t bytes, size_t alignment) {
     // What this write covers was last written one lap earlier.
     if (position + bytes > capacity_)
         WaitBefore(position + bytes - capacity_);
-    void* p = glMapBufferRange(
-        GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(start), static_cast<GLsizeiptr>(bytes),
-        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-    if (p == nullptr)
+    if (!gl::WriteStreamBuffer(start, bytes, data))
         return SIZE_MAX;
-    std::memcpy(p, data, bytes);
-    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     head_ = position + bytes;
     return start;
 }

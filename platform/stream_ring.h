@@ -3,6 +3,7 @@
 // full, so its storage is allocated once. Each presented frame's span is
 // closed with a fence; a write waits only for frames whose span it would
 // overwrite, which on a ring several frames long are finished long before.
+// (On GL ES the writes are synchronised by GL itself and no fences are kept.)
 #pragma once
 
 #include <array>
@@ -20,8 +21,10 @@ class StreamRing {
     StreamRing(const StreamRing&) = delete;
     StreamRing& operator=(const StreamRing&) = delete;
 
-    // Makes the buffer with room for capacity bytes.
-    void Create(size_t capacity);
+    // Makes the buffer with room for capacity bytes. kind is the binding it
+    // serves (GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER): WebGL fixes a
+    // buffer's kind at its first binding.
+    void Create(size_t capacity, GLenum kind);
     // Gives the GL objects back (while the context still lives).
     void Destroy();
     GLuint Buffer() const { return buffer_; }

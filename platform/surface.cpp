@@ -148,23 +148,6 @@ void EncodeTexel(Format format, uint32_t argb, uint8_t* texel) {
     std::memcpy(texel, &v, 2);
 }
 
-GlFormat GlFormatOf(Format format) {
-    switch (format) {
-        case Format::ARGB8888:
-            return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
-        case Format::XRGB8888:
-            return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
-        case Format::RGB565:
-            return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-        case Format::ARGB1555:
-            return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-        case Format::XRGB1555:
-            return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-        default:
-            return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
-    }
-}
-
 // ---------------------------------------------------------------- clipper
 
 HRESULT Clipper::QueryInterface(REFIID riid, LPVOID* object) {
@@ -207,16 +190,12 @@ Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, D
         return;
     glGenTextures(1, &texture_);
     gl::Cache().BindTexture(0, texture_);
-    GlFormat g = GlFormatOf(format);
     // Render targets are drawn into, so they get a format GL can render to.
-    GLint internal = IsRenderTarget() ? GL_RGBA8 : g.internalFormat;
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(DeviceWidth()),
-                 static_cast<GLsizei>(DeviceHeight()), 0, g.format, g.type, pixels.data());
+    gl::TextureImage(format, IsRenderTarget(), static_cast<GLsizei>(DeviceWidth()),
+                     static_cast<GLsizei>(DeviceHeight()), pixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    if (!HasAlpha(format))
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     if (!IsRenderTarget())
         return;
     if (samples_ > 1) {
@@ -342,9 +321,8 @@ void Surface::RefreshSampledCopy() {
     // A multisampled target's texture holds its picture once resolved.
     if (samples_ > 1)
         ResolvedFramebuffer();
-    glCopyImageSubData(texture_, GL_TEXTURE_2D, 0, 0, 0, 0, sampledCopy_, GL_TEXTURE_2D, 0, 0, 0, 0,
-                       static_cast<GLsizei>(DeviceWidth()), static_cast<GLsizei>(DeviceHeight()),
-                       1);
+    gl::CopyTextureImage(texture_, sampledCopy_, static_cast<GLsizei>(DeviceWidth()),
+                         static_cast<GLsizei>(DeviceHeight()));
     drawnSinceCopy_ = false;
 }
 
@@ -380,8 +358,8 @@ void Surface::ReadBack() {
         return;
     gl::MakeCurrent();
     gl::Cache().BindReadFramebuffer(ResolvedFramebuffer());
-    glReadPixels(0, 0, static_cast<GLsizei>(DeviceWidth()), static_cast<GLsizei>(DeviceHeight()),
-                 GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    gl::ReadArgb(static_cast<GLsizei>(DeviceWidth()), static_cast<GLsizei>(DeviceHeight()),
+                 pixels.data());
     gpuNewer_ = false;
 }
 
@@ -390,13 +368,10 @@ void Surface::Upload(const RECT& area) {
         return;
     gl::MakeCurrent();
     gl::Cache().BindTexture(0, texture_);
-    GlFormat g = GlFormatOf(format);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(DeviceWidth()));
     const uint8_t* start = pixels.data() + static_cast<size_t>(area.top) * pitch +
                            static_cast<size_t>(area.left) * BytesPerPixel(format);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left,
-                    area.bottom - area.top, g.format, g.type, start);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl::TextureSubImage(format, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                        static_cast<GLint>(DeviceWidth()), start);
     if (samples_ > 1) {
         // Drawing goes on in the multisampled buffer: every sample of the
         // rectangle takes the uploaded pixel.
@@ -432,8 +407,7 @@ void Surface::EnsureCpuCopy() {
     gl::MakeCurrent();
     pixels.resize(static_cast<size_t>(pitch) * height);
     gl::Cache().BindTexture(0, texture_);
-    GlFormat g = GlFormatOf(format);
-    glGetTexImage(GL_TEXTURE_2D, 0, g.format, g.type, pixels.data());
+    gl::ReadTextureImage(format, pixels.data());
     cpuDropped_ = false;
 }
 

@@ -208,14 +208,6 @@ inline RECT DeviceRect(const Surface& s, const RECT& r) {
     return RECT{r.left * k, r.top * k, r.right * k, r.bottom * k};
 }
 
-// The GL formats a surface format uploads with.
-struct GlFormat {
-    GLint internalFormat;
-    GLenum format;
-    GLenum type;
-};
-GlFormat GlFormatOf(Format format);
-
 // Presents a back buffer to the window: letterboxed, upright, then swapped.
 void PresentBackBuffer(Surface* backBuffer);
 

@@ -206,8 +206,10 @@ BOOL DestroyWindow(HWND window) {
     if (window->proc != nullptr)
         window->proc(window, WM_DESTROY, 0, 0);
     window->destroyed = true;
-    platform::gl::ForgetWindow(window->sdl);
-    SDL_DestroyWindow(window->sdl);
+    if (platform::gl::ForgetWindow(window->sdl))
+        SDL_HideWindow(window->sdl);
+    else
+        SDL_DestroyWindow(window->sdl);
     window->sdl = nullptr;
     return TRUE;
 }

@@ -1,6 +1,8 @@
 #include "scene/chunk_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -80,7 +82,7 @@ int BeginChunk(std::FILE* file, ChunkSpan* span) {
     span->start = std::ftell(file);
     if (span->start < 0)
         return 1;
-    span->end = span->start + static_cast<long>(length - kHeaderSize);
+    span->end = span->start + static_cast<std::int64_t>(length - kHeaderSize);
     return 0;
 }
 
@@ -111,7 +113,10 @@ int CheckSubChunk(std::FILE* file, const ChunkSpan& parent) {
 
 long BytesLeft(std::FILE* file, const ChunkSpan& span) {
     const long position = std::ftell(file);
-    return position < 0 || position >= span.end ? 0 : span.end - position;
+    if (position < 0 || position >= span.end)
+        return 0;
+    return static_cast<long>(
+        std::min<std::int64_t>(span.end - position, std::numeric_limits<long>::max()));
 }
 
 int EndChunk(std::FILE* file, const ChunkSpan& span) {
@@ -120,7 +125,9 @@ int EndChunk(std::FILE* file, const ChunkSpan& span) {
     const long position = std::ftell(file);
     if (position < 0 || position > span.end)
         return ReadFailure("a chunk's contents run past its length");
-    return std::fseek(file, span.end, SEEK_SET) != 0 ? 1 : 0;
+    if (span.end > std::numeric_limits<long>::max())
+        return ReadFailure("the file ends inside a chunk");
+    return std::fseek(file, static_cast<long>(span.end), SEEK_SET) != 0 ? 1 : 0;
 }
 
 int StreamSpan(std::FILE* file, ChunkSpan* span) {

@@ -24,9 +24,11 @@ int SkipChunk(std::FILE* file);
 
 // Where a chunk's data lies in the stream: from start (right after the u32
 // length) to end (the chunk's last byte + 1).
+// 64-bit offsets: a length read from the file added to a position must not
+// overflow where long is 32 bits (WebAssembly).
 struct ChunkSpan {
-    long start = 0;
-    long end = 0;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
 };
 
 // Reads the u32 length right after a chunk id and fills span. 1 when the read is

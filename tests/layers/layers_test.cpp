@@ -40,6 +40,7 @@ const std::map<std::string, std::set<std::string>>& LayerTable() {
         {"display", {"display", "scene", "math", "textures", "platform"}},
         {"parts", {"parts", "display", "scene", "math", "textures", "platform"}},
         {"driver", {"driver", "parts", "display", "scene", "math", "textures", "platform"}},
+        {"web", {"web", "driver", "platform"}},
         {"tools", {"tools", "platform"}},
         // Tests, benchmarks and fuzz targets stand outside the show and may
         // reach any layer (and the tests' shared doubles).

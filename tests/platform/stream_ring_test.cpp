@@ -35,7 +35,7 @@ TEST_F(StreamRingTest, WritesLandWhereTheySayAndWrapRoundAcrossFrames) {
     constexpr size_t kCapacity = 1000;
     platform::gl::MakeCurrent();
     platform::StreamRing ring;
-    ring.Create(kCapacity);
+    ring.Create(kCapacity, GL_ARRAY_BUFFER);
     struct Write {
         size_t bytes, alignment;
     };
@@ -65,7 +65,7 @@ TEST_F(StreamRingTest, WritesLandWhereTheySayAndWrapRoundAcrossFrames) {
 TEST_F(StreamRingTest, OnlyAWriteLargerThanTheRingMakesNewStorage) {
     platform::gl::MakeCurrent();
     platform::StreamRing ring;
-    ring.Create(256);
+    ring.Create(256, GL_ARRAY_BUFFER);
     std::vector<uint8_t> small = Block(200, 7), large = Block(1000, 9);
     ring.Write(small.data(), small.size(), 4);
     size_t start = ring.Write(large.data(), large.size(), 4);

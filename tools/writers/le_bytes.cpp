@@ -1,6 +1,6 @@
 #include "tools/writers/le_bytes.h"
 
-#include <bit>
+#include <cstring>
 
 namespace writers::le {
 
@@ -16,7 +16,10 @@ void PutU32(Bytes& out, std::uint32_t value) {
 }
 
 void PutFloat(Bytes& out, float value) {
-    PutU32(out, std::bit_cast<std::uint32_t>(value));
+    // memcpy rather than std::bit_cast, which the WebAssembly toolchain's library lacks.
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutU32(out, bits);
 }
 
 void PutString(Bytes& out, std::string_view text) {
