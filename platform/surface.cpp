@@ -300,9 +300,8 @@ GLuint Surface::SampledTexture() {
     if (sampledCopy_ == 0) {
         glGenTextures(1, &sampledCopy_);
         gl::Cache().BindTexture(0, sampledCopy_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(DeviceWidth()),
-                     static_cast<GLsizei>(DeviceHeight()), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                     nullptr);
+        gl::TextureImage(format, true, static_cast<GLsizei>(DeviceWidth()),
+                         static_cast<GLsizei>(DeviceHeight()), nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
