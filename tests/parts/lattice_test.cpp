@@ -163,6 +163,31 @@ TEST(LatticeWalk, StaysInRangeStepsOnceAndNeverTurnsStraightBack) {
 
 // ---------------------------------------------------------------- the part on a device
 
+// A white full-screen quad drawn only where the stencil holds 1: what a part
+// drawn after the lattice (the tunnel) can show there.
+void DrawWhiteWhereStencilIsOne(IDirect3DDevice7* d) {
+    d->BeginScene();
+    d->SetTexture(0, nullptr);
+    d->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+    d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    d->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
+    d->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
+    d->SetRenderState(D3DRENDERSTATE_STENCILREF, 1);
+    d->SetRenderState(D3DRENDERSTATE_STENCILMASK, 0xFFFFFFFF);
+    d->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
+    d->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_KEEP);
+    d->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
+    D3DTLVERTEX quad[4] = {
+        D3DTLVERTEX(D3DVECTOR{0, 480, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0, 1),
+        D3DTLVERTEX(D3DVECTOR{0, 0, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0, 0),
+        D3DTLVERTEX(D3DVECTOR{640, 480, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 1, 1),
+        D3DTLVERTEX(D3DVECTOR{640, 0, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 1, 0),
+    };
+    d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+    d->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
+    d->EndScene();
+}
+
 class LatticePart : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -587,27 +612,7 @@ TEST_F(LatticePart, WipeLeavesTheStencilBandBehindTheBlackBand) {
     real.ClearAll(0x00000000);
     lattice::RenderPart(real.device);
     const Frame lattice = real.ReadBackBuffer();
-    IDirect3DDevice7* d = real.device;
-    d->BeginScene();
-    d->SetTexture(0, nullptr);
-    d->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
-    d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-    d->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
-    d->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
-    d->SetRenderState(D3DRENDERSTATE_STENCILREF, 1);
-    d->SetRenderState(D3DRENDERSTATE_STENCILMASK, 0xFFFFFFFF);
-    d->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
-    d->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_KEEP);
-    d->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    D3DTLVERTEX quad[4] = {
-        D3DTLVERTEX(D3DVECTOR{0, 480, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0, 1),
-        D3DTLVERTEX(D3DVECTOR{0, 0, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0, 0),
-        D3DTLVERTEX(D3DVECTOR{640, 480, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 1, 1),
-        D3DTLVERTEX(D3DVECTOR{640, 0, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 1, 0),
-    };
-    d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
-    d->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
-    d->EndScene();
+    DrawWhiteWhereStencilIsOne(real.device);
     const Frame through = real.ReadBackBuffer();
     ASSERT_EQ(through.size(), 640u * 480u);
     ASSERT_EQ(unwiped.size(), 640u * 480u);
@@ -698,27 +703,7 @@ TEST(LatticeWipe, StencilBandEdgeStaysAtEveryScaleAndWithMultisampling) {
         real.ClearAll(0x00000000);
         lattice::RenderPart(real.device);
         // White wherever the wipe left stencil 1.
-        IDirect3DDevice7* d = real.device;
-        d->BeginScene();
-        d->SetTexture(0, nullptr);
-        d->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
-        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-        d->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
-        d->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
-        d->SetRenderState(D3DRENDERSTATE_STENCILREF, 1);
-        d->SetRenderState(D3DRENDERSTATE_STENCILMASK, 0xFFFFFFFF);
-        d->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
-        d->SetRenderState(D3DRENDERSTATE_STENCILFAIL, D3DSTENCILOP_KEEP);
-        d->SetRenderState(D3DRENDERSTATE_STENCILZFAIL, D3DSTENCILOP_KEEP);
-        D3DTLVERTEX quad[4] = {
-            D3DTLVERTEX(D3DVECTOR{0, 480, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0, 1),
-            D3DTLVERTEX(D3DVECTOR{0, 0, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 0, 0),
-            D3DTLVERTEX(D3DVECTOR{640, 480, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 1, 1),
-            D3DTLVERTEX(D3DVECTOR{640, 0, 0.5f}, 0.5f, 0xFFFFFFFF, 0, 1, 0),
-        };
-        d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
-        d->SetRenderState(D3DRENDERSTATE_STENCILENABLE, FALSE);
-        d->EndScene();
+        DrawWhiteWhereStencilIsOne(real.device);
         const Frame through = real.ReadBackBuffer();
         lattice::ReleasePart(real.device);
         ReleaseTextures();
