@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d7.h"
+#include "platform/raster_pacing.h"
 #include "platform/shaders.h"
 #include "platform/stream_ring.h"
 #include "platform/surface.h"
@@ -31,6 +32,9 @@ class Device final : public Counted<IDirect3DDevice7> {
     explicit Device(Surface* renderTarget);
     ~Device() override;
     bool Ready() const { return ready_; }
+    // How the device hands its draws over to the rasteriser (tests turn it
+    // on or off to compare).
+    RasterPacing& Pacing() { return pacing_; }
 
     HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
     HRESULT BeginScene() override;
@@ -168,6 +172,7 @@ class Device final : public Counted<IDirect3DDevice7> {
     ProgramKey key_;
     std::vector<VertexLayout> layouts_;
     StreamRing vertexRing_, indexRing_;
+    RasterPacing pacing_;
     GLuint sampler_ = 0;
     GLenum polygonMode_ = gl::kPolygonFill;
     std::vector<uint8_t> scratch_;   // WRAP0 expansion, kept between draws

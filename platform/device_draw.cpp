@@ -859,6 +859,7 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
         glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
     }
     CountDraw();
+    pacing_.AfterDraw(indices != nullptr ? indexCount : vertexCount);
     target_->MarkDrawn();
     return D3D_OK;
 }
@@ -967,6 +968,7 @@ HRESULT Device::SubmitTriangles(D3DPRIMITIVETYPE type, const VertexLayout& layou
         return DDERR_GENERIC;
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(written * 3));
     CountDraw();
+    pacing_.AfterDraw(static_cast<size_t>(written) * 3);
     target_->MarkDrawn();
     return D3D_OK;
 }

@@ -91,6 +91,7 @@ Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
     gl::MakeCurrent();
     vertexRing_.Create(kVertexRingBytes, GL_ARRAY_BUFFER);
     indexRing_.Create(kIndexRingBytes, GL_ELEMENT_ARRAY_BUFFER);
+    pacing_.Start(gl::SoftwareRenderer());
     glGenSamplers(1, &sampler_);
     world_ = view_ = projection_ = Identity();
     viewport_ = D3DVIEWPORT7{0, 0, target_->width, target_->height, 0.0f, 1.0f};
@@ -113,6 +114,7 @@ Device::~Device() {
         glDeleteVertexArrays(1, &layout.vertexArray);
     vertexRing_.Destroy();
     indexRing_.Destroy();
+    pacing_.Stop();
     if (sampler_ != 0)
         glDeleteSamplers(1, &sampler_);
     if (polygonMode_ != gl::kPolygonFill)
