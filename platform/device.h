@@ -92,6 +92,7 @@ class Device final : public Counted<IDirect3DDevice7> {
     // False when the variant the states need cannot be built.
     bool Prepare(const VertexLayout& layout);
     void ApplyRenderStates();
+    bool DepthTestNeeded(Surface* zbuffer);
     void ApplyViewport();
     void ComputeWorldView();
     void ComputeNormalMatrix();

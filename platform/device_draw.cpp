@@ -245,10 +245,12 @@ HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR co
         // A target without alpha reads as opaque wherever it is cleared.
         glClearColor(rgba[0], rgba[1], rgba[2], HasAlpha(target_->format) ? rgba[3] : 1.0f);
     }
-    if ((flags & D3DCLEAR_ZBUFFER) && zbuffer != nullptr) {
+    const bool clearsDepth = (flags & D3DCLEAR_ZBUFFER) && zbuffer != nullptr;
+    const float depth = std::clamp(z, 0.0f, 1.0f);
+    if (clearsDepth) {
         bits |= GL_DEPTH_BUFFER_BIT;
         c.DepthMask(true);
-        gl::ClearDepth(std::clamp(z, 0.0f, 1.0f));
+        gl::ClearDepth(depth);
     }
     if ((flags & D3DCLEAR_STENCIL) && zbuffer != nullptr &&
         zbuffer->format == Format::Depth24Stencil8) {
@@ -256,6 +258,7 @@ HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR co
         c.StencilWriteMask(0xFFFFFFFFu);
         glClearStencil(static_cast<GLint>(stencil));
     }
+    bool wholeDepth = false;
     if (bits != 0) {
         c.Enable(GL_SCISSOR_TEST, true);
         const LONG vx0 = static_cast<LONG>(viewport_.dwX), vy0 = static_cast<LONG>(viewport_.dwY);
@@ -268,6 +271,9 @@ HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR co
             y1 = std::min(y1, vy1);
             if (x1 <= x0 || y1 <= y0)
                 return;
+            if (clearsDepth && x0 <= 0 && y0 <= 0 && x1 >= static_cast<LONG>(zbuffer->width) &&
+                y1 >= static_cast<LONG>(zbuffer->height))
+                wholeDepth = true;
             const auto k = static_cast<LONG>(target_->scale);
             c.Scissor(x0 * k, y0 * k, (x1 - x0) * k, (y1 - y0) * k);
             glClear(bits);
@@ -279,7 +285,10 @@ HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR co
                 clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
         target_->MarkDrawn();
     }
-    // The masks and the scissor now differ from what the states say.
+    if (clearsDepth)
+        zbuffer->depth.Cleared(depth, wholeDepth);
+    // The masks and the scissor now differ from what the states say (and
+    // the depth test may be needed again, or no longer).
     dirty_ |= kDirtyRenderStates | kDirtyViewport;
     return D3D_OK;
 }
@@ -365,11 +374,25 @@ GLintptr Device::StreamIndices(const WORD* indices, size_t count) {
     return start == SIZE_MAX ? -1 : static_cast<GLintptr>(start);
 }
 
+// A test that cannot fail and writes nothing is left off. Every change of
+// what the buffer holds (a clear, the first writing draw after it) comes with
+// the states applied again, so the test is back on from the draw after.
+bool Device::DepthTestNeeded(Surface* zbuffer) {
+    const DWORD* rs = renderStates_;
+    if (zbuffer == nullptr || rs[D3DRENDERSTATE_ZENABLE] == D3DZB_FALSE)
+        return false;
+    if (rs[D3DRENDERSTATE_ZWRITEENABLE] != FALSE) {
+        zbuffer->depth.Written();
+        return true;
+    }
+    return !zbuffer->depth.TestPasses(rs[D3DRENDERSTATE_ZFUNC]);
+}
+
 void Device::ApplyRenderStates() {
     gl::StateCache& c = gl::Cache();
     const DWORD* rs = renderStates_;
     Surface* zbuffer = target_->AttachedZ();
-    const bool depth = zbuffer != nullptr && rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE;
+    const bool depth = DepthTestNeeded(zbuffer);
     c.Enable(GL_DEPTH_TEST, depth);
     if (depth) {
         c.DepthFunc(CompareFunc(rs[D3DRENDERSTATE_ZFUNC]));

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/d3d7.h"
+#include "platform/depth_contents.h"
 #include "platform/gl_context.h"
 
 namespace platform {
@@ -169,6 +170,7 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     std::vector<uint8_t> pixels;
     Surface* backBuffer = nullptr;  // held by a primary surface
     GLuint depthBuffer = 0;         // renderbuffer of a Z-buffer
+    DepthContents depth;            // what a Z-buffer holds, where known
 
   private:
     void DropCpuCopy();
