@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/stream_ring.h"
+#include "platform/stretch.h"
 
 namespace platform {
 
@@ -541,26 +542,6 @@ HRESULT Surface::Unlock(LPRECT rect) {
     return DD_OK;
 }
 
-namespace {
-
-// One colour of a bilinear sample between four texels, weights fx, fy. The
-// rounding is lround's (v is never negative; the sum in double is exact).
-inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t c, uint32_t d, float fx, float fy) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        float ca = static_cast<float>((a >> shift) & 0xFF),
-              cb = static_cast<float>((b >> shift) & 0xFF);
-        float cc = static_cast<float>((c >> shift) & 0xFF),
-              cd = static_cast<float>((d >> shift) & 0xFF);
-        float top = ca + (cb - ca) * fx, bottom = cc + (cd - cc) * fx;
-        float v = std::clamp(top + (bottom - top) * fy, 0.0f, 255.0f);
-        out |= static_cast<uint32_t>(static_cast<double>(v) + 0.5) << shift;
-    }
-    return out;
-}
-
-}  // namespace
-
 HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceSurface, LPRECT sourceRect,
                      DWORD flags, LPDDBLTFX effects) {
     LOCKSTEP_TRACE("Surface::Blt(%p <- %p, flags 0x%x)", static_cast<void*>(this),
@@ -621,7 +602,7 @@ HRESULT Surface::CopyFrom(LPRECT destRect, Surface* source, LPRECT sourceRect, D
         for (LONG x = 0; x < sw; ++x)
             (*out)[static_cast<size_t>(x)] = DecodeTexel(source->format, in + x * sbpp);
     };
-    std::vector<uint32_t> upper, lower;
+    std::vector<uint32_t> upper;
     if (sw == dw && sh == dh) {
         for (LONG y = 0; y < dh; ++y) {
             uint8_t* row = &dest->pixels[static_cast<size_t>(d.top + y) * dest->pitch +
@@ -633,49 +614,21 @@ HRESULT Surface::CopyFrom(LPRECT destRect, Surface* source, LPRECT sourceRect, D
         dest->Upload(d);
         return DD_OK;
     }
-    // A stretch samples bilinearly at the destination pixel's centre, as
-    // display hardware filters a stretched blit. The columns' texels and
-    // weights are the same for every row.
-    std::vector<LONG> column0(static_cast<size_t>(dw)), column1(static_cast<size_t>(dw));
-    std::vector<float> columnWeight(static_cast<size_t>(dw));
-    for (LONG x = 0; x < dw; ++x) {
-        float fx =
-            (static_cast<float>(x) + 0.5f) * static_cast<float>(sw) / static_cast<float>(dw) - 0.5f;
-        fx = std::clamp(fx, 0.0f, static_cast<float>(sw - 1));
-        const LONG x0 = static_cast<LONG>(fx);
-        column0[static_cast<size_t>(x)] = x0;
-        column1[static_cast<size_t>(x)] = std::min(x0 + 1, sw - 1);
-        columnWeight[static_cast<size_t>(x)] = fx - static_cast<float>(x0);
+    std::vector<uint32_t> words(static_cast<size_t>(sw) * static_cast<size_t>(sh));
+    for (LONG y = 0; y < sh; ++y) {
+        decodeRow(y, &upper);
+        std::copy(upper.begin(), upper.end(), words.begin() + static_cast<ptrdiff_t>(y) * sw);
     }
-    LONG upperRow = -1, lowerRow = -1;
+    std::vector<uint32_t> stretched(static_cast<size_t>(dw) * static_cast<size_t>(dh));
+    StretchBilinear(
+        {words.data(), static_cast<int>(sw), static_cast<int>(sh), static_cast<size_t>(sw)},
+        stretched.data(), static_cast<int>(dw), static_cast<int>(dh), static_cast<size_t>(dw));
     for (LONG y = 0; y < dh; ++y) {
         uint8_t* row = &dest->pixels[static_cast<size_t>(d.top + y) * dest->pitch +
                                      static_cast<size_t>(d.left) * dbpp];
-        float fy =
-            (static_cast<float>(y) + 0.5f) * static_cast<float>(sh) / static_cast<float>(dh) - 0.5f;
-        fy = std::clamp(fy, 0.0f, static_cast<float>(sh - 1));
-        LONG y0 = static_cast<LONG>(fy), y1 = std::min(y0 + 1, sh - 1);
-        float wy = fy - static_cast<float>(y0);
-        if (y0 != upperRow) {
-            if (y0 == lowerRow) {
-                upper.swap(lower);
-                lowerRow = -1;
-            } else {
-                decodeRow(y0, &upper);
-            }
-            upperRow = y0;
-        }
-        if (y1 != lowerRow) {
-            decodeRow(y1, &lower);
-            lowerRow = y1;
-        }
-        for (LONG x = 0; x < dw; ++x) {
-            const auto i0 = static_cast<size_t>(column0[static_cast<size_t>(x)]);
-            const auto i1 = static_cast<size_t>(column1[static_cast<size_t>(x)]);
-            uint32_t v = Mix(upper[i0], upper[i1], lower[i0], lower[i1],
-                             columnWeight[static_cast<size_t>(x)], wy);
-            EncodeTexel(dest->format, v, row + x * dbpp);
-        }
+        const uint32_t* from = stretched.data() + static_cast<size_t>(y) * dw;
+        for (LONG x = 0; x < dw; ++x)
+            EncodeTexel(dest->format, from[x], row + x * dbpp);
     }
     dest->Upload(d);
     return DD_OK;
