@@ -191,9 +191,13 @@ Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, D
         return;
     glGenTextures(1, &texture_);
     gl::Cache().BindTexture(0, texture_);
-    // Render targets are drawn into, so they get a format GL can render to.
-    gl::TextureImage(format, IsRenderTarget(), static_cast<GLsizei>(DeviceWidth()),
-                     static_cast<GLsizei>(DeviceHeight()), pixels.data());
+    // A texture's store is made by its first upload, from the CPU copy as it
+    // then is: the show fills a new texture at once, and zeros uploaded first
+    // would only be overwritten.
+    storePending_ = !IsRenderTarget();
+    if (IsRenderTarget())
+        gl::TextureImage(format, true, static_cast<GLsizei>(DeviceWidth()),
+                         static_cast<GLsizei>(DeviceHeight()), pixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -296,6 +300,8 @@ GLuint Surface::Framebuffer() {
 }
 
 GLuint Surface::SampledTexture() {
+    if (storePending_)
+        MakeStore();
     if (kind != SurfaceKind::RenderTexture || !gl::HaveCopyImage())
         return texture_;
     if (sampledCopy_ == 0) {
@@ -363,15 +369,27 @@ void Surface::ReadBack() {
     gpuNewer_ = false;
 }
 
+void Surface::MakeStore() {
+    gl::MakeCurrent();
+    gl::Cache().BindTexture(0, texture_);
+    gl::TextureImage(format, false, static_cast<GLsizei>(DeviceWidth()),
+                     static_cast<GLsizei>(DeviceHeight()), pixels.data());
+    storePending_ = false;
+}
+
 void Surface::Upload(const RECT& area) {
     if (texture_ == 0 || area.right <= area.left || area.bottom <= area.top)
         return;
-    gl::MakeCurrent();
-    gl::Cache().BindTexture(0, texture_);
-    const uint8_t* start = pixels.data() + static_cast<size_t>(area.top) * pitch +
-                           static_cast<size_t>(area.left) * BytesPerPixel(format);
-    gl::TextureSubImage(format, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                        static_cast<GLint>(DeviceWidth()), start);
+    if (storePending_) {
+        MakeStore();  // the whole CPU copy, the rectangle with it
+    } else {
+        gl::MakeCurrent();
+        gl::Cache().BindTexture(0, texture_);
+        const uint8_t* start = pixels.data() + static_cast<size_t>(area.top) * pitch +
+                               static_cast<size_t>(area.left) * BytesPerPixel(format);
+        gl::TextureSubImage(format, area.left, area.top, area.right - area.left,
+                            area.bottom - area.top, static_cast<GLint>(DeviceWidth()), start);
+    }
     if (samples_ > 1) {
         // Drawing goes on in the multisampled buffer: every sample of the
         // rectangle takes the uploaded pixel.
@@ -542,6 +560,47 @@ HRESULT Surface::Unlock(LPRECT rect) {
     return DD_OK;
 }
 
+namespace {
+
+// The bilinear stretch of a rectangle of one surface's device pixels over a
+// rectangle of another's. 32-bit pixels are read and written where they lie;
+// others pass through 0xAARRGGBB words.
+void StretchPixels(const Surface& source, const RECT& s, Surface* dest, const RECT& d) {
+    const int sw = s.right - s.left, sh = s.bottom - s.top;
+    const int dw = d.right - d.left, dh = d.bottom - d.top;
+    const int sbpp = BytesPerPixel(source.format), dbpp = BytesPerPixel(dest->format);
+    std::vector<uint32_t> words;
+    StretchSource from{nullptr, sw, sh, static_cast<size_t>(source.pitch) / 4};
+    const uint8_t* sourceStart = source.pixels.data() + static_cast<size_t>(s.top) * source.pitch +
+                                 static_cast<size_t>(s.left) * sbpp;
+    if (source.format == Format::ARGB8888) {
+        from.words = reinterpret_cast<const uint32_t*>(sourceStart);
+    } else {
+        words.resize(static_cast<size_t>(sw) * static_cast<size_t>(sh));
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                words[static_cast<size_t>(y) * sw + x] = DecodeTexel(
+                    source.format, sourceStart + static_cast<size_t>(y) * source.pitch + x * sbpp);
+        from.words = words.data();
+        from.stride = static_cast<size_t>(sw);
+    }
+    uint8_t* destStart = dest->pixels.data() + static_cast<size_t>(d.top) * dest->pitch +
+                         static_cast<size_t>(d.left) * dbpp;
+    if (dbpp == 4) {  // the words are these pixels as they are stored
+        StretchBilinear(from, reinterpret_cast<uint32_t*>(destStart), dw, dh,
+                        static_cast<size_t>(dest->pitch) / 4);
+        return;
+    }
+    std::vector<uint32_t> stretched(static_cast<size_t>(dw) * static_cast<size_t>(dh));
+    StretchBilinear(from, stretched.data(), dw, dh, static_cast<size_t>(dw));
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x)
+            EncodeTexel(dest->format, stretched[static_cast<size_t>(y) * dw + x],
+                        destStart + static_cast<size_t>(y) * dest->pitch + x * dbpp);
+}
+
+}  // namespace
+
 HRESULT Surface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 sourceSurface, LPRECT sourceRect,
                      DWORD flags, LPDDBLTFX effects) {
     LOCKSTEP_TRACE("Surface::Blt(%p <- %p, flags 0x%x)", static_cast<void*>(this),
@@ -614,22 +673,7 @@ HRESULT Surface::CopyFrom(LPRECT destRect, Surface* source, LPRECT sourceRect, D
         dest->Upload(d);
         return DD_OK;
     }
-    std::vector<uint32_t> words(static_cast<size_t>(sw) * static_cast<size_t>(sh));
-    for (LONG y = 0; y < sh; ++y) {
-        decodeRow(y, &upper);
-        std::copy(upper.begin(), upper.end(), words.begin() + static_cast<ptrdiff_t>(y) * sw);
-    }
-    std::vector<uint32_t> stretched(static_cast<size_t>(dw) * static_cast<size_t>(dh));
-    StretchBilinear(
-        {words.data(), static_cast<int>(sw), static_cast<int>(sh), static_cast<size_t>(sw)},
-        stretched.data(), static_cast<int>(dw), static_cast<int>(dh), static_cast<size_t>(dw));
-    for (LONG y = 0; y < dh; ++y) {
-        uint8_t* row = &dest->pixels[static_cast<size_t>(d.top + y) * dest->pitch +
-                                     static_cast<size_t>(d.left) * dbpp];
-        const uint32_t* from = stretched.data() + static_cast<size_t>(y) * dw;
-        for (LONG x = 0; x < dw; ++x)
-            EncodeTexel(dest->format, from[x], row + x * dbpp);
-    }
+    StretchPixels(*source, s, dest, d);
     dest->Upload(d);
     return DD_OK;
 }
