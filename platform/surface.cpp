@@ -191,13 +191,14 @@ Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, D
         return;
     glGenTextures(1, &texture_);
     gl::Cache().BindTexture(0, texture_);
-    // A texture's store is made by its first upload, from the CPU copy as it
-    // then is: the show fills a new texture at once, and zeros uploaded first
-    // would only be overwritten.
-    storePending_ = !IsRenderTarget();
-    if (IsRenderTarget())
-        gl::TextureImage(format, true, static_cast<GLsizei>(DeviceWidth()),
-                         static_cast<GLsizei>(DeviceHeight()), pixels.data());
+    // Render targets are drawn into, so they get a format GL can render to.
+    // A texture's store starts without texels and is filled by its first
+    // upload, from the CPU copy as it then is: the show fills a new texture at
+    // once, and zeros uploaded first would only be converted and overwritten.
+    gl::TextureImage(format, IsRenderTarget(), static_cast<GLsizei>(DeviceWidth()),
+                     static_cast<GLsizei>(DeviceHeight()),
+                     IsRenderTarget() ? pixels.data() : nullptr);
+    texelsPending_ = !IsRenderTarget();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -300,8 +301,8 @@ GLuint Surface::Framebuffer() {
 }
 
 GLuint Surface::SampledTexture() {
-    if (storePending_)
-        MakeStore();
+    if (texelsPending_)
+        FillStore();
     if (kind != SurfaceKind::RenderTexture || !gl::HaveCopyImage())
         return texture_;
     if (sampledCopy_ == 0) {
@@ -369,19 +370,20 @@ void Surface::ReadBack() {
     gpuNewer_ = false;
 }
 
-void Surface::MakeStore() {
+void Surface::FillStore() {
     gl::MakeCurrent();
     gl::Cache().BindTexture(0, texture_);
-    gl::TextureImage(format, false, static_cast<GLsizei>(DeviceWidth()),
-                     static_cast<GLsizei>(DeviceHeight()), pixels.data());
-    storePending_ = false;
+    gl::TextureSubImage(format, 0, 0, static_cast<GLsizei>(DeviceWidth()),
+                        static_cast<GLsizei>(DeviceHeight()), static_cast<GLint>(DeviceWidth()),
+                        pixels.data());
+    texelsPending_ = false;
 }
 
 void Surface::Upload(const RECT& area) {
     if (texture_ == 0 || area.right <= area.left || area.bottom <= area.top)
         return;
-    if (storePending_) {
-        MakeStore();  // the whole CPU copy, the rectangle with it
+    if (texelsPending_) {
+        FillStore();  // the whole CPU copy, the rectangle with it
     } else {
         gl::MakeCurrent();
         gl::Cache().BindTexture(0, texture_);
