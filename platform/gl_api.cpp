@@ -187,8 +187,9 @@ void TextureImage(Format format, bool renderTarget, GLsizei width, GLsizei heigh
     EsFormat es =
         renderTarget ? EsFormat{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4} : EsFormatOf(format);
     // A render target's texels are drawn, not uploaded; its store starts empty.
-    const uint8_t* data =
-        renderTarget ? nullptr : ConvertRows(format, width, height, width, texels);
+    const uint8_t* data = renderTarget || texels == nullptr
+                              ? nullptr
+                              : ConvertRows(format, width, height, width, texels);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(es.internalFormat), width, height, 0,
                  es.format, es.type, data);
 }

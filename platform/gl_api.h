@@ -83,7 +83,8 @@ void SamplerBorderColor(GLuint sampler, const float* rgba);
 bool WriteStreamBuffer(size_t offset, size_t bytes, const void* data);
 
 // A texture's storage made from, and its rectangles updated from, the surface's
-// own texels (rowLength texels a row); render targets get an RGBA8 store.
+// own texels (rowLength texels a row; none, a store to be filled later);
+// render targets get an RGBA8 store.
 void TextureImage(Format format, bool renderTarget, GLsizei width, GLsizei height,
                   const uint8_t* texels);
 void TextureSubImage(Format format, GLint x, GLint y, GLsizei width, GLsizei height,

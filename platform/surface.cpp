@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/stream_ring.h"
+#include "platform/stretch.h"
 
 namespace platform {
 
@@ -191,8 +192,13 @@ Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, D
     glGenTextures(1, &texture_);
     gl::Cache().BindTexture(0, texture_);
     // Render targets are drawn into, so they get a format GL can render to.
+    // A texture's store starts without texels and is filled by its first
+    // upload, from the CPU copy as it then is: the show fills a new texture at
+    // once, and zeros uploaded first would only be converted and overwritten.
     gl::TextureImage(format, IsRenderTarget(), static_cast<GLsizei>(DeviceWidth()),
-                     static_cast<GLsizei>(DeviceHeight()), pixels.data());
+                     static_cast<GLsizei>(DeviceHeight()),
+                     IsRenderTarget() ? pixels.data() : nullptr);
+    texelsPending_ = !IsRenderTarget();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -295,6 +301,8 @@ GLuint Surface::Framebuffer() {
 }
 
 GLuint Surface::SampledTexture() {
+    if (texelsPending_)
+        FillStore();
     if (kind != SurfaceKind::RenderTexture || !gl::HaveCopyImage())
         return texture_;
     if (sampledCopy_ == 0) {
@@ -362,15 +370,28 @@ void Surface::ReadBack() {
     gpuNewer_ = false;
 }
 
+void Surface::FillStore() {
+    gl::MakeCurrent();
+    gl::Cache().BindTexture(0, texture_);
+    gl::TextureSubImage(format, 0, 0, static_cast<GLsizei>(DeviceWidth()),
+                        static_cast<GLsizei>(DeviceHeight()), static_cast<GLint>(DeviceWidth()),
+                        pixels.data());
+    texelsPending_ = false;
+}
+
 void Surface::Upload(const RECT& area) {
     if (texture_ == 0 || area.right <= area.left || area.bottom <= area.top)
         return;
-    gl::MakeCurrent();
-    gl::Cache().BindTexture(0, texture_);
-    const uint8_t* start = pixels.data() + static_cast<size_t>(area.top) * pitch +
-                           static_cast<size_t>(area.left) * BytesPerPixel(format);
-    gl::TextureSubImage(format, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                        static_cast<GLint>(DeviceWidth()), start);
+    if (texelsPending_) {
+        FillStore();  // the whole CPU copy, the rectangle with it
+    } else {
+        gl::MakeCurrent();
+        gl::Cache().BindTexture(0, texture_);
+        const uint8_t* start = pixels.data() + static_cast<size_t>(area.top) * pitch +
+                               static_cast<size_t>(area.left) * BytesPerPixel(format);
+        gl::TextureSubImage(format, area.left, area.top, area.right - area.left,
+                            area.bottom - area.top, static_cast<GLint>(DeviceWidth()), start);
+    }
     if (samples_ > 1) {
         // Drawing goes on in the multisampled buffer: every sample of the
         // rectangle takes the uploaded pixel.
@@ -543,20 +564,41 @@ HRESULT Surface::Unlock(LPRECT rect) {
 
 namespace {
 
-// One colour of a bilinear sample between four texels, weights fx, fy. The
-// rounding is lround's (v is never negative; the sum in double is exact).
-inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t c, uint32_t d, float fx, float fy) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        float ca = static_cast<float>((a >> shift) & 0xFF),
-              cb = static_cast<float>((b >> shift) & 0xFF);
-        float cc = static_cast<float>((c >> shift) & 0xFF),
-              cd = static_cast<float>((d >> shift) & 0xFF);
-        float top = ca + (cb - ca) * fx, bottom = cc + (cd - cc) * fx;
-        float v = std::clamp(top + (bottom - top) * fy, 0.0f, 255.0f);
-        out |= static_cast<uint32_t>(static_cast<double>(v) + 0.5) << shift;
+// The bilinear stretch of a rectangle of one surface's device pixels over a
+// rectangle of another's. 32-bit pixels are read and written where they lie;
+// others pass through 0xAARRGGBB words.
+void StretchPixels(const Surface& source, const RECT& s, Surface* dest, const RECT& d) {
+    const int sw = s.right - s.left, sh = s.bottom - s.top;
+    const int dw = d.right - d.left, dh = d.bottom - d.top;
+    const int sbpp = BytesPerPixel(source.format), dbpp = BytesPerPixel(dest->format);
+    std::vector<uint32_t> words;
+    StretchSource from{nullptr, sw, sh, static_cast<size_t>(source.pitch) / 4};
+    const uint8_t* sourceStart = source.pixels.data() + static_cast<size_t>(s.top) * source.pitch +
+                                 static_cast<size_t>(s.left) * sbpp;
+    if (source.format == Format::ARGB8888) {
+        from.words = reinterpret_cast<const uint32_t*>(sourceStart);
+    } else {
+        words.resize(static_cast<size_t>(sw) * static_cast<size_t>(sh));
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                words[static_cast<size_t>(y) * sw + x] = DecodeTexel(
+                    source.format, sourceStart + static_cast<size_t>(y) * source.pitch + x * sbpp);
+        from.words = words.data();
+        from.stride = static_cast<size_t>(sw);
     }
-    return out;
+    uint8_t* destStart = dest->pixels.data() + static_cast<size_t>(d.top) * dest->pitch +
+                         static_cast<size_t>(d.left) * dbpp;
+    if (dbpp == 4) {  // the words are these pixels as they are stored
+        StretchBilinear(from, reinterpret_cast<uint32_t*>(destStart), dw, dh,
+                        static_cast<size_t>(dest->pitch) / 4);
+        return;
+    }
+    std::vector<uint32_t> stretched(static_cast<size_t>(dw) * static_cast<size_t>(dh));
+    StretchBilinear(from, stretched.data(), dw, dh, static_cast<size_t>(dw));
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x)
+            EncodeTexel(dest->format, stretched[static_cast<size_t>(y) * dw + x],
+                        destStart + static_cast<size_t>(y) * dest->pitch + x * dbpp);
 }
 
 }  // namespace
@@ -621,7 +663,7 @@ HRESULT Surface::CopyFrom(LPRECT destRect, Surface* source, LPRECT sourceRect, D
         for (LONG x = 0; x < sw; ++x)
             (*out)[static_cast<size_t>(x)] = DecodeTexel(source->format, in + x * sbpp);
     };
-    std::vector<uint32_t> upper, lower;
+    std::vector<uint32_t> upper;
     if (sw == dw && sh == dh) {
         for (LONG y = 0; y < dh; ++y) {
             uint8_t* row = &dest->pixels[static_cast<size_t>(d.top + y) * dest->pitch +
@@ -633,50 +675,7 @@ HRESULT Surface::CopyFrom(LPRECT destRect, Surface* source, LPRECT sourceRect, D
         dest->Upload(d);
         return DD_OK;
     }
-    // A stretch samples bilinearly at the destination pixel's centre, as
-    // display hardware filters a stretched blit. The columns' texels and
-    // weights are the same for every row.
-    std::vector<LONG> column0(static_cast<size_t>(dw)), column1(static_cast<size_t>(dw));
-    std::vector<float> columnWeight(static_cast<size_t>(dw));
-    for (LONG x = 0; x < dw; ++x) {
-        float fx =
-            (static_cast<float>(x) + 0.5f) * static_cast<float>(sw) / static_cast<float>(dw) - 0.5f;
-        fx = std::clamp(fx, 0.0f, static_cast<float>(sw - 1));
-        const LONG x0 = static_cast<LONG>(fx);
-        column0[static_cast<size_t>(x)] = x0;
-        column1[static_cast<size_t>(x)] = std::min(x0 + 1, sw - 1);
-        columnWeight[static_cast<size_t>(x)] = fx - static_cast<float>(x0);
-    }
-    LONG upperRow = -1, lowerRow = -1;
-    for (LONG y = 0; y < dh; ++y) {
-        uint8_t* row = &dest->pixels[static_cast<size_t>(d.top + y) * dest->pitch +
-                                     static_cast<size_t>(d.left) * dbpp];
-        float fy =
-            (static_cast<float>(y) + 0.5f) * static_cast<float>(sh) / static_cast<float>(dh) - 0.5f;
-        fy = std::clamp(fy, 0.0f, static_cast<float>(sh - 1));
-        LONG y0 = static_cast<LONG>(fy), y1 = std::min(y0 + 1, sh - 1);
-        float wy = fy - static_cast<float>(y0);
-        if (y0 != upperRow) {
-            if (y0 == lowerRow) {
-                upper.swap(lower);
-                lowerRow = -1;
-            } else {
-                decodeRow(y0, &upper);
-            }
-            upperRow = y0;
-        }
-        if (y1 != lowerRow) {
-            decodeRow(y1, &lower);
-            lowerRow = y1;
-        }
-        for (LONG x = 0; x < dw; ++x) {
-            const auto i0 = static_cast<size_t>(column0[static_cast<size_t>(x)]);
-            const auto i1 = static_cast<size_t>(column1[static_cast<size_t>(x)]);
-            uint32_t v = Mix(upper[i0], upper[i1], lower[i0], lower[i1],
-                             columnWeight[static_cast<size_t>(x)], wy);
-            EncodeTexel(dest->format, v, row + x * dbpp);
-        }
-    }
+    StretchPixels(*source, s, dest, d);
     dest->Upload(d);
     return DD_OK;
 }

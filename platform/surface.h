@@ -180,6 +180,8 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     // A Z-buffer's storage, for the sample count of the surface it is attached to.
     void AllocateDepth(int samples);
     void ClearToBlack(GLuint framebuffer);
+    // Fills a texture's GL store from the whole CPU copy.
+    void FillStore();
 
     int samples_ = 0;
     bool resolveStale_ = false;
@@ -190,7 +192,8 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     GLuint framebufferDepth_ = 0;  // which renderbuffer the framebuffer has attached
     GLuint sampledCopy_ = 0;       // see SampledTexture
     bool drawnSinceCopy_ = false;
-    bool cpuDropped_ = false;  // pixels given back; GL's texels are the only ones
+    bool cpuDropped_ = false;     // pixels given back; GL's texels are the only ones
+    bool texelsPending_ = false;  // a texture not uploaded yet: its GL store holds no texels
     Surface* attachedZ_ = nullptr;
     Clipper* clipper_ = nullptr;
     bool gpuNewer_ = false;
