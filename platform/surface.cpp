@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/draw_batch.h"
 #include "platform/stream_ring.h"
 
 namespace platform {
@@ -176,6 +177,7 @@ Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, D
       scale(deviceScale),
       samples_(sampleCount > 1 ? sampleCount : 0) {
     owner->AddRef();
+    FlushPendingDraws();
     gl::MakeCurrent();
     if (kind == SurfaceKind::ZBuffer) {
         glGenRenderbuffers(1, &depthBuffer);
@@ -232,6 +234,7 @@ void Surface::ClearToBlack(GLuint framebuffer) {
 }
 
 Surface::~Surface() {
+    FlushPendingDraws();
     gl::MakeCurrent();
     if (attachedZ_ != nullptr)
         attachedZ_->Release();
@@ -314,6 +317,7 @@ GLuint Surface::SampledTexture() {
 }
 
 void Surface::RefreshSampledCopy() {
+    FlushPendingDraws();
     if (sampledCopy_ == 0 || !drawnSinceCopy_)
         return;
     gl::MakeCurrent();
@@ -353,6 +357,7 @@ GLuint Surface::ResolvedFramebuffer() {
 }
 
 void Surface::ReadBack() {
+    FlushPendingDraws();
     if (!gpuNewer_ || !IsRenderTarget())
         return;
     gl::MakeCurrent();
@@ -363,6 +368,7 @@ void Surface::ReadBack() {
 }
 
 void Surface::Upload(const RECT& area) {
+    FlushPendingDraws();
     if (texture_ == 0 || area.right <= area.left || area.bottom <= area.top)
         return;
     gl::MakeCurrent();
@@ -401,6 +407,7 @@ void Surface::DropCpuCopy() {
 }
 
 void Surface::EnsureCpuCopy() {
+    FlushPendingDraws();
     if (!cpuDropped_)
         return;
     gl::MakeCurrent();
@@ -434,6 +441,7 @@ HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE7 attached) {
     auto* z = static_cast<Surface*>(attached);
     if (z == nullptr || z->kind != SurfaceKind::ZBuffer || !IsRenderTarget())
         return DDERR_INVALIDPARAMS;
+    FlushPendingDraws();
     if (z->samples_ != samples_) {
         gl::MakeCurrent();
         z->AllocateDepth(samples_);
@@ -717,6 +725,7 @@ Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, l
 }
 
 void PresentBackBuffer(Surface* backBuffer) {
+    FlushPendingDraws();
     gl::MakeCurrent();
     CloseStreamFrames();
     SDL_Window* window = gl::PresentWindow();
