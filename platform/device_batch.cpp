@@ -57,7 +57,8 @@ bool Device::Merge(GLenum mode, const VertexLayout& layout, const uint8_t* verti
         FlushBatch();
         return false;
     }
-    if (batch_.Pending() && batch_.Mode() == mode && batch_.Fvf() == layout.fvf) {
+    if (batch_.Pending() && batch_.Mode() == DrawBatch::ModeOf(mode) &&
+        batch_.Fvf() == layout.fvf) {
         // The normal matrix would have to follow each draw: lit draws with
         // normals keep their own.
         const bool newMatrix = TakeNewWorldView();
@@ -66,7 +67,7 @@ bool Device::Merge(GLenum mode, const VertexLayout& layout, const uint8_t* verti
         } else if (batch_.Joins(mode, layout.fvf, elements, vertexCount, indexCount, newMatrix)) {
             if (newMatrix)
                 batch_.AddMatrix(worldView_);
-            batch_.Add(vertices, vertexCount, indices, indices != nullptr ? indexCount : 0);
+            batch_.Add(mode, vertices, vertexCount, indices, indices != nullptr ? indexCount : 0);
             return true;
         }
     }
@@ -76,7 +77,7 @@ bool Device::Merge(GLenum mode, const VertexLayout& layout, const uint8_t* verti
     if (!Prepare(layout))
         return false;
     batch_.Begin(mode, layout.fvf, static_cast<size_t>(layout.stride), elements, worldView_);
-    batch_.Add(vertices, vertexCount, indices, indices != nullptr ? indexCount : 0);
+    batch_.Add(mode, vertices, vertexCount, indices, indices != nullptr ? indexCount : 0);
     gPending = this;
     return true;
 }
@@ -127,7 +128,6 @@ void Device::DrawGathered(const VertexLayout& layout) {
     if (!batch_.Elements()) {
         glDrawArrays(batch_.Mode(), first, count);
     } else {
-        gl::PrimitiveRestart(true);
         if constexpr (gl::kBaseVertexDraws) {
             const GLintptr offset = StreamIndices(batch_.Indices(), batch_.IndexCount());
             if (offset >= 0)
@@ -140,7 +140,6 @@ void Device::DrawGathered(const VertexLayout& layout) {
                 glDrawElements(batch_.Mode(), count, GL_UNSIGNED_INT,
                                reinterpret_cast<const void*>(offset));
         }
-        gl::PrimitiveRestart(false);
     }
     CountGlDraw();
     pacing_.AfterDraw(batch_.Work());

@@ -7,10 +7,11 @@
 // and anything that reads or writes what was drawn, hands the pending draws to
 // GL first (FlushPendingDraws).
 //
-// Strips and fans are joined with the restart index, lists follow one another,
-// so every triangle keeps its vertices in their order. Each vertex carries the
-// index of its draw's world x view matrix, which a batched shader variant
-// takes from a uniform array: the same product the draw alone computes.
+// Strips and fans become the triangles GL makes of them, corners in the
+// order it takes them, so a batch is one list and every triangle keeps its
+// vertices in their order. Each vertex carries the index of its draw's world
+// x view matrix, which a batched shader variant takes from a uniform array:
+// the same product the draw alone computes.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +24,9 @@ namespace platform {
 
 class DrawBatch {
   public:
-    // Below the restart index, so a joined strip's indices never meet it.
+    // 16-bit indices count from the batch's first vertex.
     static constexpr size_t kMaxVertices = 8192;
-    static constexpr size_t kMaxIndices = 16384;
+    static constexpr size_t kMaxIndices = 24576;
     // A draw larger than this goes to GL alone: its own set-up is small
     // beside its vertices.
     static constexpr size_t kMaxDrawVertices = 1024;
@@ -48,7 +49,10 @@ class DrawBatch {
     const uint8_t* Vertices() const { return vertices_; }
     const uint16_t* Indices() const { return indices_; }
 
-    // Strips and fans need indices to be joined; lists only when they come
+    // The primitive a draw of this mode joins a batch as: strips and fans as
+    // triangle lists.
+    static GLenum ModeOf(GLenum mode);
+    // Strips and fans are drawn through indices; lists only when they come
     // with their own.
     static bool NeedsElements(GLenum mode, bool indexed);
     // Whether a draw can be gathered at all: small enough, and its indices
@@ -63,16 +67,17 @@ class DrawBatch {
     // Starts gathering with the world x view the first draw is drawn with.
     void Begin(GLenum mode, uint32_t fvf, size_t stride, bool elements, const float* worldView);
     void AddMatrix(const float* worldView);
-    // Appends one draw under the last matrix; indices may be null.
-    void Add(const uint8_t* vertices, size_t vertexCount, const uint16_t* indices,
+    // Appends one draw of the given mode under the last matrix; indices may
+    // be null.
+    void Add(GLenum mode, const uint8_t* vertices, size_t vertexCount, const uint16_t* indices,
              size_t indexCount);
     void Clear();
 
     // The vertices, each followed by its matrix index as a float: stride + 4
     // bytes apart.
     const uint8_t* WidenedVertices();
-    // The indices moved by first as 32-bit words, restarts kept (GL ES, which
-    // draws without a base vertex).
+    // The indices moved by first as 32-bit words (GL ES, which draws without
+    // a base vertex).
     const uint32_t* RebasedIndices(uint32_t first);
 
   private:

@@ -170,8 +170,6 @@ void DrawElementsBaseVertex(GLenum mode, GLsizei count, GLintptr offset, GLint b
         glDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset));
 }
 
-void PrimitiveRestart(bool on) {}
-
 GLint BorderAddress() {
     return GL_CLAMP_TO_EDGE;
 }
@@ -284,15 +282,6 @@ void PolygonMode(GLenum mode) {
 void DrawElementsBaseVertex(GLenum mode, GLsizei count, GLintptr offset, GLint base) {
     glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset),
                              base);
-}
-
-void PrimitiveRestart(bool on) {
-    if (on) {
-        glPrimitiveRestartIndex(kRestartIndex);
-        glEnable(GL_PRIMITIVE_RESTART);
-    } else {
-        glDisable(GL_PRIMITIVE_RESTART);
-    }
 }
 
 GLint BorderAddress() {

@@ -73,11 +73,6 @@ void PolygonMode(GLenum mode);
 // Indexed 16-bit draw whose indices count from vertex base; on ES only with a
 // base of 0 (kBaseVertexDraws says when another base can be asked for).
 void DrawElementsBaseVertex(GLenum mode, GLsizei count, GLintptr offset, GLint base);
-// The 16-bit index that ends one strip or fan and starts the next within a
-// draw; GL ES always restarts there (and at the 32-bit 0xFFFFFFFF), desktop GL
-// only while PrimitiveRestart is on.
-inline constexpr GLushort kRestartIndex = 0xFFFF;
-void PrimitiveRestart(bool on);
 // Direct3D's border addressing: GL's border clamp, or (ES, which has none) the
 // edge clamp, the nearest it has.
 GLint BorderAddress();
