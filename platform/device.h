@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/d3d7.h"
@@ -125,9 +126,9 @@ class Device final : public Counted<IDirect3DDevice7> {
     // false when it is to be drawn alone.
     bool Merge(GLenum mode, const VertexLayout& layout, const uint8_t* vertices, DWORD vertexCount,
                const WORD* indices, DWORD indexCount);
-    // Whether the draw's world x view differs from the pending batch's last;
-    // computes it into worldView_ when it does.
-    bool TakeNewWorldView();
+    // Whether GL surely clips none of the draw's vertices (world x view
+    // brought up to date first).
+    bool SurelyUnclipped(const VertexLayout& layout, const uint8_t* vertices, DWORD vertexCount);
     // The batched variant of the current program, with its uniforms sent.
     bool UseBatchedProgram();
     void DrawGathered(const VertexLayout& layout);
@@ -195,7 +196,8 @@ class Device final : public Counted<IDirect3DDevice7> {
     bool keyDirty_ = true;
     ShaderProgram* program_ = nullptr;
     ProgramKey key_;
-    std::vector<VertexLayout> layouts_;
+    // A deque: draws hold a layout while a flush may add another.
+    std::deque<VertexLayout> layouts_;
     StreamRing vertexRing_, indexRing_;
     RasterPacing pacing_;
     DrawBatch batch_;

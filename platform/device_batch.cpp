@@ -41,33 +41,48 @@ void CountGlDraw() {
     ++gGlDraws;
 }
 
-bool Device::TakeNewWorldView() {
-    if (!Transformed(batch_.Fvf()) || !(dirty_ & kDirtyWorldView))
+bool Device::SurelyUnclipped(const VertexLayout& layout, const uint8_t* vertices,
+                             DWORD vertexCount) {
+    const auto stride = static_cast<size_t>(layout.stride);
+    if (!Transformed(layout.fvf)) {
+        const float area[4] = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY),
+                               static_cast<float>(viewport_.dwX + viewport_.dwWidth),
+                               static_cast<float>(viewport_.dwY + viewport_.dwHeight)};
+        return DrawBatch::InsideViewport(area, vertices, vertexCount, stride);
+    }
+    if (renderStates_[D3DRENDERSTATE_CLIPPLANEENABLE] != 0)
         return false;
-    ComputeWorldView();
-    dirty_ &= ~kDirtyWorldView;
-    return std::memcmp(worldView_, batch_.LastMatrix(), sizeof worldView_) != 0;
+    if (dirty_ & kDirtyWorldView) {
+        ComputeWorldView();
+        dirty_ &= ~kDirtyWorldView;
+    }
+    return DrawBatch::InsideClipVolume(worldView_, &projection_._11, vertices, vertexCount, stride);
 }
 
 bool Device::Merge(GLenum mode, const VertexLayout& layout, const uint8_t* vertices,
                    DWORD vertexCount, const WORD* indices, DWORD indexCount) {
     const bool elements = DrawBatch::NeedsElements(mode, indices != nullptr);
-    if (!gMerging || !DrawBatch::Accepts(static_cast<size_t>(layout.stride), vertexCount, indices,
-                                         indices != nullptr ? indexCount : 0)) {
+    const DWORD ownIndices = indices != nullptr ? indexCount : 0;
+    // A draw GL clips goes to GL alone: the rasteriser takes another path for
+    // every triangle drawn with one it clips, and rounds them differently.
+    if (!gMerging ||
+        !DrawBatch::Accepts(mode, static_cast<size_t>(layout.stride), vertexCount, indices,
+                            ownIndices) ||
+        !SurelyUnclipped(layout, vertices, vertexCount)) {
         FlushBatch();
         return false;
     }
     if (batch_.Pending() && batch_.Mode() == DrawBatch::ModeOf(mode) &&
         batch_.Fvf() == layout.fvf) {
+        const bool newMatrix = Transformed(layout.fvf) &&
+                               std::memcmp(worldView_, batch_.LastMatrix(), sizeof worldView_) != 0;
         // The normal matrix would have to follow each draw: lit draws with
         // normals keep their own.
-        const bool newMatrix = TakeNewWorldView();
-        if (newMatrix && program_->normalMatrix >= 0) {
-            FlushBatch();
-        } else if (batch_.Joins(mode, layout.fvf, elements, vertexCount, indexCount, newMatrix)) {
+        if (!(newMatrix && program_->normalMatrix >= 0) &&
+            batch_.Joins(mode, layout.fvf, elements, vertexCount, ownIndices, newMatrix)) {
             if (newMatrix)
                 batch_.AddMatrix(worldView_);
-            batch_.Add(mode, vertices, vertexCount, indices, indices != nullptr ? indexCount : 0);
+            batch_.Add(mode, vertices, vertexCount, indices, ownIndices);
             return true;
         }
     }
@@ -77,7 +92,7 @@ bool Device::Merge(GLenum mode, const VertexLayout& layout, const uint8_t* verti
     if (!Prepare(layout))
         return false;
     batch_.Begin(mode, layout.fvf, static_cast<size_t>(layout.stride), elements, worldView_);
-    batch_.Add(mode, vertices, vertexCount, indices, indices != nullptr ? indexCount : 0);
+    batch_.Add(mode, vertices, vertexCount, indices, ownIndices);
     gPending = this;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/draw_batch.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace platform {
@@ -42,13 +43,49 @@ bool DrawBatch::NeedsElements(GLenum mode, bool indexed) {
     return indexed || Joined(mode);
 }
 
-bool DrawBatch::Accepts(size_t stride, size_t vertexCount, const uint16_t* indices,
+bool DrawBatch::Accepts(GLenum mode, size_t stride, size_t vertexCount, const uint16_t* indices,
                         size_t indexCount) {
+    if (mode != GL_TRIANGLES && !Joined(mode))
+        return false;
     if (stride > kMaxStride || vertexCount > kMaxDrawVertices || indexCount > kMaxDrawVertices)
         return false;
     for (size_t i = 0; i < indexCount; ++i)
         if (indices[i] >= vertexCount)
             return false;
+    return true;
+}
+
+bool DrawBatch::InsideClipVolume(const float* worldView, const float* projection,
+                                 const uint8_t* vertices, size_t count, size_t stride) {
+    constexpr float kInside = 0.98f;
+    for (size_t v = 0; v < count; ++v) {
+        float p[4] = {0, 0, 0, 1};
+        std::memcpy(p, vertices + v * stride, 3 * sizeof(float));
+        float eye[4], clip[4];
+        for (int c = 0; c < 4; ++c)
+            eye[c] = p[0] * worldView[c] + p[1] * worldView[4 + c] + p[2] * worldView[8 + c] +
+                     worldView[12 + c];
+        for (int c = 0; c < 4; ++c)
+            clip[c] = eye[0] * projection[c] + eye[1] * projection[4 + c] +
+                      eye[2] * projection[8 + c] + eye[3] * projection[12 + c];
+        const float w = clip[3];
+        if (!(w > 0.0f) || !(std::fabs(clip[0]) <= kInside * w) ||
+            !(std::fabs(clip[1]) <= kInside * w) || !(clip[2] >= (1.0f - kInside) * w) ||
+            !(clip[2] <= kInside * w))
+            return false;
+    }
+    return true;
+}
+
+bool DrawBatch::InsideViewport(const float* area, const uint8_t* vertices, size_t count,
+                               size_t stride) {
+    for (size_t v = 0; v < count; ++v) {
+        float p[4];
+        std::memcpy(p, vertices + v * stride, sizeof p);
+        if (!(p[0] >= area[0] + 1.0f && p[0] <= area[2] - 1.0f && p[1] >= area[1] + 1.0f &&
+              p[1] <= area[3] - 1.0f && p[2] >= 0.01f && p[2] <= 0.99f && p[3] > 0.0f))
+            return false;
+    }
     return true;
 }
 

@@ -55,10 +55,18 @@ class DrawBatch {
     // Strips and fans are drawn through indices; lists only when they come
     // with their own.
     static bool NeedsElements(GLenum mode, bool indexed);
-    // Whether a draw can be gathered at all: small enough, and its indices
-    // name only its own vertices.
-    static bool Accepts(size_t stride, size_t vertexCount, const uint16_t* indices,
+    // Whether a draw can be gathered at all: triangles, small enough, and
+    // its indices name only its own vertices.
+    static bool Accepts(GLenum mode, size_t stride, size_t vertexCount, const uint16_t* indices,
                         size_t indexCount);
+    // Whether every vertex lies well inside the clip volume (Direct3D's row
+    // vectors, z from 0 to w), with a margin that no rounding crosses.
+    static bool InsideClipVolume(const float* worldView, const float* projection,
+                                 const uint8_t* vertices, size_t count, size_t stride);
+    // The same for pre-transformed vertices: inside area (x0, y0, x1, y1)
+    // with depth from 0 to 1.
+    static bool InsideViewport(const float* area, const uint8_t* vertices, size_t count,
+                               size_t stride);
 
     // Whether a draw of this kind and size still joins the pending ones
     // (newMatrix: under a world x view of its own).
