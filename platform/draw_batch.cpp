@@ -57,7 +57,8 @@ bool DrawBatch::Accepts(GLenum mode, size_t stride, size_t vertexCount, const ui
 
 bool DrawBatch::InsideClipVolume(const float* worldView, const float* projection,
                                  const uint8_t* vertices, size_t count, size_t stride) {
-    constexpr float kInside = 0.98f;
+    // Far more than the rounding of two products, relative to what they sum.
+    constexpr float kMargin = 1e-4f;
     for (size_t v = 0; v < count; ++v) {
         float p[4] = {0, 0, 0, 1};
         std::memcpy(p, vertices + v * stride, 3 * sizeof(float));
@@ -69,9 +70,10 @@ bool DrawBatch::InsideClipVolume(const float* worldView, const float* projection
             clip[c] = eye[0] * projection[c] + eye[1] * projection[4 + c] +
                       eye[2] * projection[8 + c] + eye[3] * projection[12 + c];
         const float w = clip[3];
-        if (!(w > 0.0f) || !(std::fabs(clip[0]) <= kInside * w) ||
-            !(std::fabs(clip[1]) <= kInside * w) || !(clip[2] >= (1.0f - kInside) * w) ||
-            !(clip[2] <= kInside * w))
+        const float e =
+            kMargin * (std::fabs(clip[0]) + std::fabs(clip[1]) + std::fabs(clip[2]) + w);
+        if (!(w > 0.0f) || !(std::fabs(clip[0]) <= w - e) || !(std::fabs(clip[1]) <= w - e) ||
+            !(clip[2] >= e) || !(clip[2] <= w - e))
             return false;
     }
     return true;
@@ -82,8 +84,9 @@ bool DrawBatch::InsideViewport(const float* area, const uint8_t* vertices, size_
     for (size_t v = 0; v < count; ++v) {
         float p[4];
         std::memcpy(p, vertices + v * stride, sizeof p);
+        // Depth 0 and 1 lie exactly on the planes, which GL keeps.
         if (!(p[0] >= area[0] + 1.0f && p[0] <= area[2] - 1.0f && p[1] >= area[1] + 1.0f &&
-              p[1] <= area[3] - 1.0f && p[2] >= 0.01f && p[2] <= 0.99f && p[3] > 0.0f))
+              p[1] <= area[3] - 1.0f && p[2] >= 0.0f && p[2] <= 1.0f && p[3] > 0.0f))
             return false;
     }
     return true;

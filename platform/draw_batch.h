@@ -59,8 +59,8 @@ class DrawBatch {
     // its indices name only its own vertices.
     static bool Accepts(GLenum mode, size_t stride, size_t vertexCount, const uint16_t* indices,
                         size_t indexCount);
-    // Whether every vertex lies well inside the clip volume (Direct3D's row
-    // vectors, z from 0 to w), with a margin that no rounding crosses.
+    // Whether every vertex lies inside the clip volume (Direct3D's row
+    // vectors, z from 0 to w) by a margin that no rounding crosses.
     static bool InsideClipVolume(const float* worldView, const float* projection,
                                  const uint8_t* vertices, size_t count, size_t stride);
     // The same for pre-transformed vertices: inside area (x0, y0, x1, y1)
