@@ -28,8 +28,9 @@ class DrawBatch {
     static constexpr size_t kMaxVertices = 8192;
     static constexpr size_t kMaxIndices = 24576;
     // A draw larger than this goes to GL alone: its own set-up is small
-    // beside its vertices.
-    static constexpr size_t kMaxDrawVertices = 1024;
+    // beside its vertices, which merging would copy once more and test
+    // against the clip volume on the processor.
+    static constexpr size_t kMaxDrawVertices = 64;
     // The largest flexible vertex: XYZRHW, normal, reserved, two colours,
     // eight coordinate pairs.
     static constexpr size_t kMaxStride = 104;
