@@ -376,6 +376,8 @@ bool CalibrateBench(IDirect3DDevice7* device) {
         return false;
     }
     SetCalibrationStates(device, texture);
+    // The calibration times draw calls one by one, as the show makes them.
+    platform::SetDrawMerging(false);
     // Interleaved, so that whatever else the machine does falls on all three
     // alike; the first rounds build the shaders and are not counted.
     constexpr int kWarmUp = 5, kRounds = 40;
@@ -391,6 +393,7 @@ bool CalibrateBench(IDirect3DDevice7* device) {
         quads.push_back(q);
         draws.push_back(d);
     }
+    platform::SetDrawMerging(true);
     saved.Restore(device);
     texture->Release();
     Calibration& cal = gBench.calibration;

@@ -4,9 +4,12 @@
 // the next draw, for the groups that changed.
 #pragma once
 
+#include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/d3d7.h"
+#include "platform/draw_batch.h"
 #include "platform/raster_pacing.h"
 #include "platform/shaders.h"
 #include "platform/stream_ring.h"
@@ -35,6 +38,14 @@ class Device final : public Counted<IDirect3DDevice7> {
     // How the device hands its draws over to the rasteriser (tests turn it
     // on or off to compare).
     RasterPacing& Pacing() { return pacing_; }
+    // Hands the draws gathered so far to GL (draw_batch.h).
+    void FlushBatch();
+    // Before a state the pending draws were drawn with changes.
+    template <typename T>
+    void FlushIfDiffers(const T& now, const T& next) {
+        if (std::memcmp(&now, &next, sizeof(T)) != 0)
+            FlushBatch();
+    }
 
     HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
     HRESULT BeginScene() override;
@@ -75,6 +86,7 @@ class Device final : public Counted<IDirect3DDevice7> {
         GLuint vertexArray = 0;
         GLsizei stride = 0;
         int texCoordOffset = -1;
+        bool matrixIndex = false;  // each vertex followed by its matrix index
     };
     struct Light {
         D3DLIGHT7 light{};
@@ -83,7 +95,8 @@ class Device final : public Counted<IDirect3DDevice7> {
     };
 
     void SetDefaultStates();
-    const VertexLayout* LayoutFor(DWORD fvf);
+    // matrixIndex: the widened vertices of merged draws (draw_batch.h).
+    const VertexLayout* LayoutFor(DWORD fvf, bool matrixIndex = false);
     GLuint StreamVertices(const void* data, size_t bytes, GLsizei stride, GLint* first);
     GLintptr StreamIndices(const WORD* indices, size_t count);
     // Draws indexed vertices that start at vertex first of the ring; false when
@@ -107,6 +120,19 @@ class Device final : public Counted<IDirect3DDevice7> {
     void Stamp(UniformGroup group);
     HRESULT Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices, DWORD vertexCount,
                    const WORD* indices, DWORD indexCount);
+    // Hands one draw of the vertex ring's kind to GL, or to the pending batch.
+    HRESULT Emit(GLenum mode, const VertexLayout& layout, const uint8_t* vertices,
+                 DWORD vertexCount, const WORD* indices, DWORD indexCount);
+    // Takes the draw into the pending batch (flushing one it cannot join);
+    // false when it is to be drawn alone.
+    bool Merge(GLenum mode, const VertexLayout& layout, const uint8_t* vertices, DWORD vertexCount,
+               const WORD* indices, DWORD indexCount);
+    // Whether GL surely clips none of the draw's vertices (world x view
+    // brought up to date first).
+    bool SurelyUnclipped(const VertexLayout& layout, const uint8_t* vertices, DWORD vertexCount);
+    // The batched variant of the current program, with its uniforms sent.
+    bool UseBatchedProgram();
+    void DrawGathered(const VertexLayout& layout);
     // With WRAP0 the triangles are written out one by one with their texture
     // coordinates moved the short way round; so are flat-shaded triangles where
     // GL takes the last vertex's colour, with Direct3D's first vertex last.
@@ -171,9 +197,11 @@ class Device final : public Counted<IDirect3DDevice7> {
     bool keyDirty_ = true;
     ShaderProgram* program_ = nullptr;
     ProgramKey key_;
-    std::vector<VertexLayout> layouts_;
+    // A deque: draws hold a layout while a flush may add another.
+    std::deque<VertexLayout> layouts_;
     StreamRing vertexRing_, indexRing_;
     RasterPacing pacing_;
+    DrawBatch batch_;
     GLuint sampler_ = 0;
     GLenum polygonMode_ = gl::kPolygonFill;
     std::vector<uint8_t> scratch_;   // WRAP0 expansion, kept between draws

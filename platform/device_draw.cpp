@@ -230,6 +230,7 @@ HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR co
                       DWORD stencil) {
     LOCKSTEP_TRACE("Clear(%u, %p, 0x%x, 0x%08x, %g, %u)", rectCount, static_cast<void*>(rects),
                    flags, color, static_cast<double>(z), stencil);
+    FlushBatch();
     gl::MakeCurrent();
     gl::StateCache& c = gl::Cache();
     GLuint framebuffer = target_->Framebuffer();
@@ -293,9 +294,9 @@ HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR co
     return D3D_OK;
 }
 
-const Device::VertexLayout* Device::LayoutFor(DWORD fvf) {
+const Device::VertexLayout* Device::LayoutFor(DWORD fvf, bool matrixIndex) {
     for (const VertexLayout& layout : layouts_)
-        if (layout.fvf == fvf)
+        if (layout.fvf == fvf && layout.matrixIndex == matrixIndex)
             return &layout;
     const DWORD position = fvf & 0x00E;
     if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW)
@@ -324,7 +325,8 @@ const Device::VertexLayout* Device::LayoutFor(DWORD fvf) {
     if (texCount > 0)
         layout.texCoordOffset = offset;
     offset += texCount * 8;
-    layout.stride = offset;
+    layout.matrixIndex = matrixIndex;
+    layout.stride = offset + (matrixIndex ? 4 : 0);
     glGenVertexArrays(1, &layout.vertexArray);
     gl::StateCache& c = gl::Cache();
     c.BindVertexArray(layout.vertexArray);
@@ -355,6 +357,10 @@ const Device::VertexLayout* Device::LayoutFor(DWORD fvf) {
         glEnableVertexAttribArray(kAttributeTexCoord);
         glVertexAttribPointer(kAttributeTexCoord, 2, GL_FLOAT, GL_FALSE, layout.stride,
                               at(layout.texCoordOffset));
+    }
+    if (matrixIndex) {
+        glEnableVertexAttribArray(kAttributeMatrix);
+        glVertexAttribPointer(kAttributeMatrix, 1, GL_FLOAT, GL_FALSE, layout.stride, at(offset));
     }
     layouts_.push_back(layout);
     return &layouts_.back();
@@ -869,10 +875,20 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
         !gl::kFirstVertexProvokes && renderStates_[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
     if (triangles && (wrapped || lastVertexFlat))
         return SubmitTriangles(type, *layout, vertices, vertexCount, indices, indexCount);
-    if (!Prepare(*layout))
+    return Emit(mode, *layout, vertices, vertexCount, indices, indexCount);
+}
+
+HRESULT Device::Emit(GLenum mode, const VertexLayout& layout, const uint8_t* vertices,
+                     DWORD vertexCount, const WORD* indices, DWORD indexCount) {
+    target_->MarkDrawn();
+    if (Merge(mode, layout, vertices, vertexCount, indices, indexCount)) {
+        CountDraw();
+        return D3D_OK;
+    }
+    if (!Prepare(layout))
         return DDERR_GENERIC;
     GLint first = 0;
-    if (!StreamVertices(vertices, static_cast<size_t>(vertexCount) * layout->stride, layout->stride,
+    if (!StreamVertices(vertices, static_cast<size_t>(vertexCount) * layout.stride, layout.stride,
                         &first))
         return DDERR_GENERIC;
     if (indices != nullptr) {
@@ -882,8 +898,8 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
         glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
     }
     CountDraw();
+    CountGlDraw();
     pacing_.AfterDraw(indices != nullptr ? indexCount : vertexCount);
-    target_->MarkDrawn();
     return D3D_OK;
 }
 
@@ -983,17 +999,7 @@ HRESULT Device::SubmitTriangles(D3DPRIMITIVETYPE type, const VertexLayout& layou
     }
     if (written == 0)
         return D3D_OK;
-    if (!Prepare(layout))
-        return DDERR_GENERIC;
-    GLint first = 0;
-    if (!StreamVertices(scratch_.data(), static_cast<size_t>(written) * 3 * stride, layout.stride,
-                        &first))
-        return DDERR_GENERIC;
-    glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(written * 3));
-    CountDraw();
-    pacing_.AfterDraw(static_cast<size_t>(written) * 3);
-    target_->MarkDrawn();
-    return D3D_OK;
+    return Emit(GL_TRIANGLES, layout, scratch_.data(), written * 3, nullptr, 0);
 }
 
 }  // namespace platform

@@ -104,6 +104,7 @@ Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
 }
 
 Device::~Device() {
+    FlushBatch();
     gl::MakeCurrent();
     gl::StateCache& c = gl::Cache();
     c.UseProgram(0);
@@ -205,6 +206,7 @@ HRESULT Device::BeginScene() {
 
 HRESULT Device::EndScene() {
     LOCKSTEP_TRACE("EndScene");
+    FlushBatch();
     inScene_ = false;
     return D3D_OK;
 }
@@ -215,6 +217,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
         return DDERR_INVALIDPARAMS;
     if (renderStates_[state] == value)
         return D3D_OK;
+    FlushBatch();
     renderStates_[state] = value;
     switch (state) {
         case D3DRENDERSTATE_LIGHTING:
@@ -262,6 +265,8 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
     LOCKSTEP_TRACE("SetTextureStageState(%u, %u, %u)", stage, static_cast<unsigned>(state), value);
     if (stage >= D3DMAXTEXTURESTAGES || state >= D3DTSS_COUNT)
         return DDERR_INVALIDPARAMS;
+    if (stage == 0)
+        FlushBatch();
     stageStates_[stage][state] = value;
     if (state == D3DTSS_ADDRESS) {
         stageStates_[stage][D3DTSS_ADDRESSU] = value;
@@ -304,6 +309,7 @@ HRESULT Device::SetTexture(DWORD stage, LPDIRECTDRAWSURFACE7 texture) {
         return DDERR_INVALIDPARAMS;
     if (surface == textures_[stage])
         return D3D_OK;
+    FlushBatch();
     if (surface != nullptr)
         surface->AddRef();
     if (textures_[stage] != nullptr)
@@ -333,10 +339,12 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX matrix) {
             dirty_ |= kDirtyWorldView;
             return D3D_OK;
         case D3DTRANSFORMSTATE_VIEW:
+            FlushIfDiffers(view_, *matrix);
             view_ = *matrix;
             dirty_ |= kDirtyWorldView | kDirtyLights | kDirtyClipPlanes;
             return D3D_OK;
         case D3DTRANSFORMSTATE_PROJECTION:
+            FlushIfDiffers(projection_, *matrix);
             projection_ = *matrix;
             dirty_ |= kDirtyProjection;
             return D3D_OK;
@@ -365,6 +373,7 @@ HRESULT Device::SetMaterial(LPD3DMATERIAL7 material) {
     LOCKSTEP_TRACE("SetMaterial");
     if (material == nullptr)
         return DDERR_INVALIDPARAMS;
+    FlushIfDiffers(material_, *material);
     material_ = *material;
     dirty_ |= kDirtyLighting;
     return D3D_OK;
@@ -383,6 +392,9 @@ HRESULT Device::SetLight(DWORD index, LPD3DLIGHT7 light) {
         return DDERR_INVALIDPARAMS;
     if (index >= lights_.size())
         lights_.resize(index + 1);
+    if (!lights_[index].set)
+        FlushBatch();
+    FlushIfDiffers(lights_[index].light, *light);
     lights_[index].light = *light;
     lights_[index].set = true;
     dirty_ |= kDirtyLights;
@@ -403,6 +415,8 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
     if (index >= lights_.size())
         lights_.resize(index + 1);
     Light& l = lights_[index];
+    if (!l.set || l.enabled != (enable != FALSE))
+        FlushBatch();
     if (!l.set) {
         // Enabling a light never set gives Direct3D's default: a white
         // directional light shining along +z.
@@ -427,6 +441,7 @@ HRESULT Device::SetViewport(LPD3DVIEWPORT7 viewport) {
         viewport->dwX + viewport->dwWidth > target_->width ||
         viewport->dwY + viewport->dwHeight > target_->height)
         return DDERR_INVALIDPARAMS;
+    FlushIfDiffers(viewport_, *viewport);
     viewport_ = *viewport;
     dirty_ |= kDirtyViewport;
     return D3D_OK;
@@ -443,6 +458,8 @@ HRESULT Device::SetClipPlane(DWORD index, D3DVALUE* plane) {
     LOCKSTEP_TRACE("SetClipPlane(%u)", index);
     if (index >= D3DMAXUSERCLIPPLANES || plane == nullptr)
         return DDERR_INVALIDPARAMS;
+    if (std::memcmp(clipPlanes_[index], plane, sizeof(clipPlanes_[index])) != 0)
+        FlushBatch();
     std::memcpy(clipPlanes_[index], plane, sizeof(clipPlanes_[index]));
     dirty_ |= kDirtyClipPlanes;
     return D3D_OK;
@@ -483,6 +500,7 @@ HRESULT Device::SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD flags) {
         return DDERR_INVALIDPARAMS;
     if (surface == target_)
         return D3D_OK;
+    FlushBatch();
     surface->AddRef();
     target_->RefreshSampledCopy();
     target_->Release();

@@ -1,5 +1,6 @@
 #include "platform/frame_measure.h"
 
+#include "platform/draw_batch.h"
 #include "platform/gl_context.h"
 
 namespace platform {
@@ -17,6 +18,7 @@ void CountDraw() {
 }
 
 void FinishRendering() {
+    FlushPendingDraws();
     gl::MakeCurrent();
     glFinish();
 }
@@ -29,6 +31,7 @@ FragmentCounter::~FragmentCounter() {
 }
 
 void FragmentCounter::Begin() {
+    FlushPendingDraws();
     gl::MakeCurrent();
     if (query_ == 0) {
         target_ = gl::FragmentCountQuery();
@@ -42,6 +45,7 @@ void FragmentCounter::Begin() {
 void FragmentCounter::End() {
     if (query_ == 0)
         return;
+    FlushPendingDraws();
     gl::MakeCurrent();
     glEndQuery(target_);
 }

@@ -12,6 +12,14 @@ uint64_t DrawCount();
 // Called by the device for every draw call it makes.
 void CountDraw();
 
+// GL draw calls the device has made: fewer than DrawCount where draws were
+// merged (draw_batch.h).
+uint64_t GlDrawCount();
+void CountGlDraw();
+// Merging draws on (the default) or off: the bench's calibration times draw
+// calls one by one, and tests compare the two.
+void SetDrawMerging(bool on);
+
 // Returns once GL has drawn everything asked of it so far.
 void FinishRendering();
 

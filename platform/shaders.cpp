@@ -20,7 +20,8 @@ namespace {
 
 // Vertex word: bit 0 transformed, 1 normal, 2 diffuse, 3 specular, 4 lighting,
 // 5 specular enable, 6 local viewer, 7 normalize, 8-15 material sources (2 bits
-// each), 16-19 light count, 20-35 light types (2 bits each), 36-43 clip mask.
+// each), 16-19 light count, 20-35 light types (2 bits each), 36-43 clip mask,
+// 44 batched.
 // Fragment word: bit 0 texture, 1 flat, 2 colour key, 3 add specular, 4-8
 // colour op, 9-14 and 15-20 its arguments, 21-25 alpha op, 26-31 and 32-37 its
 // arguments, 38-40 and 41-43 address U and V, 44-47 alpha func.
@@ -60,6 +61,15 @@ uniform vec4 uLightAmbient[8];
 uniform vec4 uLightAttenuation[8];  // a0, a1, a2, falloff
 uniform vec2 uLightSpot[8];         // cos(theta / 2), cos(phi / 2)
 uniform vec4 uClipPlanes[8];        // camera space
+#if BATCHED
+// A merged draw's matrices, each vertex naming its own: the same product as
+// uWorldView gives the draw alone.
+layout(location = 5) in float aMatrix;
+uniform mat4 uWorldViews[BATCH_MATRICES];
+#define WORLD_VIEW uWorldViews[int(aMatrix)]
+#else
+#define WORLD_VIEW uWorldView
+#endif
 
 out vec4 vDiffuse;
 out vec4 vSpecular;
@@ -140,7 +150,7 @@ void main() {
     vec4 color = diffuse;
     vec4 specularColor = specular;
 #else
-    vec4 eye = uWorldView * vec4(aPosition.xyz, 1.0);
+    vec4 eye = WORLD_VIEW * vec4(aPosition.xyz, 1.0);
     vec4 clip = uProjection * eye;
     // Direct3D keeps z in [0, w] and y up; the target stores rows top first.
     clip.z = 2.0 * clip.z - clip.w;
@@ -320,6 +330,8 @@ std::string VertexSource(const VertexVariant& v) {
     Define(&s, "SOURCE_AMBIENT", v.materialSource[2]);
     Define(&s, "SOURCE_EMISSIVE", v.materialSource[3]);
     Define(&s, "CLIP_COUNT", clipCount);
+    Define(&s, "BATCHED", v.batched);
+    Define(&s, "BATCH_MATRICES", kBatchMatrices);
     std::string body = kVertexShader;
     // Planes below the highest enabled one but not enabled themselves are
     // written as inside: their GL_CLIP_DISTANCEi stays disabled, and a
@@ -400,6 +412,7 @@ ProgramKey PackKey(const VertexVariant& v, const FragmentVariant& f) {
     for (int i = 0; i < kMaxLights; ++i)
         Put(&w, v.lightType[i], 20 + 2 * i, 2);
     Put(&w, v.clipMask, 36, 8);
+    Put(&w, v.batched, 44, 1);
     uint64_t& g = key.fragment;
     Put(&g, f.texture, 0, 1);
     Put(&g, f.flat, 1, 1);
@@ -433,6 +446,7 @@ VertexVariant UnpackVertex(uint64_t w) {
     for (int i = 0; i < kMaxLights; ++i)
         v.lightType[i] = static_cast<uint8_t>(Bits(w, 20 + 2 * i, 2));
     v.clipMask = static_cast<uint8_t>(Bits(w, 36, 8));
+    v.batched = Bits(w, 44, 1) != 0;
     return v;
 }
 
@@ -500,6 +514,7 @@ bool BuildShaderProgram(const ProgramKey& key, ShaderProgram* p) {
     p->lightAttenuation = at("uLightAttenuation");
     p->lightSpot = at("uLightSpot");
     p->clipPlanes = at("uClipPlanes");
+    p->worldViews = at("uWorldViews");
     p->texture = at("uTexture");
     p->textureFactor = at("uTextureFactor");
     p->keyColor = at("uKeyColor");

@@ -25,10 +25,15 @@ enum VertexAttribute : GLuint {
     kAttributeDiffuse = 2,
     kAttributeSpecular = 3,
     kAttributeTexCoord = 4,
+    // Which of a merged draw's world x view matrices the vertex takes.
+    kAttributeMatrix = 5,
 };
 
 constexpr int kMaxLights = 8;
 constexpr int kMaxClipPlanes = 8;
+// World x view matrices one merged draw carries (draw_batch.h); with the
+// lights and planes it stays inside GL ES's 256 vertex uniform vectors.
+constexpr int kBatchMatrices = 32;
 
 // What a variant is, in canonical form: fields a variant does not read are
 // zero, so states that draw alike share one program.
@@ -47,6 +52,8 @@ struct VertexVariant {
     uint8_t lightCount = 0;
     uint8_t lightType[kMaxLights] = {};  // 1 point, 2 spot, 3 directional
     uint8_t clipMask = 0;                // CLIPPLANEENABLE, transformed only
+    // Each vertex names its world x view in uWorldViews (merged draws).
+    bool batched = false;
 };
 
 struct FragmentVariant {
@@ -100,6 +107,7 @@ struct ShaderProgram {
     GLint globalAmbient, lightPosition, lightDirection, lightDiffuse, lightSpecular, lightAmbient,
         lightAttenuation, lightSpot;
     GLint clipPlanes;
+    GLint worldViews;  // batched variants only
     // Fragment stage.
     GLint texture, textureFactor, keyColor, alphaRef;
     uint64_t stamps[kGroupCount] = {};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/draw_batch.h"
 #include "platform/stream_ring.h"
 #include "platform/stretch.h"
 
@@ -177,6 +178,7 @@ Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, D
       scale(deviceScale),
       samples_(sampleCount > 1 ? sampleCount : 0) {
     owner->AddRef();
+    FlushPendingDraws();
     gl::MakeCurrent();
     if (kind == SurfaceKind::ZBuffer) {
         glGenRenderbuffers(1, &depthBuffer);
@@ -238,6 +240,7 @@ void Surface::ClearToBlack(GLuint framebuffer) {
 }
 
 Surface::~Surface() {
+    FlushPendingDraws();
     gl::MakeCurrent();
     if (attachedZ_ != nullptr)
         attachedZ_->Release();
@@ -322,6 +325,7 @@ GLuint Surface::SampledTexture() {
 }
 
 void Surface::RefreshSampledCopy() {
+    FlushPendingDraws();
     if (sampledCopy_ == 0 || !drawnSinceCopy_)
         return;
     gl::MakeCurrent();
@@ -361,6 +365,7 @@ GLuint Surface::ResolvedFramebuffer() {
 }
 
 void Surface::ReadBack() {
+    FlushPendingDraws();
     if (!gpuNewer_ || !IsRenderTarget())
         return;
     gl::MakeCurrent();
@@ -380,6 +385,7 @@ void Surface::FillStore() {
 }
 
 void Surface::Upload(const RECT& area) {
+    FlushPendingDraws();
     if (texture_ == 0 || area.right <= area.left || area.bottom <= area.top)
         return;
     if (texelsPending_) {
@@ -422,6 +428,7 @@ void Surface::DropCpuCopy() {
 }
 
 void Surface::EnsureCpuCopy() {
+    FlushPendingDraws();
     if (!cpuDropped_)
         return;
     gl::MakeCurrent();
@@ -455,6 +462,7 @@ HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE7 attached) {
     auto* z = static_cast<Surface*>(attached);
     if (z == nullptr || z->kind != SurfaceKind::ZBuffer || !IsRenderTarget())
         return DDERR_INVALIDPARAMS;
+    FlushPendingDraws();
     if (z->samples_ != samples_) {
         gl::MakeCurrent();
         z->AllocateDepth(samples_);
@@ -716,6 +724,7 @@ Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, l
 }
 
 void PresentBackBuffer(Surface* backBuffer) {
+    FlushPendingDraws();
     gl::MakeCurrent();
     CloseStreamFrames();
     SDL_Window* window = gl::PresentWindow();
