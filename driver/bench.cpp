@@ -376,8 +376,10 @@ bool CalibrateBench(IDirect3DDevice7* device) {
         return false;
     }
     SetCalibrationStates(device, texture);
-    // The calibration times draw calls one by one, as the show makes them.
+    // The calibration times draw calls one by one, as the show makes them,
+    // and the rasteriser's own cost without the device's hand-overs.
     platform::SetDrawMerging(false);
+    platform::SetRasterPacing(false);
     // Interleaved, so that whatever else the machine does falls on all three
     // alike; the first rounds build the shaders and are not counted.
     constexpr int kWarmUp = 5, kRounds = 40;
@@ -394,6 +396,7 @@ bool CalibrateBench(IDirect3DDevice7* device) {
         draws.push_back(d);
     }
     platform::SetDrawMerging(true);
+    platform::SetRasterPacing(true);
     saved.Restore(device);
     texture->Release();
     Calibration& cal = gBench.calibration;

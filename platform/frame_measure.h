@@ -19,6 +19,10 @@ void CountGlDraw();
 // Merging draws on (the default) or off: the bench's calibration times draw
 // calls one by one, and tests compare the two.
 void SetDrawMerging(bool on);
+// Handing draws over to a software rasteriser mid-frame (raster_pacing.h) on
+// (the default) or off: the calibration times the draws' own cost, not the
+// hand-overs'.
+void SetRasterPacing(bool on);
 
 // Returns once GL has drawn everything asked of it so far.
 void FinishRendering();

@@ -1,5 +1,6 @@
 #include "platform/raster_pacing.h"
 
+#include "platform/frame_measure.h"
 #include "platform/gl_api.h"
 
 namespace platform {
@@ -11,7 +12,13 @@ namespace {
 constexpr size_t kDrawWork = 32;
 constexpr size_t kWorkBeforeHandOver = 512;
 
+bool gPacingAllowed = true;
+
 }  // namespace
+
+void SetRasterPacing(bool on) {
+    gPacingAllowed = on;
+}
 
 RasterPacing::~RasterPacing() {
     Stop();
@@ -40,7 +47,7 @@ bool RasterPacing::RasteriserIdle() {
 }
 
 void RasterPacing::AfterDraw(size_t vertices) {
-    if (!on_)
+    if (!on_ || !gPacingAllowed)
         return;
     work_ += vertices + kDrawWork;
     if (work_ < kWorkBeforeHandOver || !RasteriserIdle())
