@@ -1,6 +1,9 @@
 #include "driver/driver.h"
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -207,6 +210,15 @@ bool StartSound() {
     return FSOUND_Init(44100, 16, 0) != FALSE;
 }
 
+// A load leaves its decode and stretch buffers freed in the heap, which glibc
+// keeps resident for whatever comes next: handed back, the show runs with
+// only what it holds. Once per load, never per frame.
+void HandFreedMemoryBack() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 HRESULT ResetDisplay(HWND window) {
@@ -219,6 +231,7 @@ HRESULT ResetDisplay(HWND window) {
         ReleaseDisplay();
         return E_FAIL;
     }
+    HandFreedMemoryBack();
     return D3D_OK;
 }
 
