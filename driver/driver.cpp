@@ -1,9 +1,6 @@
 #include "driver/driver.h"
 
 #include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -210,15 +207,6 @@ bool StartSound() {
     return FSOUND_Init(44100, 16, 0) != FALSE;
 }
 
-// A load leaves its decode and stretch buffers freed in the heap, which glibc
-// keeps resident for whatever comes next: handed back, the show runs with
-// only what it holds. Once per load, never per frame.
-void HandFreedMemoryBack() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 }  // namespace
 
 HRESULT ResetDisplay(HWND window) {
@@ -231,7 +219,6 @@ HRESULT ResetDisplay(HWND window) {
         ReleaseDisplay();
         return E_FAIL;
     }
-    HandFreedMemoryBack();
     return D3D_OK;
 }
 
