@@ -236,27 +236,25 @@ TEST_F(BatchTest, TextureWrittenBetweenDrawsIsSeenOnlyByTheLaterOnes) {
     LPDIRECTDRAWSURFACE7 texture =
         CreateTexture(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u), false);
     ASSERT_NE(texture, nullptr);
-    const Sequence sequence = [texture](BatchTest* t) {
-        t->Dev()->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-        t->Dev()->SetTexture(0, texture);
-        t->World(-0.5f, 0.0f, 0.3f);
-        t->Square(D3DPT_TRIANGLESTRIP, false, 0xFFFFFFFFu);
+    auto fill = [texture](uint32_t colour) {
         DDSURFACEDESC2 locked = EmptyDesc();
         ASSERT_EQ(texture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 2; ++x)
                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.lpSurface) +
-                                            y * locked.lPitch)[x] = 0xFF0000FFu;
+                                            y * locked.lPitch)[x] = colour;
         texture->Unlock(nullptr);
+    };
+    const Sequence sequence = [texture, fill](BatchTest* t) {
+        t->Dev()->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+        t->Dev()->SetTexture(0, texture);
+        t->World(-0.5f, 0.0f, 0.3f);
+        t->Square(D3DPT_TRIANGLESTRIP, false, 0xFFFFFFFFu);
+        fill(0xFF0000FFu);
         t->World(0.5f, 0.0f, 0.3f);
         t->Square(D3DPT_TRIANGLESTRIP, false, 0xFFFFFFFFu);
         // Red again for the next run.
-        ASSERT_EQ(texture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x)
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.lpSurface) +
-                                            y * locked.lPitch)[x] = 0xFFFF0000u;
-        texture->Unlock(nullptr);
+        fill(0xFFFF0000u);
         t->Dev()->SetTexture(0, nullptr);
     };
     const Run separate = Draw(sequence, false);
