@@ -345,11 +345,8 @@ int StartShow(const RunOptions& options) {
         platform::SetDisplayOptions({.windowed = false, .hidden = true});
         platform::UseVirtualClock(0);
     } else if (options.record) {
-        std::string music = platform::ResolveDataPath(kMusicPath);
-        if (music.empty()) {
-            platform::Report(platform::FileSubject(kMusicPath), "no music to record");
-            return 1;
-        }
+        // A missing or unreadable file is said by the music's own opening.
+        const std::string music = platform::LookUpDataPath(kMusicPath);
         RecordSettings settings{options.recordPath, options.framesPerSecond, options.startMs,
                                 options.recordToMs};
         gRecord.recording = std::make_unique<Recording>();

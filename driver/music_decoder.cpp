@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/video_encoder.h"
+#include "platform/open_for_reading.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,6 +28,19 @@ constexpr size_t kCompactAfter = 1 << 16;
 bool MusicDecoder::Open(const std::string& path, int sampleRate, std::string* error) {
     path_ = path;
     sampleRate_ = sampleRate;
+    // The file's own trouble is said as it is, before the decoder's words for
+    // it ("Invalid argument" for an empty file).
+    {
+        platform::ReadableFile file = platform::OpenForReading(path);
+        if (!file) {
+            *error = "cannot be opened: " + file.Reason();
+            return false;
+        }
+        if (file.Size() == 0) {
+            *error = "empty (0 bytes): no music in it";
+            return false;
+        }
+    }
     int code = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
     if (code < 0)
         return Fail(error, "cannot open", code);

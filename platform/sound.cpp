@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/fmod.h"
 #include "platform/mmsystem.h"
+#include "platform/open_for_reading.h"
 
 struct FSOUND_STREAM {
     std::string path;
@@ -162,11 +162,17 @@ FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
         SetError("the sound library is not started");
         return nullptr;
     }
-    std::string resolved = platform::ResolveDataPath(path);
-    if (resolved.empty()) {
-        SetError("no such file");
+    platform::ReadableFile file = platform::OpenDataFileForReading(path);
+    if (!file) {
+        SetError("%s", file.Reason().c_str());
         return nullptr;
     }
+    if (file.Size() == 0) {
+        SetError("empty (0 bytes)");
+        return nullptr;
+    }
+    const std::string resolved = file.Path();
+    file.Close();
     auto* stream = new FSOUND_STREAM{resolved, nullptr};
     if (gMixerOpen) {
         stream->music = Mix_LoadMUS(resolved.c_str());
@@ -175,12 +181,6 @@ FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
             delete stream;
             return nullptr;
         }
-    } else if (std::FILE* f = std::fopen(resolved.c_str(), "rb")) {
-        std::fclose(f);
-    } else {
-        SetError("cannot be read");
-        delete stream;
-        return nullptr;
     }
     gStreams.push_back(stream);
     return stream;

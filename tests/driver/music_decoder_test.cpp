@@ -124,4 +124,28 @@ TEST(MusicDecoder, PastTheEndIsSilenceAndBadFilesSayWhy) {
     EXPECT_FALSE(error.empty());
 }
 
+// What stands where the music should be is said as it is, not in the
+// decoder's words ("Invalid argument" for an empty file).
+TEST(MusicDecoder, MusicThatCannotBeReadSaysWhy) {
+    TemporaryFolder folder;
+    std::fclose(std::fopen("empty.mp3", "wb"));
+    std::filesystem::create_directory("folder.mp3");
+    std::filesystem::create_symlink("loop.mp3", "loop.mp3");
+    const struct {
+        const char* path;
+        const char* error;
+    } cases[] = {
+        {"empty.mp3", "empty (0 bytes): no music in it"},
+        {"folder.mp3", "cannot be opened: a folder, not a file"},
+        {"loop.mp3", "cannot be opened: Too many levels of symbolic links"},
+        {"missing.mp3", "cannot be opened: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        MusicDecoder music;
+        std::string error;
+        EXPECT_FALSE(music.Open(c.path, kRate, &error)) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+    }
+}
+
 }  // namespace

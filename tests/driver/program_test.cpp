@@ -170,6 +170,7 @@ TEST(Program, UnusableDataFolderIsRefusedUpFront) {
     fs::create_directories("foreign/pictures");
     std::ofstream("foreign/pictures/holiday.jpg") << "not the show's";
     std::ofstream("plain_file") << "a file, not a folder";
+    fs::create_symlink("loop", "loop");
     const std::string here = fs::current_path().string();
     struct Case {
         const char* environment;
@@ -184,11 +185,16 @@ TEST(Program, UnusableDataFolderIsRefusedUpFront) {
          "lockstep: " + here +
              "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
              "sync/sync.dat)\n"},
-        {"LOCKSTEP_DATA=missing", "", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"", "--data loop", "lockstep: " + here + "/loop: Too many levels of symbolic links\n"},
+        {"LOCKSTEP_DATA=missing", "",
+         "lockstep: " + here + "/missing: no such data folder (named by $LOCKSTEP_DATA)\n"},
         {"LOCKSTEP_DATA=foreign", "--frames 1 --out stills",
          "lockstep: " + here +
              "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
-             "sync/sync.dat)\n"},
+             "sync/sync.dat) (named by $LOCKSTEP_DATA)\n"},
+        {"LOCKSTEP_DATA=loop", "",
+         "lockstep: " + here +
+             "/loop: Too many levels of symbolic links (named by $LOCKSTEP_DATA)\n"},
     };
     for (const Case& c : cases) {
         Outcome o = RunProgram(std::string(kHeadless) + " " + c.environment, c.arguments);
