@@ -170,10 +170,10 @@ void ReadSyncFile(SyncEvent** head, const char* path) {
         if (!time.read || !id.read) {
             const int at = scan.Line();
             const std::string rest = scan.RestOfLine();
-            platform::Report(
-                subject,
-                "line %d is not two numbers (at \"%s\"); the %d entries before it are kept", at,
-                rest.c_str(), added);
+            platform::Report(subject,
+                             "line %d is not two numbers (at \"%s\"); reading stops, keeping "
+                             "the %d %s before it",
+                             at, rest.c_str(), added, added == 1 ? "entry" : "entries");
             stopped = true;
             break;
         }
@@ -189,8 +189,8 @@ void ReadSyncFile(SyncEvent** head, const char* path) {
         ++added;
     }
     if (std::ferror(file.get()) != 0)
-        platform::Report(subject, "read error: %s; the %d entries before it are kept",
-                         std::strerror(errno), added);
+        platform::Report(subject, "read error: %s; reading stops, keeping the %d %s before it",
+                         std::strerror(errno), added, added == 1 ? "entry" : "entries");
     else if (added == 0 && !stopped)
         platform::Report(subject, "holds no events; the show runs without its sync accents");
 }
