@@ -15,6 +15,7 @@
 #include "driver/interrupt.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
+#include "driver/short_music.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
 #include "parts/show_parts.h"
@@ -253,6 +254,8 @@ int RunFrame() {
         if (gStills.next >= gStills.timesMs.size())
             PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
     }
+    if (gDriver.stream)
+        CheckMusicEnd(gDriver.stream, kMusicPath);
     if (gDriver.ElapsedMs >= kShowEndMs)
         PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
     PostDueDisplayReset(gDriver.window, gDriver.ElapsedMs);

@@ -99,6 +99,7 @@ bool MusicDecoder::TakeFrame(std::string* error) {
                      right_.begin() + static_cast<std::ptrdiff_t>(at + drop));
         toDrop_ -= static_cast<int64_t>(drop);
     }
+    decoded_ += made - static_cast<int64_t>(drop);
     return true;
 }
 
@@ -172,8 +173,10 @@ bool MusicDecoder::Skip(int64_t count, std::string* error) {
             return false;
         const size_t have = std::min(static_cast<size_t>(std::min<int64_t>(count, kCompactAfter)),
                                      left_.size() - taken_);
-        if (have == 0)
+        if (have == 0) {
+            ranOut_ = true;
             return true;  // past the end: nothing more to skip
+        }
         taken_ += have;
         count -= static_cast<int64_t>(have);
         Compact();
@@ -187,6 +190,7 @@ bool MusicDecoder::Read(int count, std::vector<float>* left, std::vector<float>*
     if (!Fill(n, error))
         return false;
     const size_t have = std::min(n, left_.size() - taken_);
+    ranOut_ = ranOut_ || have < n;
     left->assign(left_.begin() + static_cast<std::ptrdiff_t>(taken_),
                  left_.begin() + static_cast<std::ptrdiff_t>(taken_ + have));
     right->assign(right_.begin() + static_cast<std::ptrdiff_t>(taken_),
@@ -207,4 +211,10 @@ void MusicDecoder::Close() {
     left_.clear();
     right_.clear();
     taken_ = 0;
+    ended_ = false;
+    ranOut_ = false;
+    decoded_ = 0;
+    firstPacket_ = true;
+    taggedDelay_ = false;
+    toDrop_ = 0;
 }

@@ -16,6 +16,7 @@
 #include "platform/fmod.h"
 #include "platform/mmsystem.h"
 #include "platform/open_for_reading.h"
+#include "platform/quiet_mpg123.h"
 
 struct FSOUND_STREAM {
     std::string path;
@@ -120,6 +121,7 @@ signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int flags) {
         return TRUE;
     }
     QuietAlsa();
+    platform::KeepMpg123Quiet();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SetError("no audio device (%s)", SDL_GetError());
         return FALSE;
@@ -244,6 +246,16 @@ namespace platform {
 
 const char* SoundError() {
     return gError.c_str();
+}
+
+bool MusicEnded(FSOUND_STREAM* stream, int* endMs) {
+    if (stream == nullptr || gPlaying != stream || stream->music == nullptr || !gMixerOpen ||
+        Mix_PlayingMusic() != 0)
+        return false;
+    // The decoder stays where it stopped: its position is the length it gave.
+    const double seconds = Mix_GetMusicPosition(stream->music);
+    *endMs = seconds > 0.0 ? static_cast<int>(seconds * 1000.0 + 0.5) : 0;
+    return true;
 }
 
 }  // namespace platform

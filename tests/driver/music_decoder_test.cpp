@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/files.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/recording_parts.h"
 
 namespace {
@@ -145,6 +147,45 @@ TEST(MusicDecoder, MusicThatCannotBeReadSaysWhy) {
         std::string error;
         EXPECT_FALSE(music.Open(c.path, kRate, &error)) << c.path;
         EXPECT_EQ(error, c.error) << c.path;
+    }
+}
+
+// Music that ends before the show is said once, with its length, whether the
+// end is met by the frames of a recording or by a start past it; music of the
+// length asked for is not.
+TEST(MusicDecoder, RecordingPastTheEndOfTheMusicSaysItsLengthOnce) {
+    namespace fs = std::filesystem;
+    const fs::path shown = fs::absolute(platform::DataFolder());
+    TemporaryFolder folder;
+    const fs::path data = "short_data";
+    fs::create_directories(data);
+    for (const auto& entry : fs::directory_iterator(shown))
+        if (entry.path().filename() != "muzik")
+            fs::create_directory_symlink(fs::absolute(entry.path()),
+                                         data / entry.path().filename());
+    fs::create_directories(data / "muzik");
+    WriteClick((data / "muzik" / "turb.mp3").string(), 100, true);  // one second
+    const std::string music = fs::absolute(data / "muzik" / "turb.mp3").lexically_normal().string();
+    const std::string said = "lockstep: " + music +
+                             ": warning: the music lasts only 1.00 s of the show's 290 s; the "
+                             "rest is silent\n";
+    const struct {
+        const char* range;
+        bool short_;
+    } cases[] = {
+        {"--from 0 --to 2", true}, {"--from 1.5 --to 2", true}, {"--from 0 --to 0.9", false}};
+    for (const auto& c : cases) {
+        test_support::Outcome o = test_support::RunProgram(
+            "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
+            "--data short_data --record show.mp4 --fps 10 " + std::string(c.range));
+        EXPECT_EQ(o.status, 0) << c.range << o.err;
+        const size_t at = o.err.find(said);
+        EXPECT_EQ(at != std::string::npos, c.short_) << c.range << o.err;
+        if (at != std::string::npos) {
+            EXPECT_EQ(o.err.find(said, at + 1), std::string::npos) << "said once: " << o.err;
+        }
+        EXPECT_TRUE(fs::exists("show.mp4")) << "the recording is made all the same";
+        fs::remove("show.mp4");
     }
 }
 
