@@ -121,7 +121,8 @@ int32_t StoredId(const Number& id) {
 class BadEntries {
   public:
     explicit BadEntries(const std::string& subject) : subject_(subject) {}
-    ~BadEntries() {
+    // The count of those that were not said one by one.
+    void SayTheRest() const {
         if (count_ > kEntriesSaid)
             platform::Report(subject_, "%d more entries are skipped or never fire",
                              count_ - kEntriesSaid);
@@ -188,6 +189,7 @@ void ReadSyncFile(SyncEvent** head, const char* path) {
         AddSyncEvent(head, static_cast<uint32_t>(time.magnitude), StoredId(id));
         ++added;
     }
+    bad.SayTheRest();
     if (std::ferror(file.get()) != 0)
         platform::Report(subject, "read error: %s; reading stops, keeping the %d %s before it",
                          std::strerror(errno), added, added == 1 ? "entry" : "entries");
