@@ -325,7 +325,7 @@ bool CalibrateBench(BenchRun* bench, IDirect3DDevice7* device) {
     bench->loadRssMb = PeakResidentMb();
     if (device == nullptr)
         return false;
-    std::fprintf(stderr, "lockstep: bench: calibrating\n");
+    std::fprintf(stderr, "lockstep: %s: calibrating\n", platform::kSubjectBench);
     SavedStates saved;
     saved.Save(device);
     IDirectDrawSurface7* texture = MakeCalibrationTexture(device);
@@ -401,7 +401,7 @@ void EndBenchFrame(BenchRun* bench, uint32_t elapsedMs) {
 int FinishBench(BenchRun* bench, const RunOptions& options) {
     bench->counter.reset();
     if (bench->frames.empty()) {
-        platform::Report("bench", "no frame was timed");
+        platform::Report(platform::kSubjectBench, "no frame was timed");
         return 1;
     }
     std::vector<BenchPartFigures> parts = PartFigures(*bench);

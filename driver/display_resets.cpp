@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/report.h"
+
 namespace {
 
 // A "Vm...: <n> kB" line of /proc/self/status; 0 when there is none.
@@ -32,10 +34,9 @@ void PostDueDisplayReset(DisplayResets* resets, HWND window, uint32_t elapsedMs)
         resets->posted = false;
         ++resets->done;
         std::fprintf(stderr,
-                     "lockstep: display: reset %d of %zu done at %u ms (resident %ld kB, peak %ld "
-                     "kB)\n",
-                     resets->done, resets->timesMs.size(), elapsedMs, StatusKilobytes("VmRSS"),
-                     StatusKilobytes("VmHWM"));
+                     "lockstep: %s: reset %d of %zu done at %u ms (resident %ld kB, peak %ld kB)\n",
+                     platform::kSubjectDisplay, resets->done, resets->timesMs.size(), elapsedMs,
+                     StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
     }
     if (resets->next >= resets->timesMs.size() || elapsedMs < resets->timesMs[resets->next])
         return;

@@ -99,14 +99,15 @@ void StartRunProgress(RunState& run) {
         case RunKind::kShow:
             return;
         case RunKind::kStills:
-            run.progress.Start("stills", options.fromMs,
+            run.progress.Start(platform::kSubjectStills, options.fromMs,
                                run.stills.timesMs.empty() ? 0 : run.stills.timesMs.back());
             return;
         case RunKind::kRecord:
-            run.progress.Start("recording", options.fromMs, run.record.recording->EndMs());
+            run.progress.Start(platform::kSubjectRecording, options.fromMs,
+                               run.record.recording->EndMs());
             return;
         case RunKind::kBench:
-            run.progress.Start("bench", options.fromMs, options.toMs);
+            run.progress.Start(platform::kSubjectBench, options.fromMs, options.toMs);
             return;
     }
 }
@@ -180,12 +181,12 @@ int EndRecording(RecordRun& record) {
 // The end of a stills run: what was left unwritten, and why.
 int EndStills(const StillsRun& stills, int status) {
     if (int signal = InterruptSignal(); signal != 0) {
-        platform::Report("stills", "interrupted after %zu of %zu frames", stills.written,
-                         stills.timesMs.size());
+        platform::Report(platform::kSubjectStills, "interrupted after %zu of %zu frames",
+                         stills.written, stills.timesMs.size());
         status = 128 + signal;
     }
     if (stills.written < stills.timesMs.size()) {
-        platform::Report("stills", "%zu of %zu frames were not written",
+        platform::Report(platform::kSubjectStills, "%zu of %zu frames were not written",
                          stills.timesMs.size() - stills.written, stills.timesMs.size());
         status = 1;
     }
@@ -303,7 +304,7 @@ int OpenWindow() {
     // Without a screen the show would play to nobody (SDL falls back on its
     // off-screen driver by itself).
     if (!platform::GetDisplayOptions().hidden && !platform::HaveDisplay())
-        return FailStartup("video",
+        return FailStartup(platform::kSubjectVideo,
                            "no display to show the picture on (neither DISPLAY nor "
                            "WAYLAND_DISPLAY leads to one); render without one with --frames "
                            "T1,T2,... --out DIR or --record");
@@ -317,13 +318,13 @@ int OpenWindow() {
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kWindowClassName;
     if (!RegisterClassA(&windowClass))
-        return FailStartup("window", "cannot register the window class");
+        return FailStartup(platform::kSubjectWindow, "cannot register the window class");
 
     gDriver.window = CreateWindowExA(
         0, kWindowClassName, kWindowTitle, WS_POPUP, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
         GetSystemMetrics(SM_CYFULLSCREEN), nullptr, nullptr, instance, nullptr);
     if (!gDriver.window)
-        return FailStartup("window", "cannot create the window");
+        return FailStartup(platform::kSubjectWindow, "cannot create the window");
     ShowWindow(gDriver.window, SW_SHOWNORMAL);
     // The window is shown from here on; this does not wait for a size message.
     gDriver.Active = 1;
@@ -344,8 +345,9 @@ int OpenMusic(const RunOptions& options) {
     if (options.kind != RunKind::kShow || options.mute)
         return kStarted;
     if (!StartSound())
-        return FailStartup("sound", std::string("cannot start: ") + platform::SoundError() +
-                                        "; --mute plays the show without sound");
+        return FailStartup(platform::kSubjectSound, std::string("cannot start: ") +
+                                                        platform::SoundError() +
+                                                        "; --mute plays the show without sound");
     gDriver.stream = FSOUND_Stream_OpenMpeg(kMusicPath, 0);
     if (!gDriver.stream)
         return FailStartup(platform::FileSubject(kMusicPath),
@@ -355,9 +357,10 @@ int OpenMusic(const RunOptions& options) {
 
 int SetUpDisplay(RunState& run) {
     if (FAILED(ResetDisplay(gDriver.window)))
-        return FailStartup("display", "the set-up failed (log.txt shows how far it came)");
+        return FailStartup(platform::kSubjectDisplay,
+                           "the set-up failed (log.txt shows how far it came)");
     if (run.Is(RunKind::kBench) && !CalibrateBench(&run.bench, DisplayDevice()))
-        return FailStartup("bench", "cannot calibrate (no device or no texture)");
+        return FailStartup(platform::kSubjectBench, "cannot calibrate (no device or no texture)");
     return kStarted;
 }
 
@@ -371,7 +374,7 @@ void BeginRun(RunState& run) {
     if (options.fromMs > 0) {
         run.catchUp = CatchUpRun{true, CatchUpRenderFromMs(options.fromMs)};
         platform::UseVirtualClock(0);
-        run.progress.Start("reaching the start", 0, options.fromMs);
+        run.progress.Start(platform::kSubjectCatchUp, 0, options.fromMs);
     } else {
         StartRunProgress(run);
     }
@@ -455,7 +458,7 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                     gDriver.DisplayReady = 0;
                     if (FAILED(ResetDisplay(window))) {
                         gDriver.RebuildFailed = 1;
-                        platform::Report("display",
+                        platform::Report(platform::kSubjectDisplay,
                                          "the rebuild after a restore failed (log.txt "
                                          "shows how far it came)");
                         DestroyWindow(window);
