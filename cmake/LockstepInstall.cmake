@@ -5,7 +5,6 @@
 # that tree. The paths below are those the program searches, so they are fixed
 # rather than taken from GNUInstallDirs.
 
-find_program(LOCKSTEP_HELP2MAN help2man REQUIRED)
 find_program(LOCKSTEP_GZIP gzip REQUIRED)
 set(LOCKSTEP_MAINTAINER "Lockstep developers <lockstep@example.org>")
 set(LOCKSTEP_PACKAGING_SOURCE ${PROJECT_SOURCE_DIR}/packaging)
@@ -21,16 +20,18 @@ add_custom_command(OUTPUT ${LOCKSTEP_ICON_FILES}
   DEPENDS lockstep-content
   COMMENT "Painting the desktop icons")
 
-# The manual page is the program's own --help and --version with the sections
-# of lockstep.h2m added, so it cannot fall behind the options. Debian wants
-# manual pages and the changelog compressed without a time stamp.
+# The manual page is written from the program's own option table and words
+# (driver/manual_page.cpp) with the sections of lockstep-sections.roff after
+# them, so it cannot fall behind the options. Dated like the changelog. Debian
+# wants manual pages and the changelog compressed without a time stamp.
 set(LOCKSTEP_MANUAL ${LOCKSTEP_PACKAGING_BINARY}/lockstep.6)
+string(TIMESTAMP LOCKSTEP_MANUAL_DATE "%Y-%m-%d" UTC)
 add_custom_command(OUTPUT ${LOCKSTEP_MANUAL} ${LOCKSTEP_MANUAL}.gz
-  COMMAND ${LOCKSTEP_HELP2MAN} --no-info --section=6 --include=${LOCKSTEP_PACKAGING_SOURCE}/lockstep.h2m
-    --output=${LOCKSTEP_MANUAL} $<TARGET_FILE:lockstep>
+  COMMAND lockstep-manual ${LOCKSTEP_PACKAGING_SOURCE}/lockstep-sections.roff
+    ${LOCKSTEP_MANUAL_DATE} ${LOCKSTEP_MANUAL}
   COMMAND ${LOCKSTEP_GZIP} -9nfk ${LOCKSTEP_MANUAL}
-  DEPENDS lockstep ${LOCKSTEP_PACKAGING_SOURCE}/lockstep.h2m
-  COMMENT "Writing the manual page from lockstep --help")
+  DEPENDS lockstep-manual ${LOCKSTEP_PACKAGING_SOURCE}/lockstep-sections.roff
+  COMMENT "Writing the manual page from the option table")
 
 # Dated by SOURCE_DATE_EPOCH when it is set, so the package can be rebuilt alike.
 string(TIMESTAMP LOCKSTEP_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)

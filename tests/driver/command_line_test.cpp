@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "driver/command_line.h"
@@ -258,12 +259,76 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
     }
 }
 
-TEST(CommandLine, UsageNamesEveryOption) {
-    std::string usage = UsageText();
-    for (const char* option : {"--help", "--version", "--windowed", "--data", "--frames", "--out",
-                               "--step", "--record", "--fps", "--from", "--to", "--start",
-                               "A:B:STEP", "default 60", "default 290", "--bench", "--json"})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
+// "-h, --help", "--scale N|auto": how the help shows an option's names.
+std::string Term(const CommandLineOption& option) {
+    std::string term;
+    if (option.shortName != nullptr)
+        term += std::string(option.shortName) + ", ";
+    term += option.name;
+    if (option.value != nullptr)
+        term += std::string(" ") + option.value;
+    return term;
+}
+
+// Runs of blanks and line breaks as one space, so that wrapped text compares
+// with the unwrapped text it came from.
+std::string Collapsed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+TEST(CommandLine, UsageListsEveryOptionOfTheTableWithAllItsHelp) {
+    const std::string usage = UsageText();
+    const auto options = CommandLineOptions();
+    ASSERT_FALSE(options.empty());
+    for (size_t i = 0; i < options.size(); ++i) {
+        // Each entry starts a line of its own, and runs to the next entry.
+        const std::string term = "\n  " + Term(options[i]) + " ";
+        const size_t at = usage.find(term);
+        ASSERT_NE(at, std::string::npos) << Term(options[i]);
+        const size_t end = i + 1 < options.size()
+                               ? usage.find("\n  " + Term(options[i + 1]) + " ", at)
+                               : usage.find("\n\n", at);
+        ASSERT_NE(end, std::string::npos) << Term(options[i]) << " is out of the table's order";
+        EXPECT_EQ(Collapsed(usage.substr(at + term.size(), end - at - term.size())),
+                  options[i].help)
+            << Term(options[i]);
+    }
+    for (const char* words : {"A:B:STEP", "default 60", "default 290", "Exit status:"})
+        EXPECT_NE(usage.find(words), std::string::npos) << words;
+}
+
+TEST(CommandLine, UsageFitsEightyColumns) {
+    const std::string usage = UsageText();
+    size_t start = 0, lines = 0;
+    while (start < usage.size()) {
+        const size_t end = usage.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "the last line is not ended";
+        EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+        start = end + 1;
+        ++lines;
+    }
+    EXPECT_GT(lines, CommandLineOptions().size());
+}
+
+TEST(CommandLine, EveryOptionOfTheTableIsKnownByEachOfItsNames) {
+    for (const CommandLineOption& option : CommandLineOptions()) {
+        for (const char* name : {option.name, option.shortName}) {
+            if (name == nullptr)
+                continue;
+            CommandLine line = option.value != nullptr ? Parse({name, "x"}) : Parse({name});
+            EXPECT_EQ(line.error.find("unknown option"), std::string::npos)
+                << name << ": " << line.error;
+        }
+    }
 }
 
 }  // namespace
