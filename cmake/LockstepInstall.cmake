@@ -1,5 +1,5 @@
 # Installing and packaging. `cmake --install` lays out what a Debian system
-# expects: the program in bin/, its data in share/lockstep/data (found by the
+# expects: the program in games/, its data in share/lockstep/data (found by the
 # program through ../share/lockstep/data from its own folder, so any prefix or
 # root works), a desktop entry, icons and a manual page; `cpack` makes a .deb of
 # that tree. The paths below are those the program searches, so they are fixed
@@ -52,7 +52,7 @@ install(FILES ${LOCKSTEP_PACKAGING_SOURCE}/copyright ${LOCKSTEP_PACKAGING_BINARY
 # The rules and tests below name targets that the folders define, so they run
 # once the whole project has been read.
 function(lockstep_install_program)
-  install(TARGETS lockstep RUNTIME DESTINATION bin)
+  install(TARGETS lockstep RUNTIME DESTINATION games)
   if(NOT LOCKSTEP_TESTS)
     return()
   endif()
@@ -81,9 +81,12 @@ lattices, lettering, mirrored scenes) in lock-step with its own music, full
 screen, for 290 seconds. With --frames it renders stills without a window or
 sound instead.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LOCKSTEP_MAINTAINER}")
-# Debian keeps the section "games" for programs in /usr/games; the show is one
-# to watch and its program lives in bin/.
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# A show to watch is a demo, and Unix files demos with the games: manual section
+# 6 ("games and demos"), the desktop's Game;Amusement; menu rather than the
+# image editors and viewers of Graphics, and Debian's section games, whose
+# programs live in /usr/games (on a user's PATH; the data is found from
+# there as ../share/lockstep/data all the same).
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
