@@ -223,12 +223,17 @@ int FailStartup(const std::string& subject, const std::string& what) {
 
 // Each kind of run: what it needs before the window, and how it is presented.
 
+// The picture as the options ask for it, in a window or not, seen or not.
+platform::DisplayOptions Presentation(const RunOptions& options, bool windowed, bool hidden) {
+    return {.windowed = windowed,
+            .hidden = hidden,
+            .scale = options.scale,
+            .samples = options.msaa,
+            .vsync = options.vsync};
+}
+
 int StartScreenRun(const RunOptions& options) {
-    platform::SetDisplayOptions({.windowed = options.windowed,
-                                 .hidden = false,
-                                 .scale = options.scale,
-                                 .samples = options.msaa,
-                                 .vsync = options.vsync});
+    platform::SetDisplayOptions(Presentation(options, options.windowed, false));
     return kStarted;
 }
 
@@ -243,11 +248,7 @@ int StartStillsRun(RunState& run) {
         platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
         return 1;
     }
-    platform::SetDisplayOptions({.windowed = options.windowed,
-                                 .hidden = !options.presentStills,
-                                 .scale = options.scale,
-                                 .samples = options.msaa,
-                                 .vsync = options.vsync});
+    platform::SetDisplayOptions(Presentation(options, options.windowed, !options.presentStills));
     platform::UseVirtualClock(0);
     return kStarted;
 }
@@ -268,11 +269,7 @@ int StartRecordRun(RunState& run) {
         run.record = RecordRun{};
         return 1;
     }
-    platform::SetDisplayOptions({.windowed = false,
-                                 .hidden = true,
-                                 .scale = options.scale,
-                                 .samples = options.msaa,
-                                 .vsync = options.vsync});
+    platform::SetDisplayOptions(Presentation(options, false, true));
     platform::UseVirtualClock(0);
     return kStarted;
 }
