@@ -4,6 +4,7 @@
 // saying what is wrong.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,7 +37,7 @@ using writers::tds::Chunk;
 enum class Use { Texture, AlphaOnly, TitleScene, Sync, Mesh };
 
 // What stands where the file should be, when it is not the bytes given.
-enum class Plant { Bytes, Folder, LinkLoop, Unreadable, UnreadableFolder };
+enum class Plant { Bytes, Folder, LinkLoop, Pipe, Unreadable, UnreadableFolder };
 
 struct FailureCase {
     const char* name;
@@ -152,6 +153,11 @@ const FailureCase kCases[] = {
      "cannot be opened: Too many levels of symbolic links; the show runs without its sync "
      "accents",
      Plant::LinkLoop},
+    // A pipe would hold the show until something wrote into it.
+    {"PipeForTheSync", "data\\sync\\sync.dat", nullptr, Use::Sync,
+     "cannot be opened: a pipe, not a file; the show runs without its sync accents", Plant::Pipe},
+    {"PipeForAMesh", "data\\objects\\tor00.o3d", nullptr, Use::Mesh,
+     "cannot open the mesh file: a pipe, not a file", Plant::Pipe},
     // Root reads a file whatever its mode says, so these run only for other users.
     {"PictureInAnUnreadableFolder", "data\\textures\\light2.jpg", [] { return OneColour(2, 2); },
      Use::Texture, "cannot be opened: Permission denied", Plant::UnreadableFolder},
@@ -213,6 +219,9 @@ void PlantAt(const fs::path& file, Plant plant) {
             break;
         case Plant::LinkLoop:
             fs::create_symlink(file.filename(), file);
+            break;
+        case Plant::Pipe:
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
             break;
         case Plant::Unreadable:
             fs::permissions(file, fs::perms::none);
