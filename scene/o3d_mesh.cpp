@@ -87,7 +87,9 @@ HRESULT LoadO3D(const char* path, O3DMesh* mesh) {
         return E_FAIL;
     }
     const HRESULT result = LoadO3D(file.get(), mesh);
-    if (FAILED(result) && std::ferror(file.get()) != 0)
+    if (FAILED(result) && file.Size() == 0)
+        platform::Report(subject, "empty (0 bytes); the mesh is left empty");
+    else if (FAILED(result) && std::ferror(file.get()) != 0)
         platform::Report(subject, "read error: %s; the mesh is left empty", std::strerror(errno));
     else if (FAILED(result))
         platform::Report(subject, "not a valid .o3d mesh, left empty");

@@ -248,7 +248,9 @@ int Scene::Load(const char* path) {
         return 1;
     }
     const int result = Load(file.get());
-    if (result != 0 && std::ferror(file.get()) != 0)
+    if (result != 0 && file.Size() == 0)
+        platform::Report(subject, "scene load stopped: the file is empty (0 bytes)");
+    else if (result != 0 && std::ferror(file.get()) != 0)
         platform::Report(subject, "scene load stopped: read error: %s", std::strerror(errno));
     else if (result != 0)
         platform::Report(subject, "scene load stopped: %s", ReadFailureReason());

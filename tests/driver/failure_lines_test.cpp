@@ -153,6 +153,10 @@ const FailureCase kCases[] = {
      "cannot be opened: Too many levels of symbolic links; the show runs without its sync "
      "accents",
      Plant::LinkLoop},
+    {"EmptyMesh", "data\\objects\\tor00.o3d", [] { return Bytes{}; }, Use::Mesh,
+     "empty (0 bytes); the mesh is left empty"},
+    {"EmptyScene", "data\\scenes\\ov.3ds", [] { return Bytes{}; }, Use::TitleScene,
+     "scene load stopped: the file is empty (0 bytes)"},
     // A pipe would hold the show until something wrote into it.
     {"PipeForTheSync", "data\\sync\\sync.dat", nullptr, Use::Sync,
      "cannot be opened: a pipe, not a file; the show runs without its sync accents", Plant::Pipe},
