@@ -25,10 +25,6 @@ constexpr const char* kShowFiles[] = {
     "data\\textures\\light2.jpg",
 };
 
-}  // namespace
-
-namespace {
-
 // Where a message about the folder says its path came from.
 std::string Origin() {
     return platform::DataFolderFromEnvironment() ? " (named by $LOCKSTEP_DATA)" : "";

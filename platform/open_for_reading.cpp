@@ -62,14 +62,14 @@ ReadableFile OpenForReading(const std::string& path) {
     if (fd < 0)
         return fail(errno, std::strerror(errno));
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         const int error = errno;
-        const bool folder = S_ISDIR(st.st_mode);
-        const bool statted = st.st_mode != 0;
         close(fd);
-        if (!statted)
-            return fail(error, std::strerror(error));
-        if (folder)
+        return fail(error, std::strerror(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        if (S_ISDIR(st.st_mode))
             return fail(EISDIR, "a folder, not a file");
         return fail(EINVAL, std::string(KindOf(st.st_mode)) + ", not a file");
     }
