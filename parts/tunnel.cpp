@@ -493,7 +493,7 @@ void SayWhyBlobsAreLeftOut(const O3DMesh& a, const O3DMesh& b) {
         platform::Report(
             subject, "%u vertices, but %s, which it morphs into, has %u; the blobs are left out",
             a.vertexCount, platform::FileSubject(kBlobBMesh).c_str(), b.vertexCount);
-    else
+    else if (a.vertexCount >= 65536)
         platform::Report(subject,
                          "%u vertices, more than a morphed draw takes (65535); the blobs are left "
                          "out",
