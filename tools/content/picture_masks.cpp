@@ -37,7 +37,7 @@ std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
             const float draw = rng.Unit(), strength = rng.Unit();
             if (draw < chance)
                 map.values[static_cast<size_t>(y) * kGrainSide + x] =
-                    ToByte(0.25f + 0.5f * strength);
+                    ToByte(0.35f + 0.45f * strength);
         }
     }
     return writers::EncodeBmpAlpha(map);
@@ -91,10 +91,10 @@ std::vector<uint8_t> BlobAlpha() {
 
 PictureList MaskPictures() {
     return {
-        {"textures/n1.bmp", [] { return Grain(0.12f, 11); }},
-        {"textures/n2.bmp", [] { return Grain(0.17f, 23); }},
-        {"textures/n3.bmp", [] { return Grain(0.22f, 37); }},
-        {"textures/n4.bmp", [] { return Grain(0.26f, 41); }},
+        {"textures/n1.bmp", [] { return Grain(0.16f, 11); }},
+        {"textures/n2.bmp", [] { return Grain(0.2f, 23); }},
+        {"textures/n3.bmp", [] { return Grain(0.24f, 37); }},
+        {"textures/n4.bmp", [] { return Grain(0.27f, 41); }},
         {"textures/baran1.bmp", DriftPattern},
         {"textures/move.bmp", LatticeWipe},
         {"textures/move2.bmp", TunnelWipe},
