@@ -44,12 +44,13 @@ std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
 }
 
 // Soft tileable cells with rings drifting over the metaballs part. It darkens
-// the tunnel of squares behind it, so it stays light: cells clear in their
-// middles, rings and seams at mid alphas.
+// the tunnel of squares behind it, so it stays light: nearly clear cells
+// crossed by thin darker rings, which draw a second, slower pattern over it.
 std::vector<uint8_t> DriftPattern() {
     return AlphaBmp([](float u, float v) {
         const float d = CellDistance(u, v, 6, 0xBA2A);
-        return 0.08f + 0.22f * Smooth(0.1f, 0.75f, d) + 0.16f * Triangle(d * 3);
+        const float rings = Falloff(Triangle(d * 4) * 3);
+        return 0.1f + 0.15f * Smooth(0.1f, 0.75f, d) + 0.5f * rings;
     });
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Per-part picture figures from stills one second apart.
 
-Usage: tools/look/measure.py STILLS_DIR [--per-second] [--skip SPANS]
+Usage: tools/look/measure.py STILLS_DIR [--per-second] [--data DATA_DIR]
 
 Reads frame_<ms>.png (as written by `lockstep --frames A:B:1 --out DIR`), groups
 them by the part windows of driver/timeline.h and prints, per part: median and
@@ -9,7 +9,11 @@ minimum local contrast, mean luma, near-black and clipped-white shares, median
 colourfulness and the mean change from the still before. Seconds inside the
 show's own flashes and fades (SKIP below, show seconds, start inclusive, end
 exclusive) and the first 2 s are left out of the table; --per-second prints
-every still with its part.
+every still with its part. With --data (the generated data folder, default
+build/data), each caption of CAPTIONS is checked on the still of its brightest
+second: the glyph pixels (where the caption's own picture, scaled to its drawn
+size, is bright) against the pixels between the glyphs (where it is black),
+as the difference of their mean lumas over their pooled standard deviation.
 """
 import glob
 import os
@@ -25,6 +29,38 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # fade, title's opening flash, psycho's fade in and its closing fade and rings,
 # metaballs' opening flash, and the finale's closing picture.
 SKIP = [(0, 2), (29, 31), (31, 33), (46, 48), (96, 100), (100, 101), (281, 290)]
+
+
+# Captions at their brightest second: picture, show second, centre x, y and
+# the size they are drawn at then (the parts' overlay schedules).
+CAPTIONS = [
+    ("textures/quorvel.jpg", 45, 240, 150, 321, 125),
+    ("textures/3.jpg", 45, 450, 120, 168, 168),
+    ("texts/napis_10.jpg", 111, 200, 320, 311, 207),
+    ("texts/napis_1.jpg", 127, 400, 120, 403, 140),
+]
+
+
+def captions(stills, data):
+    print(f"{'caption':24s} {'s':>4s} {'glyph':>6s} {'between':>8s} {'std':>6s} {'ratio':>6s}")
+    for picture, second, cx, cy, w, h in CAPTIONS:
+        path = os.path.join(data, picture)
+        if second not in stills or not os.path.exists(path):
+            continue
+        mask = np.asarray(Image.open(path).convert("L").resize((w, h)), dtype=np.float64)
+        rgb = np.asarray(Image.open(stills[second]).convert("RGB"), dtype=np.float64)
+        luma = rgb @ np.array([0.299, 0.587, 0.114])
+        x0, y0 = int(round(cx - w / 2)), int(round(cy - h / 2))
+        sx0, sy0 = max(0, x0), max(0, y0)
+        sx1, sy1 = min(luma.shape[1], x0 + w), min(luma.shape[0], y0 + h)
+        region = luma[sy0:sy1, sx0:sx1]
+        m = mask[sy0 - y0:sy1 - y0, sx0 - x0:sx1 - x0]
+        glyph, between = region[m > 160], region[m < 20]
+        if glyph.size == 0 or between.size == 0:
+            continue
+        spread = np.sqrt((glyph.var() + between.var()) / 2)
+        ratio = abs(glyph.mean() - between.mean()) / max(spread, 1e-6)
+        print(f"{picture:24s} {second:4d} {glyph.mean():6.1f} {between.mean():8.1f} {spread:6.1f} {ratio:6.2f}")
 
 
 def timeline():
@@ -68,6 +104,7 @@ def main(argv):
         print(__doc__)
         return 2
     per_second = "--per-second" in argv
+    data = argv[argv.index("--data") + 1] if "--data" in argv else os.path.join(ROOT, "build", "data")
     rows = timeline()
     stills = {}
     for path in glob.glob(os.path.join(argv[1], "frame_*.png")):
@@ -100,6 +137,7 @@ def main(argv):
               f"{col('luma').mean():6.1f} {col('black').mean():7.1f} {col('black').max():6.1f} "
               f"{col('white').mean():7.2f} {col('white').max():6.2f} {np.median(col('colour')):10.1f} "
               f"{col('change').mean():7.1f}")
+    captions(stills, data)
     return 0
 
 
