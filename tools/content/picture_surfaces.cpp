@@ -72,10 +72,12 @@ constexpr float kMarbleSeam = 0.6f;
 
 Rgb CasterMarble(float s, float v) {
     const float t = s * 11 + v * 8 + 2.6f * TileFbm(s, v, 4, 5, 0x3A2B);
-    const float vein = Smooth(0.6f, 0.95f, Triangle(t));
+    const float vein = Smooth(0.55f, 0.9f, Triangle(t));
+    const float dark = Smooth(0.25f, 0.0f, Triangle(t));
     const float cloud = TileFbm(s, v, 6, 3, 0x3A2C);
     const Rgb body = Mix(Rgb{0.75f, 0.2f, 0.32f}, Rgb{1.0f, 0.55f, 0.3f}, cloud);
-    return Mix(body, Rgb{1.0f, 0.9f, 0.8f}, 0.8f * vein) * (0.7f + 0.35f * (1 - v));
+    return Mix(body, Rgb{1.0f, 0.9f, 0.8f}, 0.85f * vein) *
+           ((0.7f + 0.35f * (1 - v)) * (1 - 0.45f * dark));
 }
 
 Rgb RoomSlabs(float s, float v) {
