@@ -167,14 +167,16 @@ std::vector<uint8_t> FrameBorder() {
                              0.35f * Falloff(std::fabs(diagonal - 0.45f) * 6) + 0.15f) *
                             (1 - band);
         return Mix(Rgb{0.75f, 0.55f, 0.2f}, kWhite, shine) * (band * light) +
-               Rgb{0.35f, 0.4f, 0.75f} * (0.45f * sheen);
+               Rgb{0.35f, 0.4f, 0.75f} * (0.8f * sheen);
     }));
 }
 
 // The tunnel squares and rings, added at a fifth of their strength behind the
-// metaballs: a broad bright square band with a ring inside it over a dim fill
-// of nested squares, so that the seven turning squares stack into a lit
-// tunnel that fills the picture, not into faint hairlines around a black hole.
+// metaballs. The squares are larger than the screen, so the texture's middle
+// is what shows: a bright square band at 0.6 of the half-size, a ring at 0.4,
+// nested square lines and diagonals over a dim fill, and a soft light at the
+// centre, so that the seven turning squares stack into a lit tunnel with a
+// glow at its far end, not into faint hairlines around a black hole.
 std::vector<uint8_t> TunnelSquare() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
@@ -184,8 +186,9 @@ std::vector<uint8_t> TunnelSquare() {
         const float lines = Falloff(Triangle(c.box * 10) * 8);
         const float spokes = Falloff(std::fabs(std::fabs(c.x) - std::fabs(c.y)) * 12);
         const float fill = Smooth(0.95f, 0.75f, c.box) * (0.12f + 0.8f * lines + 0.5f * spokes);
+        const float far = Falloff(c.r * 2.5f);
         return Rgb{0.95f, 0.45f, 1.0f} * band + kWhite * (0.6f * edge) +
-               Rgb{0.3f, 0.85f, 1.0f} * ring + Rgb{0.25f, 0.35f, 0.9f} * fill;
+               Rgb{0.3f, 0.85f, 1.0f} * (ring + 0.4f * far) + Rgb{0.25f, 0.35f, 0.9f} * fill;
     });
 }
 
