@@ -498,8 +498,8 @@ TEST(Looks, SpriteGlowHasAWideTintedHalo) {
     const Decoded d = Load("data\\textures\\light2.jpg");
     ASSERT_GT(d.width, 0);
     const int x = d.width * 3 / 4, y = d.height / 2;
-    EXPECT_GE(d.Brightest(x, y), 50) << "halo at half the radius";
-    EXPECT_GE(d.At(x, y, 2) - d.At(x, y, 0), 25) << "halo tint";
+    EXPECT_GE(d.Brightest(x, y), 28) << "halo at half the radius";
+    EXPECT_GE(d.At(x, y, 2) - d.At(x, y, 0), 12) << "halo tint";
 }
 
 // The letters keep their shape against the pale blue rays added around them:

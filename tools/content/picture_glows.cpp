@@ -35,16 +35,19 @@ std::vector<uint8_t> Jpeg(Painter painter) {
     return writers::EncodeJpeg(Paint(kSide, kSide, painter));
 }
 
-// The lattice's and the lights' sprite: a small white core inside a wide
+// The lattices' and the lights' sprite: a small white core inside a wide
 // blue-violet halo that still glows at half the radius, so that a few hundred
-// small sprites overlap into a coloured cloud rather than separate specks.
+// small sprites overlap into a coloured cloud rather than separate specks. The
+// halo falls off with the square of the distance and the body is dimmer than
+// a plain glow's, so the whole sprite adds little more light than one and the
+// parts that pile many of them up do not clip to white.
 std::vector<uint8_t> Light2() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
-        const float halo = Clamp01(1 - r);
+        const float halo = Square(Clamp01(1 - r));
         const float rim = Falloff(std::fabs(r - 0.62f) * 6);
-        return Rgb{0.5f, 0.45f, 1.0f} * (0.55f * halo + 0.3f * rim) +
-               Rgb{0.8f, 0.85f, 1.0f} * (0.45f * Falloff(r * 1.6f)) +
+        return Rgb{0.5f, 0.45f, 1.0f} * (0.55f * halo + 0.25f * rim) +
+               Rgb{0.8f, 0.85f, 1.0f} * (0.3f * Falloff(r * 1.6f)) +
                kWhite * (0.8f * Falloff(r * 4));
     });
 }
