@@ -48,7 +48,7 @@ std::vector<uint8_t> AlienWall() {
         const float n = TileFbm(u, v, 4, 4, 0xA12E);
         const float drift = Triangle(u * 2 + 0.5f * v);
         const float tile = GridDistance(u * 4, v * 4, 12);
-        const float grille = 0.35f + 0.65f * Smooth(0.02f, 0.09f, tile);
+        const float grille = 0.2f + 0.8f * Smooth(0.03f, 0.1f, tile);
         const Rgb deep = Mix(Rgb{0.02f, 0.08f, 0.1f}, Rgb{0.07f, 0.04f, 0.14f}, drift);
         const Rgb plate = Mix(deep, Rgb{0.2f, 0.42f, 0.38f}, n) * grille;
         const float shade = (1 - 0.85f * groove) * (1 - 0.85f * seam);
@@ -65,8 +65,12 @@ std::vector<uint8_t> AlienWall() {
 std::vector<uint8_t> BoxPanels() {
     return Jpeg([](float u, float v) {
         const float edge = GridDistance(u, v, 8);
-        const float bevel = Smooth(0.03f, 0.1f, edge);
-        const float lip = Falloff(std::fabs(edge - 0.12f) * 30);
+        const float bevel = Smooth(0.015f, 0.05f, edge);
+        // Each plate's upper and left rims catch the light, its lower and
+        // right rims fall into shadow: a raised plate, whichever way it is seen.
+        const float cu = Frac(u * 8), cv = Frac(v * 8);
+        const float lip = (cu < 0.1f || cv < 0.1f) && cu < 0.9f && cv < 0.9f ? 1.0f : 0.0f;
+        const float shadow = cu > 0.9f || cv > 0.9f ? 0.6f : 1.0f;
         const int pu = static_cast<int>(u * 8), pv = static_cast<int>(v * 8);
         const float pick = HashUnit(pu, pv, 0xC0BF);
         const float plate = 0.62f + 0.38f * HashUnit(pu, pv, 0xC0C0);
@@ -77,13 +81,13 @@ std::vector<uint8_t> BoxPanels() {
             1 - Smooth(0.9f, 1.0f, std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1)));
         // A few plates are enamelled amber or teal: markers the eye can hold
         // on to while the spots sweep the grey steel around them.
-        const Rgb paint = pick < 0.1f    ? Rgb{1.0f, 0.62f, 0.2f}
-                          : pick < 0.18f ? Rgb{0.3f, 0.8f, 0.85f}
+        const Rgb paint = pick < 0.08f   ? Rgb{1.0f, 0.62f, 0.2f}
+                          : pick < 0.14f ? Rgb{0.25f, 0.85f, 0.95f}
                           : pick < 0.55f ? Rgb{0.92f, 0.9f, 0.84f}
                                          : Rgb{0.84f, 0.88f, 0.94f};
         const Rgb steel = paint * (plate * (0.82f + 0.18f * brushed));
-        return steel * (0.08f + 0.92f * bevel) * (0.55f + 0.45f * frame) +
-               Rgb{1, 1, 1} * (0.25f * lip + 0.3f * rivet);
+        return steel * ((0.12f + 0.88f * bevel) * shadow * (0.55f + 0.45f * frame)) +
+               Rgb{1, 1, 1} * (0.2f * lip * bevel + 0.3f * rivet);
     });
 }
 
@@ -115,9 +119,9 @@ std::vector<uint8_t> Ornament() {
 std::vector<uint8_t> TentacleSkin() {
     return Jpeg([](float u, float v) {
         const float lit = Triangle(u + 0.25f);
-        const float round = 0.32f + 0.78f * lit * lit;
+        const float round = 0.25f + 0.95f * lit * lit;
         const float ring = Triangle(v * 18);
-        const float groove = 0.45f + 0.55f * Smooth(0.0f, 0.35f, ring);
+        const float groove = 0.3f + 0.7f * Smooth(0.0f, 0.3f, ring);
         const float suckers = Falloff(CellDistance(u, v, 8, 0x7E27) * 3.5f) * lit;
         const float n = TileFbm(u, v, 4, 4, 0x7E28);
         const float along = Clamp01(v / 0.9f);
@@ -176,8 +180,11 @@ std::vector<uint8_t> SurfaceClouds() {
         const float n = TileFbm(u, v, 4, 5, 0xB0B0);
         const float ripple = Falloff(Triangle(Length(u - 0.5f, v - 0.5f) * 12) * 4);
         const float seams = Falloff(CellDistance(u, v, 6, 0xB0B1) * 10);
-        const Rgb ground = Mix(Rgb{0.05f, 0.08f, 0.24f}, Rgb{0.26f, 0.16f, 0.44f}, n);
-        return ground * (1 - 0.8f * seams) + Rgb{0.4f, 0.6f, 0.85f} * (0.8f * ripple);
+        const float drift = Smooth(0.3f, 0.7f, TileFbm(u, v, 2, 2, 0xB0B2));
+        const Rgb cool = Mix(Rgb{0.03f, 0.07f, 0.22f}, Rgb{0.24f, 0.14f, 0.44f}, n);
+        const Rgb sea = Mix(Rgb{0.02f, 0.12f, 0.18f}, Rgb{0.08f, 0.34f, 0.4f}, n);
+        const Rgb ground = Mix(cool, sea, drift);
+        return ground * (1 - 0.85f * seams) + Rgb{0.4f, 0.62f, 0.9f} * (0.85f * ripple);
     });
 }
 
@@ -225,10 +232,12 @@ std::vector<uint8_t> InnerTunnel() {
 std::vector<uint8_t> Storm() {
     return Jpeg([](float u, float v) {
         float streaks = 0, amplitude = 0.5f;
-        for (int i = 0, px = 16, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
+        for (int i = 0, px = 8, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
-        const float s = Smooth(0.45f, 0.85f, streaks / 0.875f);
-        return Rgb{0.45f, 0.55f, 1.0f} * s + Rgb{1, 1, 1} * Square(s) * 0.5f;
+        const float s = Smooth(0.5f, 0.7f, streaks / 0.875f);
+        const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
+        const Rgb tint = Mix(Rgb{0.3f, 0.45f, 1.0f}, Rgb{0.2f, 0.7f, 0.9f}, hue);
+        return tint * (0.78f * s) + Rgb{1, 1, 1} * (Square(s) * 0.2f);
     });
 }
 
