@@ -130,7 +130,8 @@ std::vector<uint8_t> TentacleSkin() {
         const Rgb skin =
             along < 0.5f ? Mix(root, middle, along * 2) : Mix(middle, tip, (along - 0.5f) * 2);
         const Rgb mottled = Mix(skin, Rgb{0.45f, 0.2f, 0.65f}, 0.35f * Smooth(0.55f, 0.8f, n));
-        return mottled * (round * groove * (0.85f + 0.35f * n)) +
+        const float band = 0.6f + 0.4f * Smooth(0.2f, 0.8f, Triangle(v * 3.3f));
+        return mottled * (round * groove * band * (0.95f + 0.35f * n)) +
                Rgb{1.0f, 0.85f, 0.75f} * (0.55f * suckers);
     });
 }
@@ -234,10 +235,10 @@ std::vector<uint8_t> Storm() {
         float streaks = 0, amplitude = 0.5f;
         for (int i = 0, px = 8, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
-        const float s = Smooth(0.5f, 0.7f, streaks / 0.875f);
+        const float s = Smooth(0.44f, 0.7f, streaks / 0.875f);
         const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
         const Rgb tint = Mix(Rgb{0.3f, 0.45f, 1.0f}, Rgb{0.2f, 0.7f, 0.9f}, hue);
-        return tint * (0.78f * s) + Rgb{1, 1, 1} * (Square(s) * 0.2f);
+        return tint * (0.85f * s) + Rgb{1, 1, 1} * (Square(s) * 0.3f);
     });
 }
 

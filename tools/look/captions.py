@@ -34,10 +34,12 @@ def main():
     stills, data = sys.argv[1], sys.argv[2]
     print("%-9s %4s %7s %7s %6s %6s" % ("caption", "sec", "glyphs", "between", "std", "ratio"))
     for name, sec, cx, cy, w, h in CAPTIONS:
+        path = os.path.join(stills, "frame_%09d.png" % (sec * 1000))
+        if not os.path.exists(path):
+            continue
         pic = Image.open(os.path.join(data, "texts", name + ".jpg")).convert("RGB")
         pic = np.asarray(pic.resize((w, h), Image.BILINEAR), dtype=np.float64) @ W
-        still = np.asarray(Image.open(os.path.join(stills, "frame_%09d.png" % (sec * 1000)))
-                           .convert("RGB"), dtype=np.float64) @ W
+        still = np.asarray(Image.open(path).convert("RGB"), dtype=np.float64) @ W
         x0, y0 = int(round(cx - w / 2)), int(round(cy - h / 2))
         screen = np.zeros((h, w))
         valid = np.zeros((h, w), bool)
