@@ -48,7 +48,7 @@ std::vector<uint8_t> AlienWall() {
         const float n = TileFbm(u, v, 4, 4, 0xA12E);
         const float drift = Triangle(u * 2 + 0.5f * v);
         const float tile = GridDistance(u * 4, v * 4, 12);
-        const float grille = 0.2f + 0.8f * Smooth(0.03f, 0.1f, tile);
+        const float grille = 0.1f + 0.9f * Smooth(0.03f, 0.1f, tile);
         const Rgb deep = Mix(Rgb{0.02f, 0.08f, 0.1f}, Rgb{0.07f, 0.04f, 0.14f}, drift);
         const Rgb plate = Mix(deep, Rgb{0.2f, 0.42f, 0.38f}, n) * grille;
         const float shade = (1 - 0.85f * groove) * (1 - 0.85f * seam);
