@@ -21,17 +21,28 @@ struct LayerSpan {
 // is sparse (no snare, long bass, bells), the psycho part brings the full kit,
 // the lead and claps at once, the metaballs part drops to a half-time kit with
 // rolling bass and stabs, and the finale's
-// reprise floats without kick and snare until its closing bars.
-constexpr std::array<LayerSpan, 24> kSpans = {{
+// reprise floats without kick and snare until its closing bars. Inside the two
+// long grooves (psycho, tunnel) every eight bars change the bass line, the hats
+// or the top layer, so neither plays one loop for its whole length; psycho ends
+// on a two-bar build without the kick and the title on a one-bar one, so the
+// next part's kit lands as a drop.
+constexpr std::array<LayerSpan, 33> kSpans = {{
     {0, 0, 18, kPad},
     {0, 4, 16, kBell},
     {0, 8, 16, kBassLong},
     {0, 12, 16, kHats8},
     {0, 16, 18, kBuild},
-    {1, 0, 9, kKick | kHats16 | kBassLong | kPad | kBell | kCrash},
-    {1, 4, 9, kArp},
-    {2, 0, 32, kGroove | kBassOff | kLead | kClap},
-    {2, 16, 32, kArp},
+    {1, 0, 8, kKick | kHats16 | kBassLong | kCrash},
+    {1, 0, 9, kPad | kBell},
+    {1, 4, 8, kArp},
+    {1, 8, 9, kBuild},
+    {2, 0, 30, kKick | kSnare | kClap | kCrash},
+    {2, 0, 32, kPad | kLead},
+    {2, 0, 8, kHats16 | kOpenHats | kBassOff},
+    {2, 8, 16, kHats8 | kBassRoll | kBell},
+    {2, 16, 24, kHats16 | kOpenHats | kBassOff | kArp},
+    {2, 24, 30, kHats8 | kBassRoll | kBell | kStab},
+    {2, 30, 32, kHats8 | kBuild},
     {3, 0, 20, kKick | kSnare | kCrash | kHats16 | kBassRoll | kStab | kPad},
     {3, 4, 20, kBell},
     {4, 0, 20, kPad | kBell | kCrash},
@@ -39,8 +50,10 @@ constexpr std::array<LayerSpan, 24> kSpans = {{
     {4, 4, 16, kHats8},
     {4, 8, 16, kKick | kBassOff},
     {4, 16, 20, kBuild},
-    {5, 0, 24, kGroove | kClap | kBassOff | kArp | kStab},
-    {5, 8, 24, kLead},
+    {5, 0, 24, kGroove | kClap | kStab},
+    {5, 0, 8, kBassOff | kArp},
+    {5, 8, 16, kBassRoll | kLead | kBell},
+    {5, 16, 24, kBassOff | kLead | kArp},
     {6, 0, 18, kGroove | kBassRoll},
     {6, 4, 18, kLead},
     {7, 0, 16, kHats16 | kPad | kBell | kArp | kLead | kBassLong | kCrash},
