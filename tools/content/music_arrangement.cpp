@@ -32,7 +32,7 @@ constexpr std::array<LayerSpan, 33> kSpans = {{
     {0, 8, 16, kBassLong},
     {0, 12, 16, kHats8},
     {0, 16, 18, kBuild},
-    {1, 0, 8, kKick | kHats16 | kBassLong | kCrash},
+    {1, 0, 8, kKick | kHats8 | kBassLong | kCrash},
     {1, 0, 9, kPad | kBell},
     {1, 4, 8, kArp},
     {1, 8, 9, kBuild},

@@ -104,7 +104,7 @@ void RenderNoiseHit(const Note& n, Mix& mix, const NoiseShape& s) {
 }
 
 void RenderClap(const Note& n, Mix& mix) {
-    NoteOutput out(mix, n, 0.5f * n.velocity, 0.35f);
+    NoteOutput out(mix, n, 0.6f * n.velocity, 0.35f);
     Noise noise(SeedOf(n));
     Svf band;
     const float f = SvfCoefficient(1300.0);
@@ -169,7 +169,7 @@ void RenderDrum(const Note& n, Mix& mix) {
             RenderTom(n, mix);
             break;
         case Voice::Snare:
-            RenderNoiseHit(n, mix, {0.3, 0.085, 1500.0, 8000.0, 185.0, 0.35f, 0.6f, 0.25f});
+            RenderNoiseHit(n, mix, {0.3, 0.085, 1500.0, 8000.0, 185.0, 0.35f, 0.75f, 0.25f});
             break;
         case Voice::ClosedHat:
             RenderNoiseHit(n, mix, {0.06, 0.014, 6500.0, kHatLowPassHz, 0.0, 0.0f, 0.9f, 0.02f});

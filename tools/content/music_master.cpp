@@ -15,8 +15,8 @@ constexpr float kCeiling =
 
 // One-pole low-pass coefficients for 150 Hz and 2 kHz at 44.1 kHz (1 - e^(-2 pi f / rate)).
 constexpr float kLowCorner = 0.02114f, kPresenceCorner = 0.24760f;
-constexpr float kLowCut = 0.35f;         // the share of the lows taken out
-constexpr float kPresenceLift = 0.413f;  // what is added above 2 kHz (+3 dB)
+constexpr float kLowCut = 0.35f;       // the share of the lows taken out
+constexpr float kPresenceLift = 0.5f;  // what is added above 2 kHz (+3.5 dB)
 
 struct Tilt {
     float low = 0, mid = 0;
