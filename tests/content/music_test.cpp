@@ -113,35 +113,6 @@ TEST(Music, SpectrumFallsTowardsTheTop) {
     EXPECT_GE(slope, -5.0);
 }
 
-// The two long grooves never loop unchanged for more than eight bars: at every
-// eighth bar the band energies of the four bars after differ from those of the
-// four bars before by at least 1 dB in each band on the root mean square (the
-// bass line, the hats or the top layer change; a loop that only repeats its
-// fills stays under 0.4 dB).
-struct Groove {
-    const char* part;
-    double start, end;
-    int bars;
-};
-
-class GrooveVariation : public testing::TestWithParam<Groove> {};
-
-TEST_P(GrooveVariation, ChangesEveryEightBars) {
-    const Groove& g = GetParam();
-    const lockstep_test::Bands& b = lockstep_test::GeneratedBands();
-    const double bar = (g.end - g.start) / g.bars;
-    const size_t window = static_cast<size_t>(4 * bar * 10);
-    for (int at = 8; at < g.bars; at += 8) {
-        const size_t tenth = static_cast<size_t>((g.start + at * bar) * 10 + 0.5);
-        const double change = lockstep_test::Novelty(b, tenth, window) / std::sqrt(6.0);
-        EXPECT_GE(change, 1.0) << g.part << " bar " << at;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Parts, GrooveVariation,
-                         testing::Values(Groove{"psycho", 46, 100, 32},
-                                         Groove{"tunnel", 168, 210, 24}));
-
 // Each part's section sounds different from the one before: at every boundary
 // the change of the band energies over the 3 s either side is among the
 // strongest in the whole track, above 90 % of all the moments away from the

@@ -1,13 +1,15 @@
 // The synthesiser's voices and master stage, rendered alone into short mixes:
 // cymbals that keep their energy under 10 kHz, a crash that is short and dark,
-// a presence lift of about 3 dB, and a limiter that holds the true peak
-// without distorting what it holds.
+// a presence lift of about 3 dB, a limiter that holds the true peak without
+// distorting what it holds, and long grooves that do not loop unchanged.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "tests/content/music_spectrum.h"
+#include "tools/content/music_arrangement.h"
+#include "tools/content/music_score.h"
 #include "tools/content/music_synth.h"
 
 namespace {
@@ -137,5 +139,29 @@ TEST(MusicMaster, HoldsTheTruePeakWithoutClipping) {
     EXPECT_LT(10 * std::log10(ThirdOctave(power, kRate, 3162) / ThirdOctave(power, kRate, 1000)),
               -40.0);
 }
+
+struct Groove {
+    const char* part;
+    int section;
+};
+
+class GrooveVariation : public testing::TestWithParam<Groove> {};
+
+// The two long grooves (54 and 42 s) never play one loop for more than eight
+// bars: within every eight bars an instrument comes in or drops out, or the
+// bass line or the hats change pattern.
+TEST_P(GrooveVariation, ChangesItsLayersAtLeastEveryEightBars) {
+    const int section = GetParam().section;
+    int last = 0;
+    for (int bar = 1; bar < music::kSections[section].bars; ++bar) {
+        if (music::LayersAt(section, bar) != music::LayersAt(section, bar - 1))
+            last = bar;
+        EXPECT_LT(bar - last, 8) << GetParam().part << ": unchanged from bar " << last << " to bar "
+                                 << bar;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, GrooveVariation,
+                         testing::Values(Groove{"psycho", 2}, Groove{"tunnel", 5}));
 
 }  // namespace
