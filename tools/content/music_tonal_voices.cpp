@@ -177,7 +177,7 @@ void RenderBell(const Note& n, Mix& mix) {
 }
 
 void RenderStab(const Note& n, Mix& mix) {
-    NoteOutput out(mix, n, 0.085f * n.velocity, 0.4f);
+    NoteOutput out(mix, n, 0.12f * n.velocity, 0.4f);
     const size_t count = out.Room(0.45);
     Saw sl[3], sr[3];
     float dl[3], dr[3];
