@@ -15,6 +15,7 @@
 #include "driver/interrupt.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
+#include "driver/run_costs.h"
 #include "driver/short_music.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
@@ -99,16 +100,23 @@ void StartRunProgress(RunState& run) {
     switch (options.kind) {
         case RunKind::kShow:
             return;
-        case RunKind::kStills:
-            run.progress.Start(platform::kSubjectStills, options.fromMs,
-                               run.stills.timesMs.empty() ? 0 : run.stills.timesMs.back());
+        case RunKind::kStills: {
+            const uint32_t lastMs = run.stills.timesMs.empty() ? 0 : run.stills.timesMs.back();
+            run.progress.Start(
+                platform::kSubjectStills, options.fromMs, lastMs,
+                DrawnRunCosts(options.fromMs, lastMs, 1000.0 / options.stepMs, false));
             return;
-        case RunKind::kRecord:
-            run.progress.Start(platform::kSubjectRecording, options.fromMs,
-                               run.record.recording->EndMs());
+        }
+        case RunKind::kRecord: {
+            const uint32_t endMs = run.record.recording->EndMs();
+            run.progress.Start(platform::kSubjectRecording, options.fromMs, endMs,
+                               DrawnRunCosts(options.fromMs, endMs, options.framesPerSecond, true));
             return;
+        }
         case RunKind::kBench:
-            run.progress.Start(platform::kSubjectBench, options.fromMs, options.toMs);
+            run.progress.Start(
+                platform::kSubjectBench, options.fromMs, options.toMs,
+                DrawnRunCosts(options.fromMs, options.toMs, 1000.0 / options.stepMs, false));
             return;
     }
 }
@@ -369,7 +377,9 @@ void BeginRun(RunState& run) {
     if (options.fromMs > 0) {
         run.catchUp = CatchUpRun{true, CatchUpRenderFromMs(options.fromMs)};
         platform::UseVirtualClock(0);
-        run.progress.Start(platform::kSubjectCatchUp, 0, options.fromMs);
+        run.progress.Start(platform::kSubjectCatchUp, 0, options.fromMs,
+                           CatchUpCosts(options.fromMs, run.catchUp.renderFromMs),
+                           ProgressCounts::kShowTime);
     } else {
         StartRunProgress(run);
     }

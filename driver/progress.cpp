@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -19,10 +20,15 @@ std::string MinutesAndSeconds(double seconds) {
 
 }  // namespace
 
-void ProgressLine::Start(const std::string& what, uint32_t fromMs, uint32_t toMs) {
+void ProgressLine::Start(const std::string& what, uint32_t fromMs, uint32_t toMs,
+                         std::vector<CostSpan> costs, ProgressCounts counts) {
     what_ = what;
+    counts_ = counts;
     fromMs_ = fromMs;
     toMs_ = std::max(toMs, fromMs);
+    if (costs.empty())
+        costs.push_back(CostSpan{fromMs_, toMs_, 1.0});
+    left_.Start(std::move(costs));
     frames_ = 0;
     nextLineMs_ = (fromMs / kLineEveryMs + 1) * kLineEveryMs;
     drawn_ = false;
@@ -30,14 +36,18 @@ void ProgressLine::Start(const std::string& what, uint32_t fromMs, uint32_t toMs
     lastDrawn_ = started_;
 }
 
-std::string ProgressLine::Line(uint32_t showMs) const {
+std::string ProgressLine::Line(uint32_t showMs, double wall) const {
     const double span = toMs_ > fromMs_ ? double(toMs_ - fromMs_) : 1.0;
     const double done = std::clamp((double(showMs) - fromMs_) / span, 0.0, 1.0);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    const double fps = wall > 0.0 ? double(frames_) / wall : 0.0;
-    std::string left = done > 0.0 ? MinutesAndSeconds(wall / done - wall) : "?";
+    const std::string left = MinutesAndSeconds(left_.SecondsLeft());
     char text[160];
+    if (counts_ == ProgressCounts::kShowTime) {
+        std::snprintf(text, sizeof text,
+                      "lockstep: %s %3.0f%%, show time %.2f s of %.2f s reached, %s left",
+                      what_.c_str(), done * 100.0, showMs / 1000.0, toMs_ / 1000.0, left.c_str());
+        return text;
+    }
+    const double fps = wall > 0.0 ? double(frames_) / wall : 0.0;
     std::snprintf(text, sizeof text,
                   "lockstep: %s %3.0f%%, %.1f fps, show time %.2f s of %.2f s, %s left",
                   what_.c_str(), done * 100.0, fps, showMs / 1000.0, toMs_ / 1000.0, left.c_str());
@@ -46,6 +56,10 @@ std::string ProgressLine::Line(uint32_t showMs) const {
 
 void ProgressLine::Report(uint32_t showMs) {
     ++frames_;
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    // The frame at showMs is done: the run has come through to the next one.
+    left_.Observe(showMs, wall);
     if (terminal_) {
         const auto now = std::chrono::steady_clock::now();
         if (drawn_ && now - lastDrawn_ < kRedrawEvery)
@@ -54,14 +68,14 @@ void ProgressLine::Report(uint32_t showMs) {
         drawn_ = true;
         // Back to the line's start and cleared to its end: a shorter line
         // leaves nothing of the longer one before it.
-        std::fprintf(out_, "\r%s\033[K", Line(showMs).c_str());
+        std::fprintf(out_, "\r%s\033[K", Line(showMs, wall).c_str());
         std::fflush(out_);
         return;
     }
     if (showMs < nextLineMs_)
         return;
     nextLineMs_ = (showMs / kLineEveryMs + 1) * kLineEveryMs;
-    std::fprintf(out_, "%s\n", Line(showMs).c_str());
+    std::fprintf(out_, "%s\n", Line(showMs, wall).c_str());
 }
 
 void ProgressLine::Clear() {
