@@ -171,8 +171,8 @@ const CommandLineOption kOptions[] = {
          return true;
      }},
     {"--mute", nullptr, nullptr,
-     "no sound device and no music (default: the music plays, and the show will not start "
-     "without sound)",
+     "no sound device and no music; with --record, a video without sound (no audio stream) "
+     "(default: the music plays, and the show will not start without sound)",
      [](const std::string&, CommandLine* line) { return SetFlag(&line->run.mute); }},
     {"--data", nullptr, "DIR",
      "read the show's files from DIR (default: $LOCKSTEP_DATA when set, else the data folder "

@@ -43,7 +43,7 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     video.path = PartialPath(settings.path);
     video.containerName = settings.path;
     video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
-    video.sampleRate = kRecordSampleRate;
+    video.sampleRate = settings.music ? kRecordSampleRate : 0;
     if (!encoder_.Open(video, error)) {
         *subject = video.path;
         Abandon();
@@ -52,6 +52,8 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     open_ = true;
     musicPath_ = musicPath;
     musicShortSaid_ = false;
+    if (!settings.music)
+        return true;
     const int64_t firstSample = (int64_t(settings.fromMs) * kRecordSampleRate + 500) / 1000;
     if (!music_.Open(musicPath, kRecordSampleRate, error) || !music_.Skip(firstSample, error)) {
         *subject = musicPath;
@@ -70,6 +72,8 @@ bool Recording::AddFrame(IDirectDrawSurface7* backBuffer, std::string* error) {
         return false;
     const int64_t through = SamplesThrough(frames_);
     ++frames_;
+    if (!settings_.music)
+        return true;
     const int count = static_cast<int>(through - samples_);
     if (count <= 0)
         return true;

@@ -27,6 +27,8 @@ struct RecordSettings {
     uint32_t framesPerSecond = 60;
     uint32_t fromMs = 0;
     uint32_t toMs = 0;
+    // Without it (--mute) the file has no sound and the music is not read.
+    bool music = true;
 };
 
 // The clock reading of video frame k.

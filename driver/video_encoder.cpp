@@ -38,8 +38,9 @@ bool VideoEncoder::Open(const VideoEncoderSettings& settings, std::string* error
         *error = std::string("no ") + settings.videoEncoder + " encoder in this FFmpeg";
         return false;
     }
-    audioCodec_ = avcodec_find_encoder_by_name(settings.audioEncoder);
-    if (!audioCodec_) {
+    audioCodec_ =
+        settings.sampleRate > 0 ? avcodec_find_encoder_by_name(settings.audioEncoder) : nullptr;
+    if (settings.sampleRate > 0 && !audioCodec_) {
         *error = std::string("no ") + settings.audioEncoder + " encoder in this FFmpeg";
         return false;
     }
@@ -165,7 +166,7 @@ bool VideoEncoder::OpenAudio(std::string* error) {
 }
 
 bool VideoEncoder::StartStreams(uint32_t width, uint32_t height, std::string* error) {
-    if (!OpenVideo(width, height, error) || !OpenAudio(error))
+    if (!OpenVideo(width, height, error) || (audioCodec_ && !OpenAudio(error)))
         return false;
     width_ = width;
     height_ = height;
@@ -252,8 +253,9 @@ bool VideoEncoder::EncodeAudioFrames(bool flush, std::string* error) {
 }
 
 bool VideoEncoder::AddSound(const float* left, const float* right, int count, std::string* error) {
-    if (!headerWritten_) {
-        *error = "sound before the first frame";
+    if (!headerWritten_ || !audio_) {
+        *error =
+            headerWritten_ ? "sound for a video without sound" : "sound before the first frame";
         return false;
     }
     void* planes[2] = {const_cast<float*>(left), const_cast<float*>(right)};
@@ -267,8 +269,9 @@ bool VideoEncoder::Finish(std::string* error) {
         *error = "no frame was recorded";
         return false;
     }
-    if (!Send(video_, videoStream_, nullptr, error) || !EncodeAudioFrames(true, error) ||
-        !Send(audio_, audioStream_, nullptr, error))
+    if (!Send(video_, videoStream_, nullptr, error) ||
+        (audio_ &&
+         (!EncodeAudioFrames(true, error) || !Send(audio_, audioStream_, nullptr, error))))
         return false;
     int code = av_write_trailer(format_);
     if (code < 0)

@@ -24,6 +24,7 @@ struct VideoEncoderSettings {
     std::string path;           // the file written
     std::string containerName;  // chooses the container by its ending ("x.mp4")
     int framesPerSecond = 60;
+    // 0: a video without sound, with no audio stream at all.
     int sampleRate = 44100;
     // Lower is better; 18 is close to transparent for H.264 and keeps one-pixel
     // caption strokes clean.

@@ -43,6 +43,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
             return DDERR_GENERIC;
         hasContext = true;
         scale = static_cast<DWORD>(RenderScale());
+        SayRenderScale(static_cast<int>(scale));
         samples = SupportedSamples(GetDisplayOptions().samples);
         LOCKSTEP_TRACE("drawing at %u x 640 x 480, %d samples per pixel", scale, samples);
     }

@@ -780,6 +780,8 @@ int SupportedSamples(int requested) {
         Report(kSubjectOpenGL,
                "%d samples per pixel asked for, the driver offers %d at most: drawing with %d",
                requested, static_cast<int>(most), offered);
+    else
+        Report(kSubjectOpenGL, "drawing with %d samples per pixel", offered);
     return offered > 1 ? offered : 0;
 }
 

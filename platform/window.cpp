@@ -76,6 +76,19 @@ int RenderScale() {
     return scale;
 }
 
+void SayRenderScale(int scale) {
+    const DisplayOptions& options = GetDisplayOptions();
+    if (options.scale != kScaleToDisplay)
+        return;
+    if (options.hidden) {
+        Report(kSubjectDisplay, "drawing at %d x 640 x 480: nothing to fit without a window",
+               scale);
+        return;
+    }
+    const SDL_Rect bounds = DisplayBounds();
+    Report(kSubjectDisplay, "drawing at %d x 640 x 480 to fit %d x %d", scale, bounds.w, bounds.h);
+}
+
 void WindowedSize(int* width, int* height) {
     // The rendered size shows it pixel for pixel; where that does not fit the
     // desktop, the show's own 640 x 480.

@@ -26,6 +26,9 @@ SDL_Rect DisplayBounds();
 // Device pixels per show pixel, DisplayOptions::scale with kScaleToDisplay
 // worked out against the display.
 int RenderScale();
+// Says once what --scale auto chose and why; nothing for a scale that was
+// given.
+void SayRenderScale(int scale);
 // The size a window opens at.
 void WindowedSize(int* width, int* height);
 // Alt+Enter: full screen to a window and back.
