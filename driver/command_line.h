@@ -15,8 +15,11 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+// More times than the show has milliseconds would only repeat them.
+inline constexpr size_t kMaxShowTimes = kShowEndMs + 1;
 // A comma-separated list of show times in seconds ("1,169.5") appended to times
-// as milliseconds; false with the first item that is not one.
-bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* bad);
+// as milliseconds; false with the reason ("'x' is not a time ...") at the first
+// item that is not one, or once the list holds more than kMaxShowTimes.
+bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* error);
 // The --help text.
 const char* UsageText();

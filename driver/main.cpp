@@ -22,10 +22,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (const char* resets = std::getenv(kResetTimesVariable); resets && *resets) {
-        std::string bad;
-        if (!ParseShowTimes(resets, &line.run.resetTimesMs, &bad)) {
-            platform::Report(kResetTimesVariable, "'%s' is not a time in seconds from 0 to 290",
-                             bad.c_str());
+        std::string why;
+        if (!ParseShowTimes(resets, &line.run.resetTimesMs, &why)) {
+            platform::Report(kResetTimesVariable, "%s", why.c_str());
             return 2;
         }
     }
