@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "driver/interrupt.h"
+#include "driver/output_file.h"
 #include "driver/timeline.h"
 #include "platform/frame_measure.h"
 #include "platform/program_stats.h"
@@ -66,6 +69,9 @@ struct BenchRun {
     std::unique_ptr<platform::FragmentCounter> counter;  // GL objects: only while running
     std::vector<FrameRecord> frames;
     uint32_t lastProgressS = 0;
+    // --json's file, made before the bench starts so that a folder that cannot
+    // take it fails the run at once.
+    OutputFile json;
     // The frame in flight.
     Clock::time_point frameStart;
     double frameCpuStart = 0;
@@ -311,33 +317,48 @@ void PrintTable(const std::vector<BenchPartFigures>& parts) {
             f.floorMs, f.ratio);
 }
 
-bool WriteJson(const std::string& path, const std::vector<BenchPartFigures>& parts) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr)
-        return false;
+// printf into the end of text.
+__attribute__((format(printf, 2, 3))) void Append(std::string* text, const char* format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length > 0) {
+        const size_t at = text->size();
+        text->resize(at + static_cast<size_t>(length) + 1);
+        std::vsnprintf(text->data() + at, static_cast<size_t>(length) + 1, format, again);
+        text->resize(at + static_cast<size_t>(length));
+    }
+    va_end(again);
+}
+
+std::string JsonText(const std::vector<BenchPartFigures>& parts) {
+    std::string text;
+    std::string* file = &text;
     const Calibration& cal = gBench.calibration;
-    std::fprintf(file,
-                 "{\"threads\": %d, \"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": "
-                 "%.1f, \"variants\": %zu, \"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
-                 ThreadCount(), gBench.loadMs, gBench.loadRssMb, PeakResidentMb(),
-                 platform::ProgramCount(), gBench.options.startMs * 1e-3,
-                 gBench.options.recordToMs * 1e-3, gBench.options.stepMs);
-    std::fprintf(file,
-                 " \"calibration\": {\"empty_ms\": %.4f, \"quad_ms\": %.4f, \"draw_us\": %.3f, "
-                 "\"screen_fragments\": %.0f, \"counter\": \"%s\"},\n \"parts\": [",
-                 cal.emptyMs, cal.quadMs, cal.drawUs, cal.screenFragments, cal.counter);
+    Append(file,
+           "{\"threads\": %d, \"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": "
+           "%.1f, \"variants\": %zu, \"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
+           ThreadCount(), gBench.loadMs, gBench.loadRssMb, PeakResidentMb(),
+           platform::ProgramCount(), gBench.options.startMs * 1e-3,
+           gBench.options.recordToMs * 1e-3, gBench.options.stepMs);
+    Append(file,
+           " \"calibration\": {\"empty_ms\": %.4f, \"quad_ms\": %.4f, \"draw_us\": %.3f, "
+           "\"screen_fragments\": %.0f, \"counter\": \"%s\"},\n \"parts\": [",
+           cal.emptyMs, cal.quadMs, cal.drawUs, cal.screenFragments, cal.counter);
     for (size_t i = 0; i < parts.size(); ++i) {
         const BenchPartFigures& f = parts[i];
-        std::fprintf(file,
-                     "%s\n  {\"name\": \"%s\", \"frames\": %zu, \"median_ms\": %.3f, \"p95_ms\": "
-                     "%.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"worst_at_s\": %.2f, "
-                     "\"our_ms\": %.3f, \"wait_ms\": %.3f, \"draws\": %.0f, \"fse\": %.3f, "
-                     "\"floor_ms\": %.3f, \"ratio\": %.3f}",
-                     i == 0 ? "" : ",", f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs,
-                     f.worstAtS, f.ourMs, f.waitMs, f.draws, f.fse, f.floorMs, f.ratio);
+        Append(file,
+               "%s\n  {\"name\": \"%s\", \"frames\": %zu, \"median_ms\": %.3f, \"p95_ms\": "
+               "%.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"worst_at_s\": %.2f, "
+               "\"our_ms\": %.3f, \"wait_ms\": %.3f, \"draws\": %.0f, \"fse\": %.3f, "
+               "\"floor_ms\": %.3f, \"ratio\": %.3f}",
+               i == 0 ? "" : ",", f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs,
+               f.worstAtS, f.ourMs, f.waitMs, f.draws, f.fse, f.floorMs, f.ratio);
     }
-    std::fprintf(file, "\n ]}\n");
-    return std::fclose(file) == 0;
+    Append(file, "\n ]}\n");
+    return text;
 }
 
 }  // namespace
@@ -351,7 +372,9 @@ double Quantile(std::vector<double> values, double q) {
     return values[std::min(index, values.size() - 1)];
 }
 
-void StartBench(const RunOptions& options) {
+bool StartBench(const RunOptions& options, std::string* error) {
+    if (!options.jsonPath.empty() && !gBench.json.Create(options.jsonPath, "bench", error))
+        return false;
     gBench.active = true;
     gBench.options = options;
     gBench.startedAt = Clock::now();
@@ -360,6 +383,7 @@ void StartBench(const RunOptions& options) {
     // One record per frame, made before the show starts.
     gBench.frames.reserve((options.recordToMs - options.startMs) / options.stepMs + 2);
     gBench.lastProgressS = options.startMs / 1000;
+    return true;
 }
 
 bool CalibrateBench(IDirect3DDevice7* device) {
@@ -444,19 +468,37 @@ void EndBenchFrame(uint32_t elapsedMs) {
     }
 }
 
-int FinishBench() {
+int FinishBench(int signal) {
     gBench.active = false;
     gBench.counter.reset();
+    if (signal != 0) {
+        gBench.json.Discard();
+        platform::Report("bench", "interrupted by %s after %zu frames; no figures",
+                         SignalName(signal), gBench.frames.size());
+        return 128 + signal;
+    }
     if (gBench.frames.empty()) {
+        gBench.json.Discard();
         platform::Report("bench", "no frame was timed");
         return 1;
     }
     std::vector<BenchPartFigures> parts = PartFigures();
     PrintTable(parts);
-    if (!gBench.options.jsonPath.empty() && !WriteJson(gBench.options.jsonPath, parts)) {
+    if (!gBench.json.IsOpen())
+        return 0;
+    const std::string text = JsonText(parts);
+    std::string error;
+    // A failed write is kept and given as Commit's reason.
+    gBench.json.Write(text.data(), text.size());
+    if (!gBench.json.Commit(&error)) {
         platform::Report(platform::FileSubject(gBench.options.jsonPath.c_str()),
-                         "cannot write the bench figures");
+                         "the bench figures are not written: %s", error.c_str());
         return 1;
     }
     return 0;
+}
+
+void AbandonBench() {
+    gBench.active = false;
+    gBench.json.Discard();
 }

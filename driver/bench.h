@@ -16,8 +16,9 @@
 #include "driver/driver.h"
 #include "platform/d3d7.h"
 
-// Begins a bench, before the display is set up (the start-up time starts here).
-void StartBench(const RunOptions& options);
+// Begins a bench, before the display is set up (the start-up time starts here),
+// and makes the --json file's temporary; false with the reason when it cannot.
+bool StartBench(const RunOptions& options, std::string* error);
 // The show is loaded: the start-up time ends here and the calibration runs.
 // Leaves the device's states as it found them. False when it cannot run.
 bool CalibrateBench(IDirect3DDevice7* device);
@@ -26,8 +27,10 @@ bool CalibrateBench(IDirect3DDevice7* device);
 void BeginBenchFrame();
 void EndBenchFrame(uint32_t elapsedMs);
 // Prints the table (and writes the JSON); 0, or 1 when the JSON could not be
-// written or no frame was timed.
-int FinishBench();
+// written or no frame was timed, or 128 + signal (nothing written) after one.
+int FinishBench(int signal);
+// A bench that never got to run: its JSON's temporary removed.
+void AbandonBench();
 
 // The figures of one part, as the table and the JSON give them.
 struct BenchPartFigures {

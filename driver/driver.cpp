@@ -94,8 +94,8 @@ void CaptureDueStills() {
         if (read && WritePngRgb(path, rgb, width, height, &error)) {
             ++gStills.written;
             std::fprintf(stderr, "lockstep: %s: written (show time %u ms, %zu of %zu)\n",
-                         platform::FileSubject(path.c_str()).c_str(), gDriver.ElapsedMs,
-                         gStills.next, gStills.timesMs.size());
+                         platform::Printable(platform::FileSubject(path.c_str())).c_str(),
+                         gDriver.ElapsedMs, gStills.next, gStills.timesMs.size());
         } else {
             platform::Report(platform::FileSubject(path.c_str()), "%s", error.c_str());
         }
@@ -152,7 +152,7 @@ int EndRecording() {
     int result = 0;
     std::string error;
     if (int signal = InterruptSignal()) {
-        platform::Report(path, "interrupted; not written");
+        platform::Report(path, "interrupted by %s; not written", SignalName(signal));
         recording.Abandon();
         result = 128 + signal;
     } else if (gRecord.failed) {
@@ -165,11 +165,17 @@ int EndRecording() {
         recording.Abandon();
         result = 1;
     } else if (!recording.Finish(&error)) {
-        platform::Report(path, "%s", error.c_str());
-        result = 1;
+        // A signal while the file was being finished leaves nothing either.
+        if (int late = InterruptSignal()) {
+            platform::Report(path, "interrupted by %s; not written", SignalName(late));
+            result = 128 + late;
+        } else {
+            platform::Report(path, "%s", error.c_str());
+            result = 1;
+        }
     } else {
-        std::fprintf(stderr, "lockstep: %s: written (%lld frames)\n", path.c_str(),
-                     static_cast<long long>(recording.Frames()));
+        std::fprintf(stderr, "lockstep: %s: written (%lld frames)\n",
+                     platform::Printable(path).c_str(), static_cast<long long>(recording.Frames()));
     }
     gRecord = RecordRun{};
     return result;
@@ -190,6 +196,9 @@ int FailStartup(const std::string& subject, const std::string& what) {
     if (gRecord.recording)
         gRecord.recording->Abandon();
     gRecord = RecordRun{};
+    if (gBenchRun)
+        AbandonBench();
+    gBenchRun = false;
     ReleaseInterrupts();
     FreeShowResources();
     if (gDriver.window)
@@ -331,6 +340,9 @@ int StartShow(const RunOptions& options) {
     gStills = StillsRun{};
     gCatchUp = CatchUpRun{};
     gRecord = RecordRun{};
+    // Taken before anything is made, so that a signal while loading ends the
+    // run as one at any later moment does.
+    CatchInterrupts();
     std::string folder, why;
     if (!CheckDataFolder(&folder, &why)) {
         platform::Report(folder, "%s", why.c_str());
@@ -340,7 +352,11 @@ int StartShow(const RunOptions& options) {
     gBenchRun = options.bench;
     gBenchToMs = options.recordToMs;
     if (options.bench) {
-        StartBench(options);
+        if (!StartBench(options, &why)) {
+            gBenchRun = false;
+            platform::Report(platform::FileSubject(options.jsonPath.c_str()), "%s", why.c_str());
+            return 1;
+        }
         gStills.stepMs = options.stepMs;
         platform::SetDisplayOptions({.windowed = false, .hidden = true});
         platform::UseVirtualClock(0);
@@ -373,9 +389,13 @@ int StartShow(const RunOptions& options) {
                               gStills.timesMs.end());
         gStills.outDir = options.outDir;
         gStills.stepMs = options.stepMs;
-        std::string why;
         if (!PrepareStillsFolder(options.outDir, &why)) {
             platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
+            return 1;
+        }
+        std::string taken;
+        if (!CheckStillNames(gStills.outDir, gStills.timesMs, &taken, &why)) {
+            platform::Report(platform::FileSubject(taken.c_str()), "%s", why.c_str());
             return 1;
         }
         platform::SetDisplayOptions({.windowed = options.windowed,
@@ -440,10 +460,6 @@ int StartShow(const RunOptions& options) {
         return FailStartup("display", "the set-up failed (log.txt shows how far it came)");
     if (options.bench && !CalibrateBench(DisplayDevice()))
         return FailStartup("bench", "cannot calibrate (no device or no texture)");
-    // The files a run writes are closed properly on Ctrl-C; a show on screen
-    // closes as on any other request from outside.
-    if (options.stills || options.record)
-        CatchInterrupts();
     if (options.startMs > 0) {
         gCatchUp = CatchUpRun{true, !options.stills && !options.record && !options.bench,
                               options.startMs, CatchUpRenderFromMs(options.startMs)};
@@ -495,20 +511,26 @@ int FinishShow() {
         status = 1;
     if (gBenchRun) {
         gBenchRun = false;
-        if (int result = FinishBench(); result != 0)
+        if (int result = FinishBench(InterruptSignal()); result != 0)
             status = result;
+        gStills = StillsRun{};
+        StartDisplayResets({});
+        return status;
     }
     if (gRecord.recording) {
         gStills = StillsRun{};
         StartDisplayResets({});
         return EndRecording();
     }
-    if (int signal = InterruptSignal(); signal != 0 && gStills.active) {
-        platform::Report("stills", "interrupted after %zu of %zu frames", gStills.written,
-                         gStills.timesMs.size());
+    if (int signal = InterruptSignal(); signal != 0) {
+        if (gStills.active)
+            platform::Report("stills", "interrupted by %s after %zu of %zu frames",
+                             SignalName(signal), gStills.written, gStills.timesMs.size());
+        else
+            platform::Report("show", "interrupted by %s at %.1f s", SignalName(signal),
+                             gDriver.ElapsedMs / 1000.0);
         status = 128 + signal;
-    }
-    if (gStills.active && gStills.written < gStills.timesMs.size()) {
+    } else if (gStills.active && gStills.written < gStills.timesMs.size()) {
         platform::Report("stills", "%zu of %zu frames were not written",
                          gStills.timesMs.size() - gStills.written, gStills.timesMs.size());
         status = 1;

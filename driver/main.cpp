@@ -4,10 +4,14 @@
 
 #include "driver/command_line.h"
 #include "driver/display_resets.h"
+#include "driver/interrupt.h"
 #include "platform/files.h"
 #include "platform/report.h"
 
 int main(int argc, char** argv) {
+    // Before anything is made: a signal at any moment from here on ends the
+    // run with its status and nothing half written.
+    TakeSignalsAtStart();
     CommandLine line = ParseCommandLine(argc, argv);
     if (!line.error.empty()) {
         platform::Report("command line", "%s (see --help)", line.error.c_str());

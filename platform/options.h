@@ -35,4 +35,8 @@ const DisplayOptions& GetDisplayOptions();
 // driver and the user did not name that driver in SDL_VIDEODRIVER.
 bool HaveDisplay();
 
+// SDL installs no signal handlers of its own: the program takes SIGINT and
+// SIGTERM itself. Called before anything of SDL starts.
+void LeaveSignalsAlone();
+
 }  // namespace platform
