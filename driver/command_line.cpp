@@ -360,10 +360,12 @@ const char* UsageText() {
            "\n"
            "Exit status: 0 when the show ran to its end or was ended by the viewer; 1\n"
            "when it could not start (no display, no sound device, no music, an unusable\n"
-           "data or stills folder, a failed display set-up), could not rebuild its\n"
-           "display, left stills unwritten or could not write a recording (nothing is\n"
+           "data or stills folder, an output name that is a folder, a link or another\n"
+           "run's file, a failed display set-up), could not rebuild its display, left\n"
+           "stills unwritten or could not write a recording or --json file (nothing is\n"
            "left under its name), with one line on stderr; 2 for a command line it\n"
-           "cannot use; 130 when Ctrl-C ended --frames or --record.\n"
+           "cannot use; 128 + the signal when SIGINT (Ctrl-C: 130), SIGTERM (143) or\n"
+           "SIGHUP (129) ended any run, with one line and no file left half written.\n"
            "\n"
            "Without a display, render with --frames or --record instead.\n";
 }
