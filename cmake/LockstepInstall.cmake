@@ -25,10 +25,13 @@ add_custom_command(OUTPUT ${LOCKSTEP_ICON_FILES}
 # of lockstep.h2m added, so it cannot fall behind the options. Debian wants
 # manual pages and the changelog compressed without a time stamp.
 set(LOCKSTEP_MANUAL ${LOCKSTEP_PACKAGING_BINARY}/lockstep.6)
+# help2man runs the program through a shell, unquoted: it is named from its
+# own folder, so that a checkout under a path with spaces still makes the page.
 add_custom_command(OUTPUT ${LOCKSTEP_MANUAL} ${LOCKSTEP_MANUAL}.gz
-  COMMAND ${LOCKSTEP_HELP2MAN} --no-info --section=6 --include=${LOCKSTEP_PACKAGING_SOURCE}/lockstep.h2m
-    --output=${LOCKSTEP_MANUAL} $<TARGET_FILE:lockstep>
-  COMMAND ${LOCKSTEP_GZIP} -9nfk ${LOCKSTEP_MANUAL}
+  COMMAND ${LOCKSTEP_HELP2MAN} --no-info --section=6 "--include=${LOCKSTEP_PACKAGING_SOURCE}/lockstep.h2m"
+    "--output=${LOCKSTEP_MANUAL}" ./$<TARGET_FILE_NAME:lockstep>
+  COMMAND ${LOCKSTEP_GZIP} -9nfk "${LOCKSTEP_MANUAL}"
+  WORKING_DIRECTORY $<TARGET_FILE_DIR:lockstep>
   DEPENDS lockstep ${LOCKSTEP_PACKAGING_SOURCE}/lockstep.h2m
   COMMENT "Writing the manual page from lockstep --help")
 
