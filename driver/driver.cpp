@@ -481,6 +481,9 @@ bool RunMessagesAndFrame(bool mayWait) {
     for (;;) {
         if (msg.message == WM_QUIT)
             return false;  // no frame runs after it
+        // A minimised show runs no frame to see a signal by.
+        if (!gDriver.Active && InterruptSignal() != 0 && gDriver.window)
+            PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
         BOOL taken = gDriver.Active ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
                      : mayWait      ? (GetMessageA(&msg, nullptr, 0, 0), TRUE)
                                     : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);

@@ -44,6 +44,7 @@ void Note(int signal) {
     if (gSignal != 0)
         EndAtOnce(signal);
     gSignal = signal;
+    platform::WakeMessageWait();  // a minimised show waits for messages
 }
 
 void Install() {
