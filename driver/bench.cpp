@@ -391,7 +391,7 @@ bool CalibrateBench(IDirect3DDevice7* device) {
     gBench.loadRssMb = PeakResidentMb();
     if (device == nullptr)
         return false;
-    std::fprintf(stderr, "lockstep: bench: calibrating\n");
+    std::fprintf(stderr, "lockstep: %s: calibrating\n", platform::kSubjectBench);
     SavedStates saved;
     saved.Save(device);
     IDirectDrawSurface7* texture = MakeCalibrationTexture(device);
@@ -463,8 +463,8 @@ void EndBenchFrame(uint32_t elapsedMs) {
     const uint32_t seconds = elapsedMs / 1000;
     if (seconds >= gBench.lastProgressS + kEveryS) {
         gBench.lastProgressS = seconds - seconds % kEveryS;
-        std::fprintf(stderr, "lockstep: bench: show time %u s of %u s\n", gBench.lastProgressS,
-                     gBench.options.recordToMs / 1000);
+        std::fprintf(stderr, "lockstep: %s: show time %u s of %u s\n", platform::kSubjectBench,
+                     gBench.lastProgressS, gBench.options.recordToMs / 1000);
     }
 }
 
@@ -473,13 +473,13 @@ int FinishBench(int signal) {
     gBench.counter.reset();
     if (signal != 0) {
         gBench.json.Discard();
-        platform::Report("bench", "interrupted by %s after %zu frames; no figures",
+        platform::Report(platform::kSubjectBench, "interrupted by %s after %zu frames; no figures",
                          SignalName(signal), gBench.frames.size());
         return 128 + signal;
     }
     if (gBench.frames.empty()) {
         gBench.json.Discard();
-        platform::Report("bench", "no frame was timed");
+        platform::Report(platform::kSubjectBench, "no frame was timed");
         return 1;
     }
     std::vector<BenchPartFigures> parts = PartFigures();
