@@ -30,6 +30,14 @@ bool Fail(std::string* error, const std::string& what, int code) {
     return false;
 }
 
+constexpr const char* kOtherContainers = "; name the file .mp4, .mkv or .mov";
+
+// "a wav file (WAV / WAVE (Waveform Audio))".
+std::string ContainerWords(const AVOutputFormat* container) {
+    return "a " + std::string(container->name) + " file (" +
+           (container->long_name ? container->long_name : container->name) + ")";
+}
+
 // FFmpeg's reading and writing over a descriptor the caller opened: each
 // context keeps its own position (pread, pwrite), so that the muxer may read
 // back one part of the file while it writes another.
@@ -176,14 +184,20 @@ bool VideoEncoder::Open(const VideoEncoderSettings& settings, std::string* error
 // streams is refused before any frame, with its name.
 bool VideoEncoder::CheckContainer(std::string* error) {
     const AVOutputFormat* container = format_->oformat;
+    const std::string what = ContainerWords(container);
+    const char* instead = kOtherContainers;
+    // Playlists, segments and picture sequences open files of their own,
+    // which a recording does not make.
+    if (container->flags & AVFMT_NOFILE) {
+        *error = what + " is written as files of its own, not one" + instead;
+        return false;
+    }
     for (const AVCodec* codec : {videoCodec_, audioCodec_}) {
-        if (avformat_query_codec(container, codec->id, FF_COMPLIANCE_NORMAL) == 1)
+        // 0: it surely cannot; a container that does not say is tried.
+        if (avformat_query_codec(container, codec->id, FF_COMPLIANCE_NORMAL) != 0)
             continue;
-        *error = "a " + std::string(container->name) + " file (" +
-                 (container->long_name ? container->long_name : container->name) +
-                 ") cannot hold " + avcodec_get_name(codec->id) +
-                 (codec->type == AVMEDIA_TYPE_VIDEO ? " video" : " sound") +
-                 "; name the file .mp4, .mkv or .mov";
+        *error = what + " cannot hold " + avcodec_get_name(codec->id) +
+                 (codec->type == AVMEDIA_TYPE_VIDEO ? " video" : " sound") + instead;
         return false;
     }
     return true;
@@ -309,8 +323,11 @@ bool VideoEncoder::StartStreams(uint32_t width, uint32_t height, std::string* er
     av_dict_set(&options, "movflags", "+faststart", 0);
     int code = avformat_write_header(format_, &options);
     av_dict_free(&options);
-    if (code < 0)
-        return Fail(error, "cannot write the file's header", code);
+    if (code < 0) {
+        *error = ContainerWords(format_->oformat) + " did not take H.264 video with AAC sound (" +
+                 FfmpegError(code) + ")" + kOtherContainers;
+        return false;
+    }
     headerWritten_ = true;
     return true;
 }

@@ -36,8 +36,10 @@ TEST(VideoEncoder, RefusesWhatItCannotWriteBeforeWritingAByte) {
         {"a.mp4", "no_such_video_encoder", "aac", "no_such_video_encoder"},
         {"a.mp4", "libx264", "no_such_audio_encoder", "no_such_audio_encoder"},
         {"a.wav", "libx264", "aac", "a wav file (WAV / WAVE (Waveform Audio)) cannot hold h264"},
-        {"a.mp3", "libx264", "aac", "a mp3 file (MP3 (MPEG audio layer 3)) cannot hold h264"},
-        {"a.ogg", "libx264", "aac", "cannot hold h264 video; name the file .mp4, .mkv or .mov"},
+        {"a.webm", "libx264", "aac", "cannot hold h264 video; name the file .mp4, .mkv or .mov"},
+        {"a.m3u8", "libx264", "aac",
+         "a hls file (Apple HTTP Live Streaming) is written as files of its own, not one"},
+        {"a.jpg", "libx264", "aac", "a image2 file (image2 sequence) is written as files of its"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
