@@ -41,8 +41,12 @@ void Write(const char* text) {
 }
 
 void Note(int signal) {
-    if (gSignal != 0)
+    // Only a person presses Ctrl-C twice; tools such as timeout(1) send their
+    // SIGTERM to the program and to its group, so it may come twice at once.
+    if (gSignal == SIGINT && signal == SIGINT)
         EndAtOnce(signal);
+    if (gSignal != 0)
+        return;
     gSignal = signal;
     platform::WakeMessageWait();  // a minimised show waits for messages
 }

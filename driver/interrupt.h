@@ -1,7 +1,7 @@
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP (the terminal closed): noted here and
 // acted on between frames, so that a run closes what it has open and removes
 // what it had not finished instead of dying half way through a write. A second
-// signal before the run has ended ends the program at once: the temporary
+// Ctrl-C before the run has ended ends the program at once: the temporary
 // files still open (output_file.h) are removed first.
 //
 // SIGXFSZ is ignored, so that a file-size limit fails the write that meets it
@@ -25,7 +25,7 @@ int InterruptSignal();
 // "SIGINT" and the like.
 const char* SignalName(int signal);
 
-// A temporary file's name, removed by the second signal's immediate end;
+// A temporary file's name, removed by the second Ctrl-C's immediate end;
 // -1 when every slot is taken (it is then only removed by the run itself).
 int RemoveOnSignal(const std::string& path);
 void KeepOnSignal(int slot);

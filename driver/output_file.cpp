@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "driver/interrupt.h"
 
@@ -34,6 +35,23 @@ std::string FinalNameProblem(const std::string& finalPath) {
     if (!S_ISREG(st.st_mode))
         return "is not an ordinary file; nothing is written in its place";
     return {};
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        Take(&other);
+    }
+    return *this;
+}
+
+void OutputFile::Take(OutputFile* other) {
+    final_ = std::move(other->final_);
+    temporary_ = std::move(other->temporary_);
+    other->temporary_.clear();
+    fd_ = std::exchange(other->fd_, -1);
+    writeErrno_ = std::exchange(other->writeErrno_, 0);
+    slot_ = std::exchange(other->slot_, -1);
 }
 
 bool OutputFile::Create(const std::string& finalPath, const char* writer, std::string* error) {

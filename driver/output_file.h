@@ -22,6 +22,9 @@ class OutputFile {
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
+    // The file goes with the record that holds it; the one moved from has none.
+    OutputFile(OutputFile&& other) noexcept { Take(&other); }
+    OutputFile& operator=(OutputFile&& other) noexcept;
     ~OutputFile() { Discard(); }
 
     // Checks the final name and creates finalPath + ".part"; false with the
@@ -49,6 +52,7 @@ class OutputFile {
     // Closes the file; false with errno set when a write failed, or fails now
     // on its way to the disk.
     bool CloseFile();
+    void Take(OutputFile* other);
 
     std::string final_;
     std::string temporary_;

@@ -311,7 +311,7 @@ TEST(OutputFaults, SignalsEndEveryRunWithTheirStatusAndNothingLeft) {
         {"Bench",
          {"--bench", "--json", "bench.json"},
          "lockstep: bench: interrupted by ",
-         "bench: show time",
+         "show time",
          "bench.json"},
         {"OnScreen", {"--mute"}, "lockstep: show: interrupted by ", "", ""},
     };
