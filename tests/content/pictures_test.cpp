@@ -461,6 +461,118 @@ INSTANTIATE_TEST_SUITE_P(Balls, SphereMapTest,
                                          "data\\textures\\envir.jpg",
                                          "data\\textures\\efxtex.jpg"));
 
+// What each part needs to see in its pictures: pixel statistics of the
+// designs, measured on the files as the show reads them.
+struct Stats {
+    double mean = 0, spread = 0, red = 0, blue = 0;
+};
+
+// Luma mean and standard deviation, and mean red and blue, over the pixels
+// where keep(x, y) holds (an alpha map's value stands for all three).
+template <typename Keep>
+Stats Measure(const Decoded& d, Keep keep) {
+    double sum = 0, squares = 0, red = 0, blue = 0, n = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            if (!keep(x, y))
+                continue;
+            const double l = d.channels == 1 ? d.At(x, y)
+                                             : 0.299 * d.At(x, y, 0) + 0.587 * d.At(x, y, 1) +
+                                                   0.114 * d.At(x, y, 2);
+            sum += l, squares += l * l, n += 1;
+            red += d.At(x, y, 0), blue += d.At(x, y, d.channels - 1);
+        }
+    if (n == 0)
+        return {};
+    const double mean = sum / n;
+    return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean)), red / n, blue / n};
+}
+
+Stats Everywhere(const Decoded& d) {
+    return Measure(d, [](int, int) { return true; });
+}
+
+// The sprite's halo still glows at half its radius, tinted blue-violet, so
+// that the lattice of small sprites overlaps into a cloud.
+TEST(Looks, SpriteGlowHasAWideTintedHalo) {
+    const Decoded d = Load("data\\textures\\light2.jpg");
+    ASSERT_GT(d.width, 0);
+    const int x = d.width * 3 / 4, y = d.height / 2;
+    EXPECT_GE(d.Brightest(x, y), 28) << "halo at half the radius";
+    EXPECT_GE(d.At(x, y, 2) - d.At(x, y, 0), 12) << "halo tint";
+}
+
+// The letters keep their shape against the pale blue rays added around them:
+// a warm metal in the middle values, not a near-white chrome.
+TEST(Looks, LetterMetalIsWarmAndMidBright) {
+    const Stats s = Everywhere(Load("data\\textures\\letttex.jpg"));
+    EXPECT_GE(s.mean, 90);
+    EXPECT_LE(s.mean, 170);
+    EXPECT_GE(s.red - s.blue, 80);
+}
+
+// mar.jpg: the casters' part (left of 0.6) bright and warm, the room's (right)
+// darker, calmer and cool, so that figure and ground separate.
+TEST(Looks, PsychoTextureSeparatesCastersFromRoom) {
+    const Decoded d = Load("data\\textures\\mar.jpg");
+    ASSERT_GT(d.width, 0);
+    const int seam = d.width * 3 / 5, margin = d.width / 64;
+    const Stats casters = Measure(d, [&](int x, int) { return x < seam - margin; });
+    const Stats room = Measure(d, [&](int x, int) { return x >= seam + margin; });
+    EXPECT_LE(room.mean, 0.7 * casters.mean);
+    EXPECT_LT(room.spread, casters.spread);
+    EXPECT_GE(casters.red - casters.blue, 50) << "casters warm";
+    EXPECT_GT(room.blue, room.red) << "room cool";
+}
+
+// The part's tunnel squares are larger than the screen: the middle of the
+// texture is what shows, so it must carry light, not only the outer rim.
+TEST(Looks, TunnelSquaresCarryLightInsideTheRim) {
+    const Decoded d = Load("data\\textures\\nopee1.jpg");
+    ASSERT_GT(d.width, 0);
+    double sum = 0, n = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const double bx = std::abs(2.0 * (x + 0.5) / d.width - 1),
+                         by = std::abs(2.0 * (y + 0.5) / d.height - 1);
+            if (std::max(bx, by) < 0.7)
+                sum += d.Brightest(x, y), n += 1;
+        }
+    EXPECT_GE(sum / n, 40);
+}
+
+// Over the tunnel of squares the drifting pattern only shades: light on average.
+TEST(Looks, DriftPatternLetsTheTunnelThrough) {
+    EXPECT_LE(Everywhere(Load("data\\textures\\baran1.bmp")).mean, 100);
+}
+
+// The mirror panels' backs read as metal plates, not as dark slabs.
+TEST(Looks, PanelBacksAreMidBright) {
+    EXPECT_GE(Everywhere(Load("data\\textures\\tyl.bmp")).mean, 65);
+}
+
+// The HUD rings are drawn at most 150 of 255 over the room: bold enough to show.
+TEST(Looks, HudRingsAreBold) {
+    const Decoded d = Load("data\\textures\\circle.jpg");
+    ASSERT_GT(d.width, 0);
+    double share = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            share += d.Brightest(x, y) >= 128;
+    EXPECT_GE(share / (d.width * d.height), 0.02);
+}
+
+// The title's grain covers the whole screen: at 512 texels a side one speck is
+// little more than a pixel of the 640 x 480 picture.
+TEST(Looks, GrainIsFine) {
+    for (const char* path : {"data\\textures\\n1.bmp", "data\\textures\\n2.bmp",
+                             "data\\textures\\n3.bmp", "data\\textures\\n4.bmp"}) {
+        const Decoded d = Load(path);
+        EXPECT_EQ(d.width, 512) << path;
+        EXPECT_EQ(d.height, 512) << path;
+    }
+}
+
 // Every file under dir by its path relative to dir, except the build's stamp.
 std::map<std::string, fs::path> Files(const fs::path& dir) {
     std::map<std::string, fs::path> files;

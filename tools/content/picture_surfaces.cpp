@@ -62,14 +62,45 @@ std::vector<uint8_t> BoxPanels() {
     });
 }
 
-// Violet marble: veins of a triangle wave bent by noise.
+// The psycho scene's one texture for casters and room alike, in two parts the
+// scene's texture coordinates keep apart (a margin of 0.01 each side of the
+// seam). Left, u < 0.6, the casters: bright coral and rose marble with fine
+// veins, lit from the top of its tv. Right, u > 0.6, the room: large slate-blue
+// slabs, dark, calm and nearly flat, with thin seams, so that the casters,
+// their shadows and the HUD stand out against it.
+constexpr float kMarbleSeam = 0.6f;
+
+Rgb CasterMarble(float s, float v) {
+    const float t = s * 11 + v * 8 + 2.6f * TileFbm(s, v, 4, 5, 0x3A2B);
+    const float vein = Smooth(0.55f, 0.9f, Triangle(t));
+    const float dark = Smooth(0.25f, 0.0f, Triangle(t));
+    const float cloud = TileFbm(s, v, 6, 3, 0x3A2C);
+    const Rgb body = Mix(Rgb{0.75f, 0.2f, 0.32f}, Rgb{1.0f, 0.55f, 0.3f}, cloud);
+    return Mix(body, Rgb{1.0f, 0.9f, 0.8f}, 0.85f * vein) *
+           ((0.7f + 0.35f * (1 - v)) * (1 - 0.45f * dark));
+}
+
+Rgb RoomSlabs(float s, float v) {
+    constexpr float kSlabs = 2;
+    const float edge = GridDistance(s, v, kSlabs);
+    const int cx = static_cast<int>(std::floor(s * kSlabs)),
+              cy = static_cast<int>(std::floor(v * kSlabs));
+    const float tone = HashUnit(cx, cy, 0x51AB);
+    const float seam = Smooth(0.015f, 0.04f, edge);
+    const float bevel = Falloff(std::fabs(edge - 0.06f) * 25);
+    // A quieter inset square in each slab and a stone grain, in the slab's own hue.
+    const float inset = Falloff(std::fabs(edge - 0.2f) * 30);
+    const float grain = 0.6f * TileFbm(s, v, 4, 3, 0x51AC) + 0.4f * TileFbm(s, v, 16, 2, 0x51AD);
+    const Rgb slab = Mix(Rgb{0.17f, 0.25f, 0.37f}, Rgb{0.3f, 0.4f, 0.54f}, tone);
+    return slab * ((0.15f + 0.85f * seam) * (0.45f + 1.1f * grain)) +
+           Rgb{0.35f, 0.45f, 0.55f} * (0.45f * bevel + 0.3f * inset);
+}
+
 std::vector<uint8_t> Marble() {
-    return Jpeg([](float u, float v) {
-        const float t = u * 3 + v * 2 + 2.5f * TileFbm(u, v, 4, 5, 0x3A2B);
-        const float vein = Smooth(0.6f, 1.0f, Triangle(t));
-        return Mix(Rgb{0.2f, 0.08f, 0.3f}, Rgb{0.9f, 0.8f, 1.0f}, vein) *
-               (0.8f + 0.3f * TileFbm(u, v, 16, 2, 0x3A2C));
-    });
+    return writers::EncodeJpeg(Paint(512, 512, [](float u, float v) {
+        return u < kMarbleSeam ? CasterMarble(u / kMarbleSeam, v)
+                               : RoomSlabs((u - kMarbleSeam) / (1 - kMarbleSeam), v);
+    }));
 }
 
 // Gold rings on a tiling 4 x 4 ornament.
@@ -93,23 +124,29 @@ std::vector<uint8_t> TentacleSkin() {
     });
 }
 
-// Brushed chrome for the flying letters.
+// The flying letters: brushed copper, mid-bright and warm, so that the word
+// keeps its shape against the pale blue rays added around it.
 std::vector<uint8_t> LetterMetal() {
     return Jpeg([](float u, float v) {
         const float brushed = ValueNoise2(u * 4, v * 96, 4, 96, 0x1E77);
-        const float bands = 0.55f + 0.45f * Triangle(v * 2 + 0.25f);
-        return Mix(Rgb{0.35f, 0.4f, 0.5f}, Rgb{0.95f, 0.97f, 1.0f}, bands) *
+        const float bands = 0.5f + 0.5f * Triangle(v * 2 + 0.25f);
+        return Mix(Rgb{0.5f, 0.13f, 0.05f}, Rgb{1.0f, 0.6f, 0.22f}, bands) *
                (0.8f + 0.25f * brushed);
     });
 }
 
-// The mirror panels' backs: dark brushed blue-grey with a faint grid.
+// The mirror panels' backs: brushed violet steel in the middle values with a
+// lit bevel and a grid, so that a panel seen from behind reads as a metal
+// plate, not as a dark slab.
 std::vector<uint8_t> PanelBack() {
     return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
         const float brushed = ValueNoise2(u * 96, v * 4, 96, 4, 0x7171);
-        const float grid = Falloff(GridDistance(u, v, 8) * 20);
-        return Rgb{0.15f, 0.18f, 0.25f} * (0.7f + 0.5f * brushed) +
-               Rgb{0.2f, 0.3f, 0.4f} * (0.5f * grid);
+        const float grid = Falloff(GridDistance(u, v, 4) * 14);
+        const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
+        const float bevel = Falloff(std::fabs(box - 0.9f) * 12);
+        const float light = 0.8f + 0.4f * (1 - v);
+        return Rgb{0.32f, 0.3f, 0.48f} * ((0.6f + 0.5f * brushed) * light) +
+               Rgb{0.55f, 0.8f, 1.0f} * (0.45f * grid + 0.6f * bevel);
     }));
 }
 
