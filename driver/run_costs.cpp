@@ -6,17 +6,22 @@
 
 namespace {
 
-// Milliseconds of one drawn frame of each part: the bench's median frame on
-// an eight-core build machine with llvmpipe on two threads.
-constexpr double kPartFrameMs[kShowPartCount] = {
-    /* letters */ 0.0, /* title */ 0.0,  /* psycho */ 0.0,    /* metaballs */ 0.0,
-    /* lattice */ 0.0, /* tunnel */ 0.0, /* tentacles */ 0.0, /* finale */ 0.0,
+// Milliseconds of one frame of each part, on the machine the program is made
+// on (15 shared cores, llvmpipe on two threads). Drawn: the bench's medians
+// times 1.14, its whole run's mean frame over the medians' mean, since time
+// adds up by the mean. Recorded: a whole-show recording's wall time per part,
+// the read-back and the H.264 encoder's share with it (which follow the
+// picture: the finale's churn costs the encoder most).
+constexpr double kDrawnFrameMs[kShowPartCount] = {
+    /* letters */ 8.2,  /* title */ 6.4,   /* psycho */ 16.1,    /* metaballs */ 28.5,
+    /* lattice */ 27.3, /* tunnel */ 22.5, /* tentacles */ 18.4, /* finale */ 19.5,
 };
-// What a recording adds to a frame: the read-back, the colour conversion and
-// the H.264 encoder's share.
-constexpr double kRecordedFrameMs = 0.0;
+constexpr double kRecordedFrameMs[kShowPartCount] = {
+    /* letters */ 15.4, /* title */ 11.3,  /* psycho */ 17.7,    /* metaballs */ 21.1,
+    /* lattice */ 21.8, /* tunnel */ 20.4, /* tentacles */ 19.4, /* finale */ 27.7,
+};
 // A frame that is only updated, on the way to a later start.
-constexpr double kUpdatedFrameMs = 0.0;
+constexpr double kUpdatedFrameMs = 0.004;
 
 // The show times where the newest part running changes, in ascending order.
 std::vector<uint32_t> PartStarts() {
@@ -42,8 +47,8 @@ std::vector<CostSpan> DrawnRunCosts(uint32_t fromMs, uint32_t toMs, double frame
         const uint32_t end = std::min(toMs, i + 1 < starts.size() ? starts[i + 1] : kShowEndMs);
         if (start >= end)
             continue;
-        const double frameMs =
-            kPartFrameMs[NewestPartAt(starts[i])] + (recorded ? kRecordedFrameMs : 0.0);
+        const ShowPartId part = NewestPartAt(starts[i]);
+        const double frameMs = recorded ? kRecordedFrameMs[part] : kDrawnFrameMs[part];
         spans.push_back(CostSpan{start, end, SecondsPerShowSecond(frameMs, framesPerSecond)});
     }
     if (toMs > kShowEndMs && fromMs < toMs)

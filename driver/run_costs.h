@@ -1,9 +1,9 @@
 // What each stretch of a long run is expected to cost, for its time left
 // (time_left.h): a span per part of the show (a frame belongs to the newest part
-// running in it, as in the bench), from the part's frame time measured with
-// the bench on the machines the program is built on, and what a recording adds
-// to every frame (reading it back, encoding it). The estimate corrects the
-// figures for the machine it runs on as soon as it has run a little.
+// running in it, as in the bench), from the part's cost of a frame measured on
+// the machine the program is made on, drawn (the bench) or recorded (a
+// whole-show recording). The estimate corrects the figures for the machine it
+// runs on as soon as it has run a little.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 
 #include "driver/time_left.h"
 
-// Frames drawn at framesPerSecond over show times [fromMs, toMs); recorded adds
-// the recording's own cost of a frame.
+// Frames drawn at framesPerSecond over show times [fromMs, toMs); recorded:
+// each also read back and encoded.
 std::vector<CostSpan> DrawnRunCosts(uint32_t fromMs, uint32_t toMs, double framesPerSecond,
                                     bool recorded);
 

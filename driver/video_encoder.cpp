@@ -194,8 +194,10 @@ bool VideoEncoder::CheckContainer(std::string* error) {
         return false;
     }
     for (const AVCodec* codec : {videoCodec_, audioCodec_}) {
-        // 0: it surely cannot; a container that does not say is tried.
-        if (avformat_query_codec(container, codec->id, FF_COMPLIANCE_NORMAL) != 0)
+        // 0: it surely cannot; a container that does not say is tried. A
+        // silent video has no sound codec to ask about.
+        if (codec == nullptr ||
+            avformat_query_codec(container, codec->id, FF_COMPLIANCE_NORMAL) != 0)
             continue;
         *error = what + " cannot hold " + avcodec_get_name(codec->id) +
                  (codec->type == AVMEDIA_TYPE_VIDEO ? " video" : " sound") + instead;
