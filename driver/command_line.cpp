@@ -181,7 +181,7 @@ const CommandLineOption kOptions[] = {
          return true;
      }},
     {"--mute", nullptr, nullptr,
-     "no sound device and no music; with --record, a video without sound (no audio stream) "
+     "no sound device and no music, and with --record a silent video without an audio stream "
      "(default: the music plays, and the show will not start without sound)",
      [](const std::string&, CommandLine* line) { return SetFlag(&line->run.mute); }},
     {"--data", nullptr, "DIR",

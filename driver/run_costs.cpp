@@ -6,55 +6,68 @@
 
 namespace {
 
-// Milliseconds of one frame of each part, on the machine the program is made
-// on (15 shared cores, llvmpipe on two threads). Drawn: the bench's medians
-// times 1.14, its whole run's mean frame over the medians' mean, since time
-// adds up by the mean. Recorded: a whole-show recording's wall time per part,
-// the read-back and the H.264 encoder's share with it (which follow the
-// picture: the finale's churn costs the encoder most).
+// The figures were taken on the machine the program is made on (15 shared
+// cores, llvmpipe on two threads).
+//
+// A drawn frame of each part: the bench's medians times 1.14, its whole run's
+// mean frame over the medians' mean, since time adds up by the mean.
 constexpr double kDrawnFrameMs[kShowPartCount] = {
     /* letters */ 8.2,  /* title */ 6.4,   /* psycho */ 16.1,    /* metaballs */ 28.5,
     /* lattice */ 27.3, /* tunnel */ 22.5, /* tentacles */ 18.4, /* finale */ 19.5,
 };
-constexpr double kRecordedFrameMs[kShowPartCount] = {
-    /* letters */ 15.4, /* title */ 11.3,  /* psycho */ 17.7,    /* metaballs */ 21.1,
-    /* lattice */ 21.8, /* tunnel */ 20.4, /* tentacles */ 19.4, /* finale */ 27.7,
+// A recorded frame, for each 10 s of show time: the mean of two whole-show
+// recordings. Finer than the parts, since the read-back and the H.264 encoder
+// follow the picture within a part (the letters' first seconds cost half their
+// last ones), and a machine factor learnt from a cheap stretch would promise
+// too little for the rest.
+constexpr uint32_t kRecordedStretchMs = 10000;
+constexpr double kRecordedFrameMs[] = {
+    8.2,  16.0, 13.2, 11.0, 13.2, 16.7, 18.5, 19.5, 19.3, 20.5, 21.3, 21.3, 20.5, 16.2, 18.8,
+    16.5, 16.8, 21.8, 20.7, 17.5, 19.3, 18.3, 20.3, 19.7, 26.2, 24.8, 26.2, 23.0, 19.8,
 };
+static_assert(std::size(kRecordedFrameMs) * kRecordedStretchMs >= kShowEndMs,
+              "the whole show covered");
 // A frame that is only updated, on the way to a later start.
 constexpr double kUpdatedFrameMs = 0.004;
 
-// The show times where the newest part running changes, in ascending order.
-std::vector<uint32_t> PartStarts() {
-    std::vector<uint32_t> starts;
-    for (const TimelineRow& row : kTimeline)
-        starts.push_back(row.startMs);
-    std::sort(starts.begin(), starts.end());
-    return starts;
-}
-
 double SecondsPerShowSecond(double frameMs, double framesPerSecond) {
     return frameMs * framesPerSecond / 1000.0;
+}
+
+// Cuts [fromMs, toMs) at the stretches' starts: spans of stretch i cost
+// frameMs(i) a frame. Past the end of the show, the last stretch's cost.
+template <typename FrameMs>
+std::vector<CostSpan> Spans(const std::vector<uint32_t>& starts, FrameMs frameMs, uint32_t fromMs,
+                            uint32_t toMs, double framesPerSecond) {
+    std::vector<CostSpan> spans;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const uint32_t start = std::max(fromMs, starts[i]);
+        const uint32_t end = i + 1 < starts.size() ? std::min(toMs, starts[i + 1]) : toMs;
+        if (start < end)
+            spans.push_back(
+                CostSpan{start, end, SecondsPerShowSecond(frameMs(i), framesPerSecond)});
+    }
+    return spans;
 }
 
 }  // namespace
 
 std::vector<CostSpan> DrawnRunCosts(uint32_t fromMs, uint32_t toMs, double framesPerSecond,
                                     bool recorded) {
-    std::vector<CostSpan> spans;
-    const std::vector<uint32_t> starts = PartStarts();
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const uint32_t start = std::max(fromMs, starts[i]);
-        const uint32_t end = std::min(toMs, i + 1 < starts.size() ? starts[i + 1] : kShowEndMs);
-        if (start >= end)
-            continue;
-        const ShowPartId part = NewestPartAt(starts[i]);
-        const double frameMs = recorded ? kRecordedFrameMs[part] : kDrawnFrameMs[part];
-        spans.push_back(CostSpan{start, end, SecondsPerShowSecond(frameMs, framesPerSecond)});
+    std::vector<uint32_t> starts;
+    if (recorded) {
+        for (size_t i = 0; i < std::size(kRecordedFrameMs); ++i)
+            starts.push_back(static_cast<uint32_t>(i) * kRecordedStretchMs);
+        return Spans(
+            starts, [](size_t i) { return kRecordedFrameMs[i]; }, fromMs, toMs, framesPerSecond);
     }
-    if (toMs > kShowEndMs && fromMs < toMs)
-        spans.push_back(CostSpan{std::max(fromMs, kShowEndMs), toMs,
-                                 spans.empty() ? 1.0 : spans.back().secondsPerShowSecond});
-    return spans;
+    // A frame belongs to the newest part running in it.
+    for (const TimelineRow& row : kTimeline)
+        starts.push_back(row.startMs);
+    std::sort(starts.begin(), starts.end());
+    return Spans(
+        starts, [&](size_t i) { return kDrawnFrameMs[NewestPartAt(starts[i])]; }, fromMs, toMs,
+        framesPerSecond);
 }
 
 std::vector<CostSpan> CatchUpCosts(uint32_t targetMs, uint32_t renderFromMs) {

@@ -1,9 +1,8 @@
 // What each stretch of a long run is expected to cost, for its time left
-// (time_left.h): a span per part of the show (a frame belongs to the newest part
-// running in it, as in the bench), from the part's cost of a frame measured on
-// the machine the program is made on, drawn (the bench) or recorded (a
-// whole-show recording). The estimate corrects the figures for the machine it
-// runs on as soon as it has run a little.
+// (time_left.h), from figures measured on the machine the program is made on:
+// a drawn frame (the bench) per part of the show, a frame as a recording costs
+// it per 10 s of show. The estimate corrects them for the machine it runs on
+// as the run goes.
 #pragma once
 
 #include <cstdint>

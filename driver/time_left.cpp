@@ -7,7 +7,7 @@ namespace {
 // How much measurement weighs as much as the priors: the machine's factor after
 // this much wall time is half the priors' and half the measurement, and a
 // span's own cost after this much show time in it.
-constexpr double kFactorWeightSeconds = 1.0;
+constexpr double kFactorWeightSeconds = 10.0;
 constexpr double kSpanWeightShowSeconds = 2.0;
 
 double Overlap(uint32_t fromMs, uint32_t toMs, const CostSpan& span) {

@@ -55,10 +55,10 @@ std::vector<Case> Cases() {
         // The same on a machine twice as fast: the cheap half teaches the
         // factor, which the expensive half's estimate uses.
         {"CheapFirstHalfOnAFasterMachine",
-         {{0, 50000, 0.2}, {50000, 100000, 1.0}},
-         [](uint32_t ms) { return PerFrame(ms < 50000 ? 0.1 : 0.5); },
-         0.5,
-         0.15},
+         {{0, 100000, 0.4}, {100000, 200000, 1.2}},
+         [](uint32_t ms) { return PerFrame(ms < 100000 ? 0.2 : 0.6); },
+         0.55,
+         0.1},
         // The way to a later start: updates only, nearly free, then drawn
         // frames. The updates' few milliseconds say nothing of the machine.
         {"CatchUpUpdatesThenDrawnFrames",
