@@ -67,4 +67,32 @@ TEST(Progress, ElsewhereALinePerTenSecondsAndNothingToClear) {
     EXPECT_NE(text.find("show time 30.00 s of 40.00 s"), std::string::npos) << text;
 }
 
+// The time left comes from what the rest of the run is expected to cost, not
+// from the pace so far: after a nearly free first half, the dear second half's
+// five minutes. The way to a later start counts show time, not frames.
+TEST(Progress, TimeLeftFromTheCostsAhead) {
+    struct Case {
+        ProgressCounts counts;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{ProgressCounts::kFrames, "lockstep: recording  50%, "},
+          Case{ProgressCounts::kShowTime,
+               "lockstep: recording  50%, show time 10.00 s of 20.00 s reached, 5:00 left\n"}}) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        ProgressLine line(file, false);
+        line.Start("recording", 0, 20000, {{0, 10000, 0.0001}, {10000, 20000, 30.0}}, c.counts);
+        line.Report(10000);
+        line.End();
+        const std::string text = Written(file);
+        std::fclose(file);
+        EXPECT_EQ(text.rfind(c.line, 0), 0u) << text;
+        EXPECT_NE(text.find("s of 20.00 s"), std::string::npos) << text;
+        EXPECT_NE(text.find(", 5:00 left\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("fps") == std::string::npos, c.counts == ProgressCounts::kShowTime)
+            << text;
+    }
+}
+
 }  // namespace
