@@ -1,6 +1,7 @@
 #include "driver/run_costs.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "driver/timeline.h"
 
