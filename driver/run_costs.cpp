@@ -28,8 +28,12 @@ constexpr double kRecordedFrameMs[] = {
 };
 static_assert(std::size(kRecordedFrameMs) * kRecordedStretchMs >= kShowEndMs,
               "the whole show covered");
-// A frame that is only updated, on the way to a later start.
+// On the way to a later start: a frame that is only updated, and the share of
+// the bench's cost that a drawn frame takes there, where nothing waits for
+// the rasteriser to finish or presents (the way to 280 s drew its last 71 s of
+// show in 47 s).
 constexpr double kUpdatedFrameMs = 0.004;
+constexpr double kUnseenDrawnShare = 0.7;
 
 double SecondsPerShowSecond(double frameMs, double framesPerSecond) {
     return frameMs * framesPerSecond / 1000.0;
@@ -78,7 +82,9 @@ std::vector<CostSpan> CatchUpCosts(uint32_t targetMs, uint32_t renderFromMs) {
     if (drawnFrom > 0)
         spans.push_back(
             CostSpan{0, drawnFrom, SecondsPerShowSecond(kUpdatedFrameMs, framesPerSecond)});
-    for (const CostSpan& span : DrawnRunCosts(drawnFrom, targetMs, framesPerSecond, false))
+    for (CostSpan span : DrawnRunCosts(drawnFrom, targetMs, framesPerSecond, false)) {
+        span.secondsPerShowSecond *= kUnseenDrawnShare;
         spans.push_back(span);
+    }
     return spans;
 }
