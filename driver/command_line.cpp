@@ -87,6 +87,8 @@ bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::
 
 namespace {
 
+constexpr uint32_t kMinWidth = 320, kMinHeight = 240, kMaxWidth = 3840, kMaxHeight = 2880;
+
 bool ParseWhole(const std::string& text, uint32_t low, uint32_t high, uint32_t* out) {
     if (!IsDecimal(text, false) || text.size() > 9)
         return false;
@@ -107,6 +109,14 @@ bool ParseScale(const std::string& text, int* scale) {
         return false;
     *scale = text[0] - '0';
     return true;
+}
+
+// "WxH": even sides from 320 x 240 to 3840 x 2880.
+bool ParseSize(const std::string& text, uint32_t* width, uint32_t* height) {
+    const size_t x = text.find('x');
+    return x != std::string::npos && ParseWhole(text.substr(0, x), kMinWidth, kMaxWidth, width) &&
+           ParseWhole(text.substr(x + 1), kMinHeight, kMaxHeight, height) && *width % 2 == 0 &&
+           *height % 2 == 0;
 }
 
 bool ParseSamples(const std::string& text, int* samples) {
@@ -153,6 +163,32 @@ const CommandLineOption kOptions[] = {
          if (ParseScale(value, &line->run.scale))
              return true;
          line->error = "--scale: '" + value + "' is not 1, 2, 3, 4 or auto";
+         return false;
+     }},
+    {"--size", nullptr, "WxH",
+     "draw --record or --frames at W x H device pixels directly (even sides, 320 x 240 to "
+     "3840 x 2880; e.g. 1440x1080), in place of --scale; lines stay one pixel wide",
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSize(value, &line->run.width, &line->run.height))
+             return true;
+         line->error =
+             "--size: '" + value + "' is not WxH with even sides from 320x240 to 3840x2880";
+         return false;
+     }},
+    {"--height", nullptr, "H",
+     "as --size with the width that keeps the show's 4:3 (H even, 240 to 2880; e.g. 1080 for "
+     "1440 x 1080)",
+     [](const std::string& value, CommandLine* line) {
+         uint32_t height = 0;
+         // 4:3 gives a whole, even width only for an even H that 3 divides.
+         if (ParseWhole(value, kMinHeight, kMaxHeight, &height) && height % 6 == 0) {
+             line->run.height = height;
+             line->run.width = height / 3 * 4;
+             return true;
+         }
+         line->error = "--height: '" + value +
+                       "' is not a height from 240 to 2880 whose 4:3 width is even (a multiple "
+                       "of 6)";
          return false;
      }},
     {"--msaa", nullptr, "N",
@@ -220,13 +256,26 @@ const CommandLineOption kOptions[] = {
          return SetName(value, &line->run.jsonPath, "--json", "a file", line);
      }},
     {"--record", nullptr, "FILE",
-     "record a video of the show without a window or sound device: H.264 at --fps frames a "
-     "second with the music as AAC (FILE.mp4; written as FILE.part until complete)",
+     "record a video of the show without a window or sound device at --fps frames a second "
+     "with the music, encoded as --preset says (FILE.mp4; written as FILE.part until complete)",
      [](const std::string& value, CommandLine* line) {
          if (!SetName(value, &line->run.recordPath, "--record", "a file name", line))
              return false;
          line->run.kind = RunKind::kRecord;
          return true;
+     }},
+    {"--preset", nullptr, "NAME",
+     "how --record encodes, named by its use: web (default: H.264 High at CRF 18, closed groups "
+     "of half a second, 2 B-frames, AAC-LC 48 kHz 320 kb/s, the index at the front; .mp4, .m4v, "
+     ".mov or .mkv), master (lossless: FFV1 in RGB with FLAC, .mkv) or party (H.264 High at a "
+     "constant 0.32 bits per pixel, AAC 320 kb/s, 1440 x 1080 unless --size, --height or --scale "
+     "says otherwise; .mp4, .mov or .mkv). The file's ending chooses the container",
+     [](const std::string& value, CommandLine* line) {
+         line->run.preset = FindEncodingPreset(value);
+         if (line->run.preset)
+             return true;
+         line->error = "--preset: '" + value + "' is not " + EncodingPresetNames();
+         return false;
      }},
     {"--fps", nullptr, "N", "frames a second for --record (1 to 120; default 60)",
      [](const std::string& value, CommandLine* line) {
@@ -258,13 +307,17 @@ struct Pairing {
     const char* option;
     const char* other;
 };
-const Pairing kNeeds[] = {
-    {"--frames", "--out"}, {"--out", "--frames"}, {"--fps", "--record"}, {"--json", "--bench"}};
-const Pairing kExcludes[] = {{"--windowed", "--frames"}, {"--record", "--frames"},
-                             {"--windowed", "--record"}, {"--start", "--frames"},
-                             {"--start", "--record"},    {"--start", "--from"},
-                             {"--bench", "--frames"},    {"--bench", "--record"},
-                             {"--windowed", "--bench"},  {"--start", "--bench"}};
+const Pairing kNeeds[] = {{"--frames", "--out"},
+                          {"--out", "--frames"},
+                          {"--fps", "--record"},
+                          {"--preset", "--record"},
+                          {"--json", "--bench"}};
+const Pairing kExcludes[] = {
+    {"--windowed", "--frames"}, {"--record", "--frames"}, {"--windowed", "--record"},
+    {"--start", "--frames"},    {"--start", "--record"},  {"--start", "--from"},
+    {"--bench", "--frames"},    {"--bench", "--record"},  {"--windowed", "--bench"},
+    {"--start", "--bench"},     {"--size", "--scale"},    {"--height", "--scale"},
+    {"--size", "--height"}};
 
 const CommandLineOption* FindOption(const std::string& name) {
     for (const CommandLineOption& option : kOptions)
@@ -292,6 +345,30 @@ bool CheckPairings(const std::set<std::string>& given, CommandLine* line) {
             line->error = std::string(p.option) + " goes with " + p.other + " or --bench";
             return false;
         }
+    for (const char* sizing : {"--size", "--height"})
+        if (given.count(sizing) && !given.count("--record") && !given.count("--frames")) {
+            line->error = std::string(sizing) + " goes with --record or --frames";
+            return false;
+        }
+    return true;
+}
+
+// The file's ending against the preset, before anything is drawn; the party
+// preset's own height where no size was asked for.
+bool CheckRecordFile(const std::set<std::string>& given, CommandLine* line) {
+    RunOptions& run = line->run;
+    if (run.kind != RunKind::kRecord)
+        return true;
+    std::string why;
+    if (!FitsEncodingPreset(*run.preset, run.recordPath, &why)) {
+        line->error = "--record " + run.recordPath + ": " + why;
+        return false;
+    }
+    const bool sized = given.count("--size") || given.count("--height") || given.count("--scale");
+    if (!sized && run.preset->defaultHeight != 0) {
+        run.height = run.preset->defaultHeight;
+        run.width = run.height / 3 * 4;
+    }
     return true;
 }
 
@@ -416,7 +493,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (line.help || line.version)
         return line;
-    if (CheckPairings(given, &line))
-        CheckShowTimes(given, &line);
+    if (CheckPairings(given, &line) && CheckShowTimes(given, &line))
+        CheckRecordFile(given, &line);
     return line;
 }

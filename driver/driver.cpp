@@ -259,7 +259,7 @@ int StartRecordRun(RunState& run) {
     // A missing or unreadable file is said by the music's own opening.
     const std::string music = platform::LookUpDataPath(kMusicPath);
     RecordSettings settings{options.recordPath, options.framesPerSecond, options.fromMs,
-                            options.toMs};
+                            options.toMs, *options.preset};
     run.record.recording = std::make_unique<Recording>();
     std::string subject, error;
     if (!run.record.recording->Start(settings, music, &subject, &error)) {

@@ -44,6 +44,7 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     video.containerName = settings.path;
     video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
     video.sampleRate = kRecordSampleRate;
+    video.preset = settings.preset;
     if (!encoder_.Open(video, error)) {
         *subject = video.path;
         Abandon();

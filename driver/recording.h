@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "driver/encoding_preset.h"
 #include "driver/music_decoder.h"
 #include "driver/video_encoder.h"
 #include "platform/d3d7.h"
-
-inline constexpr int kRecordSampleRate = 44100;
 
 struct RecordSettings {
     std::string path;
     uint32_t framesPerSecond = 60;
     uint32_t fromMs = 0;
     uint32_t toMs = 0;
+    EncodingPreset preset = DefaultEncodingPreset();
 };
 
 // The clock reading of video frame k.

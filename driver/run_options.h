@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/encoding_preset.h"
 #include "driver/timeline.h"
 
 enum class RunKind {
@@ -23,6 +24,10 @@ struct RunOptions {
     // Device pixels per show pixel (1 to 4), or 0 for the largest that fits
     // the display; samples per pixel of the show's framebuffer (0: none).
     int scale = 1;
+    // The drawing size in device pixels for a recording or stills, in place of
+    // scale times 640 x 480 (0 x 0: not given).
+    uint32_t width = 0;
+    uint32_t height = 0;
     int msaa = 0;
     bool vsync = true;
     // No sound device and no music: the show runs on the clock alone.
@@ -44,6 +49,7 @@ struct RunOptions {
     std::string outDir;
     std::string recordPath;
     uint32_t framesPerSecond = 60;
+    const EncodingPreset* preset = &DefaultEncodingPreset();
     std::string jsonPath;
 
     // Show times at which the window is minimised and restored again, as a
