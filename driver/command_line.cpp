@@ -220,7 +220,8 @@ const CommandLineOption kOptions[] = {
     {"--frames", nullptr, "T1,T2,...",
      "render without a window or sound on a virtual clock and write the frame at each show time "
      "Ti (seconds, 0 to 290, rounded to the millisecond, e.g. 169.5) as DIR/frame_<ms>.png, an "
-     "RGB PNG of 640 x 480 pixels (times N with --scale N), the milliseconds in nine digits "
+     "RGB PNG of 640 x 480 pixels (times N with --scale N, W x H with --size), the milliseconds "
+     "in nine digits "
      "(frame_000169500.png); an item A:B:STEP stands for every STEP seconds from A to B; not with "
      "--windowed",
      [](const std::string& value, CommandLine* line) {
@@ -267,9 +268,9 @@ const CommandLineOption kOptions[] = {
     {"--preset", nullptr, "NAME",
      "how --record encodes, named by its use: web (default: H.264 High at CRF 18, closed groups "
      "of half a second, 2 B-frames, AAC-LC 48 kHz 320 kb/s, the index at the front; .mp4, .m4v, "
-     ".mov or .mkv), master (lossless: FFV1 in RGB with FLAC, .mkv) or party (H.264 High at a "
+     ".mov), master (lossless: FFV1 in RGB with FLAC, .mkv) or party (H.264 High at a "
      "constant 0.32 bits per pixel, AAC 320 kb/s, 1440 x 1080 unless --size, --height or --scale "
-     "says otherwise; .mp4, .mov or .mkv). The file's ending chooses the container",
+     "says otherwise; .mp4 or .mov). The file's ending chooses the container",
      [](const std::string& value, CommandLine* line) {
          line->run.preset = FindEncodingPreset(value);
          if (line->run.preset)

@@ -229,6 +229,8 @@ platform::DisplayOptions Presentation(const RunOptions& options, bool windowed, 
     return {.windowed = windowed,
             .hidden = hidden,
             .scale = options.scale,
+            .width = static_cast<int>(options.width),
+            .height = static_cast<int>(options.height),
             .samples = options.msaa,
             .vsync = options.vsync};
 }

@@ -21,7 +21,7 @@ const EncodingPreset kPresets[] = {
      .bFrames = 2,
      .audioBitRate = 320000,
      .defaultHeight = 0,
-     .endings = {".mp4", ".m4v", ".mov", ".mkv"}},
+     .endings = {".mp4", ".m4v", ".mov"}},
     {.kind = EncodingPresetKind::kMaster,
      .name = "master",
      .videoEncoder = "ffv1",
@@ -43,7 +43,7 @@ const EncodingPreset kPresets[] = {
      .bFrames = 2,
      .audioBitRate = 320000,
      .defaultHeight = 1080,
-     .endings = {".mp4", ".mov", ".mkv"}},
+     .endings = {".mp4", ".mov"}},
 };
 
 std::string Lower(std::string text) {

@@ -5,7 +5,9 @@
 //
 // The file's ending chooses the container, so each preset names the endings it
 // can be written under; a name that does not fit is refused before any frame
-// is drawn.
+// is drawn. AAC goes only where the container says how many samples of its
+// start to skip (Matroska, as FFmpeg writes it, would leave the sound 1024
+// samples late).
 #pragma once
 
 #include <cstdint>

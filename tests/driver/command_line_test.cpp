@@ -142,7 +142,7 @@ TEST(CommandLine, SizesAndPresetsOfRecordingsAndStills) {
         {{"--record", "a.MKV", "--preset", "master"}, 0, 0, "master"},
         {{"--record", "a.mp4", "--preset", "party"}, 1440, 1080, "party"},
         {{"--record", "a.mov", "--preset", "party", "--height", "720"}, 960, 720, "party"},
-        {{"--record", "a.mkv", "--preset", "party", "--scale", "2"}, 0, 0, "party"},
+        {{"--record", "a.mov", "--preset", "party", "--scale", "2"}, 0, 0, "party"},
         {{"--record", "a.m4v", "--preset", "web"}, 0, 0, "web"},
     };
     for (const Case& c : cases) {
@@ -263,6 +263,8 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--record", "a.mp4", "--preset", "master"},
          "the master preset writes .mkv files, not .mp4"},
         {{"--record", "a.avi"}, "not .avi"},
+        {{"--record", "a.mkv"}, "the web preset writes .mp4, .m4v or .mov files, not .mkv"},
+        {{"--record", "a.mkv", "--preset", "party"}, "not .mkv"},
         {{"--record", "a"}, "not a name without one"},
         {{"--record", "dir.mkv/a", "--preset", "party"}, "not a name without one"},
         {{"--record", "a.webm", "--preset", "party"}, ".webm"},

@@ -324,6 +324,8 @@ TEST(Program, EachPresetRecordsTheStreamsItNames) {
     const Case cases[] = {
         {"", "web.mp4", "h264", "aac", "mp4", 640, 480},
         {"--preset master", "master.mkv", "ffv1", "flac", "matroska", 640, 480},
+        {"--preset party", "party.mp4", "h264", "aac", "mp4", 1440, 1080},
+        {"--size 960x720", "sized.mov", "h264", "aac", "mov", 960, 720},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

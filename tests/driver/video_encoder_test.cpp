@@ -118,7 +118,7 @@ TEST(VideoEncoder, EachPresetWritesTheStreamsItNames) {
     };
     const Case cases[] = {
         {"web", "web.mp4", "h264", "yuv420p", "High", "aac", "mov", false},
-        {"party", "party.mkv", "h264", "yuv420p", "High", "aac", "matroska", false},
+        {"party", "party.mov", "h264", "yuv420p", "High", "aac", "mov", false},
         {"master", "master.mkv", "ffv1", "bgr0", "", "flac", "matroska", true},
     };
     const int w = 64, h = 48, fps = 10, frames = 20, samples = 4800;
