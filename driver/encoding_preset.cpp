@@ -88,6 +88,14 @@ bool FitsEncodingPreset(const EncodingPreset& preset, const std::string& path, s
     return false;
 }
 
+bool SomePresetWrites(const std::string& path) {
+    std::string why;
+    for (const EncodingPreset& preset : kPresets)
+        if (FitsEncodingPreset(preset, path, &why))
+            return true;
+    return false;
+}
+
 int64_t EncodingPresetBitRate(const EncodingPreset& preset, uint32_t width, uint32_t height,
                               uint32_t framesPerSecond) {
     return static_cast<int64_t>(

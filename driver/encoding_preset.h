@@ -44,6 +44,8 @@ const EncodingPreset& DefaultEncodingPreset();
 std::string EncodingPresetNames();
 // Whether path ends in one of the preset's endings; if not, why not in words.
 bool FitsEncodingPreset(const EncodingPreset& preset, const std::string& path, std::string* why);
+// Whether any preset writes files of path's ending.
+bool SomePresetWrites(const std::string& path);
 // The preset's video bit rate for frames of this size and rate (0: constant quality).
 int64_t EncodingPresetBitRate(const EncodingPreset& preset, uint32_t width, uint32_t height,
                               uint32_t framesPerSecond);

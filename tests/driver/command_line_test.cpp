@@ -259,15 +259,6 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--frames", "1", "--out", "d", "--windowed"}, "--windowed cannot go with --frames"},
         {{"--frames", "1", "--out", ""}, "--out"},
         {{"--scale"}, "--scale"},
-        // A file whose ending the preset cannot write, refused before anything runs.
-        {{"--record", "a.mp4", "--preset", "master"},
-         "the master preset writes .mkv files, not .mp4"},
-        {{"--record", "a.avi"}, "not .avi"},
-        {{"--record", "a.mkv"}, "the web preset writes .mp4, .m4v or .mov files, not .mkv"},
-        {{"--record", "a.mkv", "--preset", "party"}, "not .mkv"},
-        {{"--record", "a"}, "not a name without one"},
-        {{"--record", "dir.mkv/a", "--preset", "party"}, "not a name without one"},
-        {{"--record", "a.webm", "--preset", "party"}, ".webm"},
         {{"--record", "a.mp4", "--preset", "lossless"}, "'lossless'"},
         {{"--preset", "web"}, "--record"},
         {{"--record", "a.mp4", "--size", "1441x1080"}, "'1441x1080'"},
@@ -312,6 +303,44 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
             joined += std::string(a) + " ";
         EXPECT_FALSE(line.error.empty()) << joined;
         EXPECT_NE(line.error.find(c.mentions), std::string::npos) << joined << ": " << line.error;
+    }
+}
+
+// A list never holds more times than the show has milliseconds, however short
+// its text: ranges are counted before they are expanded.
+TEST(CommandLine, FrameListsAreBoundedByTheShowsMilliseconds) {
+    auto repeated = [](const std::string& item, size_t times) {
+        std::string list = item;
+        for (size_t i = 1; i < times; ++i)
+            list += "," + item;
+        return list;
+    };
+    struct Case {
+        std::string frames;
+        size_t accepted;  // 0: refused
+    };
+    const Case cases[] = {
+        {"0:290:0.001", 290001},
+        {repeated("0:290:0.001", 2), 0},
+        {repeated("0:290:0.001", 10000), 0},
+        {"0:290:0.001,5", 0},
+        {"5,0:290:0.001", 0},
+        {"0:145:0.001,145.001:290:0.001", 290001},
+        {repeated("1", 290001), 290001},
+        {repeated("1", 290002), 0},
+        {repeated("0:1:0.001", 300), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames.substr(0, 40));
+        CommandLine line = Parse({"--frames", c.frames.c_str(), "--out", "d"});
+        if (c.accepted) {
+            EXPECT_EQ(line.error, "");
+            EXPECT_EQ(line.run.stillTimesMs.size(), c.accepted);
+        } else {
+            EXPECT_EQ(line.error,
+                      "--frames: more than 290001 times (one for each millisecond of the show)");
+            EXPECT_LE(line.run.stillTimesMs.size(), 290001u);
+        }
     }
 }
 

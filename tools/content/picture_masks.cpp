@@ -75,16 +75,19 @@ std::vector<uint8_t> Iris() {
 }
 
 // The rippling surface's alpha: grey clouds, read by both of its blends; low
-// enough that its second pass leaves most of the cubes' light.
+// enough that its second pass leaves most of the cubes' light (they come
+// through at 1 - alpha).
 std::vector<uint8_t> SurfaceAlpha() {
-    return AlphaBmp([](float u, float v) { return 0.15f + 0.4f * TileFbm(u, v, 4, 5, 0xA1FA); });
+    return AlphaBmp([](float u, float v) { return 0.08f + 0.3f * TileFbm(u, v, 4, 5, 0xA1FA); });
 }
 
-// The blobs' alpha: bright in the middle of the sphere map, mottled towards the rim.
+// The blobs' alpha: strongest in the middle of the sphere map, mottled and
+// fading towards the rim, and never full, so two blobs over the bright tunnel
+// add up to a glow rather than a white smear.
 std::vector<uint8_t> BlobAlpha() {
     return AlphaBmp([](float u, float v) {
         const float r = CentreDistance(u, v);
-        return 0.15f + 0.85f * Falloff(r * 0.9f) + 0.3f * (TileFbm(u, v, 5, 4, 0xB10B) - 0.5f);
+        return 0.1f + 0.55f * Falloff(r * 0.9f) + 0.25f * (TileFbm(u, v, 5, 4, 0xB10B) - 0.5f);
     });
 }
 
