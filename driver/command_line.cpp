@@ -288,7 +288,14 @@ const CommandLineOption kOptions[] = {
          line->error = "--preset: '" + value + "' is not " + EncodingPresetNames();
          return false;
      }},
-    {"--fps", nullptr, "N", "frames a second for --record (1 to 120; default 60)",
+    {"--flash-report", nullptr, nullptr,
+     "report where the picture flashes: each moment its mean luminance swings by 10 % of full "
+     "scale or more one way and back within a third of a second, the count per second and a "
+     "verdict against the rule of at most three flashes in any one second, on stdout; with "
+     "--record also written to FILE.flashes.txt, alone a run without a window or sound over "
+     "--from to --to at --fps frames a second",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->run.flashReport); }},
+    {"--fps", nullptr, "N", "frames a second for --record or --flash-report (1 to 120; default 60)",
      [](const std::string& value, CommandLine* line) {
          if (ParseWhole(value, 1, 120, &line->run.framesPerSecond))
              return true;
@@ -318,17 +325,34 @@ struct Pairing {
     const char* option;
     const char* other;
 };
-const Pairing kNeeds[] = {{"--frames", "--out"},
-                          {"--out", "--frames"},
-                          {"--fps", "--record"},
-                          {"--preset", "--record"},
-                          {"--json", "--bench"}};
+const Pairing kNeeds[] = {
+    {"--frames", "--out"}, {"--out", "--frames"}, {"--preset", "--record"}, {"--json", "--bench"}};
 const Pairing kExcludes[] = {
-    {"--windowed", "--frames"}, {"--record", "--frames"}, {"--windowed", "--record"},
-    {"--start", "--frames"},    {"--start", "--record"},  {"--start", "--from"},
-    {"--bench", "--frames"},    {"--bench", "--record"},  {"--windowed", "--bench"},
-    {"--start", "--bench"},     {"--size", "--scale"},    {"--height", "--scale"},
-    {"--size", "--height"}};
+    {"--windowed", "--frames"},       {"--record", "--frames"},       {"--windowed", "--record"},
+    {"--start", "--frames"},          {"--start", "--record"},        {"--start", "--from"},
+    {"--bench", "--frames"},          {"--bench", "--record"},        {"--windowed", "--bench"},
+    {"--start", "--bench"},           {"--size", "--scale"},          {"--height", "--scale"},
+    {"--size", "--height"},           {"--flash-report", "--frames"}, {"--flash-report", "--bench"},
+    {"--flash-report", "--windowed"}, {"--flash-report", "--start"}};
+
+// Options that go with any of a few runs.
+struct GoesWith {
+    const char* option;
+    std::vector<const char*> runs;
+};
+const GoesWith kGoesWith[] = {
+    {"--step", {"--frames", "--bench"}},       {"--to", {"--record", "--bench", "--flash-report"}},
+    {"--fps", {"--record", "--flash-report"}}, {"--size", {"--record", "--frames"}},
+    {"--height", {"--record", "--frames"}},
+};
+
+// "--a", "--a or --b", "--a, --b or --c".
+std::string Alternatives(const std::vector<const char*>& runs) {
+    std::string text;
+    for (size_t i = 0; i < runs.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == runs.size() ? " or " : ", ") + std::string(runs[i]);
+    return text;
+}
 
 const CommandLineOption* FindOption(const std::string& name) {
     for (const CommandLineOption& option : kOptions)
@@ -349,18 +373,17 @@ bool CheckPairings(const std::set<std::string>& given, CommandLine* line) {
             line->error = std::string(p.option) + " goes with " + p.other;
             return false;
         }
-    // Options that go with either of two runs.
-    const Pairing eitherOf[] = {{"--step", "--frames"}, {"--to", "--record"}};
-    for (const Pairing& p : eitherOf)
-        if (given.count(p.option) && !given.count(p.other) && !given.count("--bench")) {
-            line->error = std::string(p.option) + " goes with " + p.other + " or --bench";
+    for (const GoesWith& g : kGoesWith) {
+        if (!given.count(g.option))
+            continue;
+        bool found = false;
+        for (const char* run : g.runs)
+            found = found || given.count(run) != 0;
+        if (!found) {
+            line->error = std::string(g.option) + " goes with " + Alternatives(g.runs);
             return false;
         }
-    for (const char* sizing : {"--size", "--height"})
-        if (given.count(sizing) && !given.count("--record") && !given.count("--frames")) {
-            line->error = std::string(sizing) + " goes with --record or --frames";
-            return false;
-        }
+    }
     return true;
 }
 
@@ -387,10 +410,12 @@ bool CheckShowTimes(const std::set<std::string>& given, CommandLine* line) {
     const RunOptions& run = line->run;
     if (given.count("--from") && run.kind == RunKind::kShow)
         line->error =
-            "--from goes with --frames, --record or --bench (a run on screen takes --start)";
+            "--from goes with --frames, --record, --bench or --flash-report (a run on screen "
+            "takes --start)";
     else if (run.fromMs >= kShowEndMs)
         line->error = "the show ends at 290 s, so it cannot start at " + SecondsText(run.fromMs);
-    else if ((run.kind == RunKind::kRecord || run.kind == RunKind::kBench) &&
+    else if ((run.kind == RunKind::kRecord || run.kind == RunKind::kBench ||
+              run.kind == RunKind::kFlashes) &&
              run.toMs <= run.fromMs)
         line->error = "--to must come after --from";
     for (uint32_t ms : run.stillTimesMs)
@@ -497,6 +522,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (line.help || line.version)
         return line;
+    // Alone, the report is a run of its own; beside --record, part of it.
+    if (line.run.flashReport && line.run.kind == RunKind::kShow)
+        line.run.kind = RunKind::kFlashes;
     if (CheckPairings(given, &line) && CheckShowTimes(given, &line))
         TakePresetSize(given, &line);
     return line;

@@ -57,6 +57,8 @@ class Recording {
     const std::string& Path() const { return settings_.path; }
     uint32_t EndMs() const { return settings_.toMs; }
     uint32_t NextFrameMs() const { return RecordFrameTimeMs(settings_, frames_); }
+    // The RGB pixels of the frame added last.
+    const std::vector<uint8_t>& LastFrameRgb() const { return rgb_; }
 
   private:
     // Samples of [from, to) due by the end of video frame k.

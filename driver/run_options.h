@@ -10,10 +10,11 @@
 #include "driver/timeline.h"
 
 enum class RunKind {
-    kShow,    // on screen in real time, with the music
-    kStills,  // --frames: chosen frames written as PNG files
-    kRecord,  // --record: a video of the show with its music
-    kBench,   // --bench: every frame timed and reported per part
+    kShow,     // on screen in real time, with the music
+    kStills,   // --frames: chosen frames written as PNG files
+    kRecord,   // --record: a video of the show with its music
+    kBench,    // --bench: every frame timed and reported per part
+    kFlashes,  // --flash-report alone: every frame of a recording's rate, for its flashes
 };
 
 struct RunOptions {
@@ -50,6 +51,9 @@ struct RunOptions {
     std::string recordPath;
     uint32_t framesPerSecond = 60;
     const EncodingPreset* preset = &DefaultEncodingPreset();
+    // A recording also reports its flashes, printed and beside it as
+    // recordPath.flashes.txt (a --flash-report run alone prints them).
+    bool flashReport = false;
     std::string jsonPath;
 
     // Show times at which the window is minimised and restored again, as a

@@ -155,6 +155,35 @@ TEST(CommandLine, SizesAndPresetsOfRecordingsAndStills) {
     }
 }
 
+// The flash report alone is a run of its own over --from to --to at --fps;
+// beside a recording it is part of that run.
+TEST(CommandLine, FlashReportAloneOrBesideARecording) {
+    struct Case {
+        std::vector<const char*> args;
+        RunKind kind;
+        uint32_t fromMs, toMs, fps;
+    };
+    const Case cases[] = {
+        {{"--flash-report"}, RunKind::kFlashes, 0, 290000, 60},
+        {{"--fps", "30", "--flash-report", "--from", "10", "--to", "20"},
+         RunKind::kFlashes,
+         10000,
+         20000,
+         30},
+        {{"--flash-report", "--record", "a.mp4"}, RunKind::kRecord, 0, 290000, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const CommandLine line = Parse(c.args);
+        ASSERT_TRUE(line.error.empty()) << line.error;
+        EXPECT_EQ(line.run.kind, c.kind);
+        EXPECT_TRUE(line.run.flashReport);
+        EXPECT_EQ(line.run.fromMs, c.fromMs);
+        EXPECT_EQ(line.run.toMs, c.toMs);
+        EXPECT_EQ(line.run.framesPerSecond, c.fps);
+    }
+}
+
 TEST(CommandLine, TimesAreRoundedToTheMillisecondBeforeTheRangeIsJudged) {
     struct Rounding {
         const char* text;
@@ -261,6 +290,11 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--scale"}, "--scale"},
         {{"--record", "a.mp4", "--preset", "lossless"}, "'lossless'"},
         {{"--preset", "web"}, "--record"},
+        {{"--flash-report", "--bench"}, "--flash-report cannot go with --bench"},
+        {{"--flash-report", "--frames", "1", "--out", "d"}, "--flash-report cannot go with"},
+        {{"--flash-report", "--windowed"}, "--flash-report cannot go with --windowed"},
+        {{"--flash-report", "--from", "20", "--to", "10"}, "--to must come after --from"},
+        {{"--fps", "30", "--bench"}, "--fps goes with --record or --flash-report"},
         {{"--record", "a.mp4", "--size", "1441x1080"}, "'1441x1080'"},
         {{"--record", "a.mp4", "--size", "318x240"}, "'318x240'"},
         {{"--record", "a.mp4", "--size", "3842x2880"}, "'3842x2880'"},
