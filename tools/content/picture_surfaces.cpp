@@ -62,7 +62,7 @@ std::vector<uint8_t> AlienWall() {
         const float tile = GridDistance(u * 4, v * 4, 12);
         const float grille = 0.1f + 0.9f * Smooth(0.03f, 0.1f, tile);
         const Rgb deep = Mix(Rgb{0.03f, 0.05f, 0.14f}, Rgb{0.1f, 0.03f, 0.16f}, drift);
-        const Rgb plate = Mix(deep, Rgb{0.22f, 0.36f, 0.5f}, n) * grille;
+        const Rgb plate = Mix(deep, Rgb{0.28f, 0.42f, 0.6f}, n) * grille;
         const float shade = (1 - 0.85f * groove) * (1 - 0.85f * seam);
         const Rgb ribColour = RibColour(static_cast<int>(u * 10), ribCore);
         return plate * (shade * (1 - 0.8f * rib)) + ribColour * rib +
@@ -268,7 +268,7 @@ std::vector<uint8_t> SurfaceClouds() {
         const Rgb indigo = Mix(Rgb{0.04f, 0.03f, 0.24f}, Rgb{0.1f, 0.05f, 0.38f}, n);
         const Rgb violet = Mix(Rgb{0.14f, 0.02f, 0.24f}, Rgb{0.28f, 0.05f, 0.4f}, n);
         const Rgb ground = Mix(indigo, violet, drift);
-        return ground * (1 - 0.6f * seams) + Rgb{0.25f, 0.75f, 1.0f} * (0.8f * ripple + echo);
+        return ground * (1 - 0.6f * seams) + Rgb{0.25f, 0.75f, 1.0f} * (1.1f * ripple + echo);
     });
 }
 
@@ -328,7 +328,7 @@ std::vector<uint8_t> Storm() {
         const float s = Smooth(0.54f, 0.64f, streaks / 0.875f);
         const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
         const Rgb tint = Mix(Rgb{0.37f, 0.4f, 0.5f}, Rgb{0.33f, 0.44f, 0.47f}, hue);
-        return tint * (1.4f * s);
+        return tint * (1.2f * s);
     });
 }
 
