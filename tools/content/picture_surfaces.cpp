@@ -45,7 +45,7 @@ Rgb RibColour(int rib, float core) {
         {{0.14f, 0.34f, 0.5f}, {0.28f, 0.5f, 0.66f}},
     };
     const Rgb* pair = kRibs[rib % 5];
-    return Mix(pair[0], pair[1], core) * 1.15f;
+    return Mix(pair[0], pair[1], core) * 1.3f;
 }
 
 std::vector<uint8_t> AlienWall() {
@@ -191,7 +191,7 @@ std::vector<uint8_t> Ornament() {
 std::vector<uint8_t> TentacleSkin() {
     return Jpeg([](float u, float v) {
         const float lit = Triangle(u + 0.25f);
-        const float round = 0.14f + 1.2f * lit * lit;
+        const float round = 0.07f + 1.25f * lit * lit;
         const float highlight = Falloff(std::fabs(Frac(u - 0.25f + 0.5f) - 0.5f) * 9);
         const float rim = Falloff(std::fabs(Frac(u - 0.62f + 0.5f) - 0.5f) * 30);
         const float ring = Triangle(v * 18);
@@ -323,12 +323,12 @@ std::vector<uint8_t> InnerTunnel() {
 std::vector<uint8_t> Storm() {
     return Jpeg([](float u, float v) {
         float streaks = 0, amplitude = 0.5f;
-        for (int i = 0, px = 8, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
+        for (int i = 0, px = 16, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
-        const float s = Smooth(0.54f, 0.64f, streaks / 0.875f);
+        const float s = Smooth(0.5f, 0.62f, streaks / 0.875f);
         const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
         const Rgb tint = Mix(Rgb{0.37f, 0.4f, 0.5f}, Rgb{0.33f, 0.44f, 0.47f}, hue);
-        return tint * (1.2f * s);
+        return tint * (1.1f * s);
     });
 }
 
