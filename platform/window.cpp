@@ -78,7 +78,7 @@ int RenderScale() {
 
 void SayRenderScale(int scale) {
     const DisplayOptions& options = GetDisplayOptions();
-    if (options.scale != kScaleToDisplay)
+    if (options.scale != kScaleToDisplay || (options.width > 0 && options.height > 0))
         return;
     if (options.hidden) {
         Report(kSubjectDisplay, "drawing at %d x 640 x 480: nothing to fit without a window",
@@ -87,6 +87,16 @@ void SayRenderScale(int scale) {
     }
     const SDL_Rect bounds = DisplayBounds();
     Report(kSubjectDisplay, "drawing at %d x 640 x 480 to fit %d x %d", scale, bounds.w, bounds.h);
+}
+
+void RenderScale(double* x, double* y) {
+    const DisplayOptions& options = GetDisplayOptions();
+    if (options.width > 0 && options.height > 0) {
+        *x = options.width / 640.0;
+        *y = options.height / 480.0;
+        return;
+    }
+    *x = *y = RenderScale();
 }
 
 void WindowedSize(int* width, int* height) {

@@ -29,6 +29,9 @@ int RenderScale();
 // Says once what --scale auto chose and why; nothing for a scale that was
 // given.
 void SayRenderScale(int scale);
+// Device pixels per show pixel along each axis: the drawing size asked for
+// against the show's 640 x 480, else RenderScale() on both.
+void RenderScale(double* x, double* y);
 // The size a window opens at.
 void WindowedSize(int* width, int* height);
 // Alt+Enter: full screen to a window and back.
