@@ -396,12 +396,15 @@ int LoadPart(IDirect3DDevice7* device) {
     return 0;
 }
 
-int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    const float t = frame->PartTime;
+namespace {
 
+// The outlines breathe between alpha 60 and 120.
+void UpdateOutlines(float t) {
     State.outlineAlpha = static_cast<uint32_t>((std::sin(2.0f * t) + 3.0f) * 30.0f);
     SetVertexColor(State.outlines, kOutlineVertices, (State.outlineAlpha << 24) | 0x00FFFFFF);
+}
 
+void SetFrameStates(IDirect3DDevice7* device) {
     D3DMATERIAL7 material;
     std::memset(&material, 0, sizeof material);
     material.diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.25f};
@@ -412,26 +415,43 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     SetTransform(device, D3DTRANSFORMSTATE_PROJECTION,
                  ProjectionMatrix(40.0f, 0.5f, 1000.0f, 0.7f));
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+}
 
+void AimMainCamera(IDirect3DDevice7* device, float t) {
     PlaceMainCamera(t);
     State.mainView = LookAtMatrix(State.eye, State.target, 0.0f);
     State.mainSprite = OrientationMatrix(State.eye, State.target, 0.0f);
     SetTransform(device, D3DTRANSFORMSTATE_VIEW, State.mainView);
+}
 
+// The second camera, of the picture in the corner, circles the lattice.
+void OrbitSecondCamera(float t) {
     State.orbitEye = TransformPoint(Vector3(0.0f, 0.0f, 14.0f),
                                     RotationMatrix(0.35f * t, -0.15f * t, -0.25f * t));
     State.orbitView = LookAtMatrix(State.orbitEye, Vector3(0.0f), 0.25f * t);
     State.orbitSprite = OrientationMatrix(State.orbitEye, Vector3(0.0f), 0.25f * t);
+}
 
-    UpdateFlash(t);
-
+// The three lights shine from the orbiting eye and sweep round.
+void SweepLights(IDirect3DDevice7* device, float t) {
     const Matrix4 sweep = RotationMatrix(2.5f * t, -1.5f * t, 2.0f * t);
     for (DWORD n = 0; n < 3; ++n) {
         State.lights[n].dvPosition = ToD3D(State.orbitEye);
         State.lights[n].dvDirection = ToD3D(Normalize(TransformPoint(State.lightBase[n], sweep)));
         device->SetLight(n, &State.lights[n]);
     }
+}
 
+}  // namespace
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    UpdateOutlines(t);
+    SetFrameStates(device);
+    AimMainCamera(device, t);
+    OrbitSecondCamera(t);
+    UpdateFlash(t);
+    SweepLights(device, t);
     UpdateHeads(t);
     UpdateFrames(t);
     UpdateWipe(t);
