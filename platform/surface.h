@@ -29,6 +29,7 @@
 #include "platform/d3d7.h"
 #include "platform/depth_contents.h"
 #include "platform/gl_context.h"
+#include "platform/pixel_format.h"
 
 namespace platform {
 
@@ -50,18 +51,6 @@ class Counted : public Interface {
   protected:
     ULONG references_ = 1;
 };
-
-// The pixel formats the layer knows, in EnumTextureFormats order.
-enum class Format { ARGB8888, XRGB8888, RGB565, ARGB1555, XRGB1555, Depth16, Depth24Stencil8 };
-
-DDPIXELFORMAT DescribeFormat(Format format);
-// The format a DDPIXELFORMAT names, or false when the layer has none like it.
-bool IdentifyFormat(const DDPIXELFORMAT& pixelFormat, Format* format);
-int BytesPerPixel(Format format);
-bool HasAlpha(Format format);
-// Texel word <-> 0xAARRGGBB (formats without alpha read as opaque).
-uint32_t DecodeTexel(Format format, const uint8_t* texel);
-void EncodeTexel(Format format, uint32_t argb, uint8_t* texel);
 
 class Clipper final : public Counted<IDirectDrawClipper> {
   public:
@@ -212,23 +201,5 @@ inline RECT DeviceRect(const Surface& s, const RECT& r) {
     const auto k = static_cast<LONG>(s.scale);
     return RECT{r.left * k, r.top * k, r.right * k, r.bottom * k};
 }
-
-// Presents a back buffer to the window: letterboxed, upright, then swapped.
-void PresentBackBuffer(Surface* backBuffer);
-
-// Where a picture of pictureWidth x pictureHeight goes in a window's drawable
-// of windowWidth x windowHeight: as large as fits with its aspect kept,
-// centred (black bars around), scaled with nearest-texel filtering when it is
-// a whole multiple of its size and linearly otherwise.
-struct Placement {
-    long x, y, width, height;
-    bool nearest;
-};
-Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, long pictureHeight);
-
-// The samples per pixel the GL driver can give for a request (0 or 1: none):
-// the request, or the most the driver offers when that is fewer, said once on
-// stderr.
-int SupportedSamples(int requested);
 
 }  // namespace platform

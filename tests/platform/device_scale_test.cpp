@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/surface.h"
+#include "platform/window_presentation.h"
 #include "tests/support/real_device.h"
 
 namespace {
