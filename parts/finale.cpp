@@ -53,14 +53,7 @@ void SetQuadColour(D3DTLVERTEX* quad, D3DCOLOR colour) {
 
 // The mask square centred on the screen centre with half-size p.
 void PlaceIrisQuad(float p) {
-    State.irisQuad[0].sx = 320.0f - p;
-    State.irisQuad[0].sy = 240.0f + p;
-    State.irisQuad[1].sx = 320.0f - p;
-    State.irisQuad[1].sy = 240.0f - p;
-    State.irisQuad[2].sx = 320.0f + p;
-    State.irisQuad[2].sy = 240.0f + p;
-    State.irisQuad[3].sx = 320.0f + p;
-    State.irisQuad[3].sy = 240.0f - p;
+    PlaceScreenStrip(State.irisQuad, 320.0f - p, 240.0f - p, 320.0f + p, 240.0f + p);
 }
 
 void BuildQuads(IDirect3DDevice7* device) {

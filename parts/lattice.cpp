@@ -187,14 +187,7 @@ void UpdateWipe(float t) {
     const float left = (State.screenWidth + 600.0f) * (u - 1.0f);
     const float right = (State.screenWidth + 600.0f) * u;
     const float h = State.screenHeight;
-    State.wipeQuad[0].sx = left;
-    State.wipeQuad[0].sy = h;
-    State.wipeQuad[1].sx = left;
-    State.wipeQuad[1].sy = 0.0f;
-    State.wipeQuad[2].sx = right;
-    State.wipeQuad[2].sy = h;
-    State.wipeQuad[3].sx = right;
-    State.wipeQuad[3].sy = 0.0f;
+    PlaceScreenStrip(State.wipeQuad, left, 0.0f, right, h);
 }
 
 void UpdateCaption(float t) {

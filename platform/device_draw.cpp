@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/frame_measure.h"
+#include "platform/triangle_corners.h"
 
 namespace platform {
 
@@ -201,32 +202,21 @@ HRESULT Device::SubmitTriangles(D3DPRIMITIVETYPE type, const VertexLayout& layou
         return D3D_OK;
     const size_t stride = static_cast<size_t>(layout.stride);
     scratch_.resize(static_cast<size_t>(triangles) * 3 * stride);
-    auto vertexAt = [&](DWORD i) -> const uint8_t* {
-        DWORD v = indices != nullptr ? indices[i] : i;
+    const TriangleRun run = type == D3DPT_TRIANGLELIST    ? TriangleRun::List
+                            : type == D3DPT_TRIANGLESTRIP ? TriangleRun::Strip
+                                                          : TriangleRun::Fan;
+    auto vertexAt = [&](size_t i) -> const uint8_t* {
+        const DWORD v = indices != nullptr ? indices[i] : static_cast<DWORD>(i);
         return v < vertexCount ? vertices + static_cast<size_t>(v) * stride : nullptr;
     };
     const DWORD wrap = layout.texCoordOffset >= 0 ? renderStates_[D3DRENDERSTATE_WRAP0] : 0;
     DWORD written = 0;
     for (DWORD t = 0; t < triangles; ++t) {
-        DWORD corner[3];
-        if (type == D3DPT_TRIANGLELIST) {
-            corner[0] = 3 * t;
-            corner[1] = 3 * t + 1;
-            corner[2] = 3 * t + 2;
-        } else if (type == D3DPT_TRIANGLESTRIP) {
-            // Odd triangles of a strip run the other way; swapping the last two
-            // keeps their first vertex (the flat-shading one) and their facing.
-            corner[0] = t;
-            corner[1] = (t & 1) ? t + 2 : t + 1;
-            corner[2] = (t & 1) ? t + 1 : t + 2;
-        } else {
-            corner[0] = t + 1;
-            corner[1] = t + 2;
-            corner[2] = 0;
-        }
+        size_t corner[3];
+        TriangleCorners(run, t, corner);
         if constexpr (!gl::kFirstVertexProvokes) {
             // The same triangle turned round once: facing kept, first vertex last.
-            const DWORD firstCorner = corner[0];
+            const size_t firstCorner = corner[0];
             corner[0] = corner[1];
             corner[1] = corner[2];
             corner[2] = firstCorner;
