@@ -235,10 +235,10 @@ void Device::SelectProgram(DWORD fvf) {
     const DWORD* rs = renderStates_;
     const DWORD* ts = stageStates_[0];
     VertexVariant v;
-    v.transformed = (fvf & 0x00E) == D3DFVF_XYZ;
+    v.deviceTransforms = (fvf & 0x00E) == D3DFVF_XYZ;
     v.hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
     v.hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
-    if (v.transformed) {
+    if (v.deviceTransforms) {
         v.hasNormal = (fvf & D3DFVF_NORMAL) != 0;
         v.clipMask =
             static_cast<uint8_t>(rs[D3DRENDERSTATE_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1));

@@ -14,7 +14,9 @@ constexpr int kMaxClipPlanes = 8;
 // What a variant is, in canonical form: fields a variant does not read are
 // zero, so states that draw alike share one program.
 struct VertexVariant {
-    bool transformed = false;  // D3DFVF_XYZ (else pre-transformed XYZRHW)
+    // D3DFVF_XYZ: the device transforms (and may light) the vertices; else they
+    // come pre-transformed (XYZRHW, what Direct3D calls "transformed").
+    bool deviceTransforms = false;
     bool hasNormal = false;
     bool hasDiffuse = false;
     bool hasSpecular = false;
@@ -27,7 +29,7 @@ struct VertexVariant {
     uint8_t materialSource[4] = {};
     uint8_t lightCount = 0;
     uint8_t lightType[kMaxLights] = {};  // 1 point, 2 spot, 3 directional
-    uint8_t clipMask = 0;                // CLIPPLANEENABLE, transformed only
+    uint8_t clipMask = 0;                // CLIPPLANEENABLE, deviceTransforms only
     // Each vertex names its world x view in uWorldViews (merged draws).
     bool batched = false;
 };
@@ -108,7 +110,7 @@ constexpr KeyField<typename MemberOf<decltype(Member)>::Variant> Field(const cha
 }  // namespace key_detail
 
 inline constexpr KeyField<VertexVariant> kVertexKeyFields[] = {
-    key_detail::Field<&VertexVariant::transformed>("transformed", 0, 1),
+    key_detail::Field<&VertexVariant::deviceTransforms>("deviceTransforms", 0, 1),
     key_detail::Field<&VertexVariant::hasNormal>("hasNormal", 1, 1),
     key_detail::Field<&VertexVariant::hasDiffuse>("hasDiffuse", 2, 1),
     key_detail::Field<&VertexVariant::hasSpecular>("hasSpecular", 3, 1),

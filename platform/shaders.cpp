@@ -125,7 +125,7 @@ void main() {
     vec4 specular = vec4(0.0);
 #endif
     vTexCoord = aTexCoord;
-#if !TRANSFORMED
+#if !DEVICE_TRANSFORMS
     // Pre-transformed: screen pixels, y down, depth, 1/w.
     float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
     vec2 ndc = (aPosition.xy - uScreen.zw) * uScreen.xy + uPixelOffset - 1.0;
@@ -300,7 +300,7 @@ std::string VertexSource(const VertexVariant& v) {
         if ((v.clipMask >> i) & 1)
             clipCount = i + 1;
     std::string s = gl::ShaderPreamble(GL_VERTEX_SHADER, clipCount > 0);
-    Define(&s, "TRANSFORMED", v.transformed);
+    Define(&s, "DEVICE_TRANSFORMS", v.deviceTransforms);
     Define(&s, "HAS_NORMAL", v.hasNormal);
     Define(&s, "HAS_DIFFUSE", v.hasDiffuse);
     Define(&s, "HAS_SPECULAR", v.hasSpecular);

@@ -73,7 +73,7 @@ TEST(ShaderKey, EveryFragmentFieldComesBackAloneFromItsOwnBits) {
 // The largest values the device writes into each field fit its width.
 TEST(ShaderKey, TheDevicesLargestValuesFitTheirFields) {
     VertexVariant v;
-    v.transformed = v.hasNormal = v.hasDiffuse = v.hasSpecular = v.lighting = true;
+    v.deviceTransforms = v.hasNormal = v.hasDiffuse = v.hasSpecular = v.lighting = true;
     v.specularEnable = v.localViewer = v.normalize = v.batched = true;
     for (uint8_t& source : v.materialSource)
         source = 2;  // the vertex's specular colour
