@@ -1,5 +1,6 @@
 // Inside the DirectDraw objects: the IDirectDraw7, surface and clipper classes
-// that directdraw.cpp, surface.cpp and the device files share.
+// that directdraw.cpp, surface.cpp, window_presentation.cpp and the device files
+// share.
 //
 // A surface is a CPU copy (the bytes Lock hands out, top row first, rows
 // `pitch` bytes apart, in the surface's own pixel format) plus, for the kinds
