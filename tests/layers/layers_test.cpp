@@ -158,10 +158,10 @@ IncludeMap Units(const IncludeMap& files) {
 }
 
 // Folders whose units still include each other in circles (the scene's objects
-// and their scene, the driver and the runs it starts, the content's score and
-// bars, the music tests' decoding and bands): every other folder is held to none.
+// and their scene, the driver and the runs it starts): every other folder is
+// held to none.
 bool MayHoldUnitCircles(const std::string& circle) {
-    for (const char* folder : {"scene/", "driver/", "tools/", "tests/"})
+    for (const char* folder : {"scene/", "driver/"})
         if (circle.rfind(folder, 0) == 0)
             return true;
     return false;
