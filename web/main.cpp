@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     }
     if (line.help || line.version) {
         if (line.help)
-            std::fputs(UsageText(), stdout);
+            std::fputs(UsageText().c_str(), stdout);
         else
             std::printf("lockstep %s\n", kShowVersion);
         lockstep_show_ended(0);
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     // as fast as the page can draw them. main returns, and the run lives on in
     // the driver's state.
     emscripten_set_main_loop(Turn, 0, false);
-    if (options.stills)
+    if (options.kind == RunKind::kStills)
         emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
     return 0;
 }
