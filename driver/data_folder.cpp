@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "driver/driver.h"
+#include "driver/show_files.h"
 #include "platform/files.h"
 
 namespace {

@@ -157,14 +157,11 @@ IncludeMap Units(const IncludeMap& files) {
     return units;
 }
 
-// Folders whose units still include each other in circles (the scene's objects
-// and their scene, the driver and the runs it starts): every other folder is
-// held to none.
+// The one folder whose units still include each other in a circle: the scene's
+// objects and nodes reach back into the scene that holds them. Every other
+// folder is held to none.
 bool MayHoldUnitCircles(const std::string& circle) {
-    for (const char* folder : {"scene/", "driver/"})
-        if (circle.rfind(folder, 0) == 0)
-            return true;
-    return false;
+    return circle.rfind("scene/", 0) == 0;
 }
 
 // Quoted paths as the compiler finds them: beside the including file first,
