@@ -84,6 +84,8 @@ void DrawBeam(VertexSet* beam, IDirectDrawSurface7* texture, IDirect3DDevice7* d
 // non-empty and of one vertex count.
 bool BlobsMatch(const O3DMesh& sourceA, const O3DMesh& sourceB, const O3DMesh& bufferA,
                 const O3DMesh& bufferB);
+// One line naming both blob files when the two were read but do not match.
+void SayWhyBlobsAreLeftOut(const O3DMesh& a, const O3DMesh& b);
 
 // Everything the part keeps between its operations.
 struct PartState {

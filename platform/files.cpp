@@ -14,6 +14,7 @@ namespace platform {
 namespace {
 
 std::string gDataFolder;
+bool gFromEnvironment = false;
 
 std::string ExecutableFolder() {
     char buffer[PATH_MAX];
@@ -26,6 +27,7 @@ std::string ExecutableFolder() {
 
 std::string FindDataFolder() {
     const char* env = std::getenv("LOCKSTEP_DATA");
+    gFromEnvironment = env != nullptr && *env != '\0';
     return SearchDataFolder(env ? env : "", ExecutableFolder());
 }
 
@@ -53,6 +55,16 @@ fs::path Append(const fs::path& folder, const std::string& component) {
 
 void SetDataFolder(const std::string& folder) {
     gDataFolder = folder;
+    gFromEnvironment = false;
+}
+
+bool DataFolderFromEnvironment() {
+    DataFolder();
+    return gFromEnvironment;
+}
+
+bool IsDataName(const char* showPath) {
+    return showPath != nullptr && StartsWithDataPrefix(showPath);
 }
 
 std::string SearchDataFolder(const std::string& environment, const std::string& executableFolder) {
@@ -112,15 +124,6 @@ std::string ResolveDataPath(const char* showPath) {
     if (path.empty() || !fs::exists(path, ec))
         return {};
     return path;
-}
-
-std::FILE* OpenDataFile(const char* showPath, const char* mode) {
-    std::string path = ResolveDataPath(showPath);
-    if (path.empty()) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    return std::fopen(path.c_str(), mode);
 }
 
 }  // namespace platform
