@@ -245,6 +245,15 @@ const CommandLineOption kOptions[] = {
      [](const std::string& value, CommandLine* line) {
          return SetShowTime(value, &line->run.toMs, "--to", line);
      }},
+    {"--seek", nullptr, nullptr,
+     "with --frames: write the stills in the order given, each reached from the one before by "
+     "the player's seek (backward or forward) instead of in time order; the pictures are the same",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->run.seekStills); }},
+    {"--player", nullptr, nullptr,
+     "on screen, a video player's keys: Space pauses and resumes, Left/Right seek 5 s, Up/Down "
+     "30 s, Page Up/Page Down go to the previous/next part, Home to the start; while paused . "
+     "and , step one frame (20 ms) forward and back",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->run.player); }},
     {"--start", nullptr, "S",
      "begin a run on screen at S seconds, with the music from the same point (default 0)",
      [](const std::string& value, CommandLine* line) {
@@ -258,13 +267,17 @@ struct Pairing {
     const char* option;
     const char* other;
 };
-const Pairing kNeeds[] = {
-    {"--frames", "--out"}, {"--out", "--frames"}, {"--fps", "--record"}, {"--json", "--bench"}};
-const Pairing kExcludes[] = {{"--windowed", "--frames"}, {"--record", "--frames"},
-                             {"--windowed", "--record"}, {"--start", "--frames"},
-                             {"--start", "--record"},    {"--start", "--from"},
-                             {"--bench", "--frames"},    {"--bench", "--record"},
-                             {"--windowed", "--bench"},  {"--start", "--bench"}};
+const Pairing kNeeds[] = {{"--frames", "--out"},
+                          {"--out", "--frames"},
+                          {"--fps", "--record"},
+                          {"--json", "--bench"},
+                          {"--seek", "--frames"}};
+const Pairing kExcludes[] = {
+    {"--windowed", "--frames"}, {"--record", "--frames"}, {"--windowed", "--record"},
+    {"--start", "--frames"},    {"--start", "--record"},  {"--start", "--from"},
+    {"--bench", "--frames"},    {"--bench", "--record"},  {"--windowed", "--bench"},
+    {"--start", "--bench"},     {"--seek", "--from"},     {"--seek", "--step"},
+    {"--player", "--frames"},   {"--player", "--record"}, {"--player", "--bench"}};
 
 const CommandLineOption* FindOption(const std::string& name) {
     for (const CommandLineOption& option : kOptions)

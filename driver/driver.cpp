@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "driver/bench.h"
 #include "driver/catch_up.h"
+#include "driver/checkpoints.h"
 #include "driver/data_folder.h"
 #include "driver/display_resets.h"
 #include "driver/interrupt.h"
@@ -35,15 +36,26 @@ constexpr const char* kWindowTitle = "Lockstep";
 // What StartShow's steps return when the run may go on.
 constexpr int kStarted = -1;
 
+uint32_t OnShowStep(uint32_t ms);
+bool SeekTo(RunState& run, uint32_t targetMs);
+
 void CloseShow() {
     PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
 }
 
 // ---------------------------------------------------------------- per frame
 
+// Whether the still at ms is written from this frame: the first frame at or
+// after it, or with --seek the frame the seek to it lands on.
+bool StillDue(const RunState& run, uint32_t ms) {
+    if (run.options.seekStills)
+        return OnShowStep(ms) == gDriver.ElapsedMs;
+    return gDriver.ElapsedMs >= ms;
+}
+
 void CaptureDueStills(RunState& run) {
     StillsRun& stills = run.stills;
-    if (stills.next >= stills.timesMs.size() || gDriver.ElapsedMs < stills.timesMs[stills.next])
+    if (stills.next >= stills.timesMs.size() || !StillDue(run, stills.timesMs[stills.next]))
         return;
     std::vector<uint8_t> rgb;
     uint32_t width = 0, height = 0;
@@ -51,8 +63,7 @@ void CaptureDueStills(RunState& run) {
     bool read = ReadFrameRgb(DisplayBackBuffer(), &rgb, &width, &height, &error);
     // Every time this frame reaches is written from it (a step longer than the
     // gap between two times).
-    while (stills.next < stills.timesMs.size() &&
-           gDriver.ElapsedMs >= stills.timesMs[stills.next]) {
+    while (stills.next < stills.timesMs.size() && StillDue(run, stills.timesMs[stills.next])) {
         uint32_t ms = stills.timesMs[stills.next++];
         std::string path = StillPath(run.options.outDir, ms);
         run.progress.Clear();
@@ -72,6 +83,10 @@ void StillsFrameDone(RunState& run) {
     CaptureDueStills(run);
     run.progress.Report(gDriver.ElapsedMs);
     if (run.stills.next >= run.stills.timesMs.size())
+        CloseShow();
+    else if (run.options.seekStills && !run.catchUp.active &&
+             OnShowStep(run.stills.timesMs[run.stills.next]) != gDriver.ElapsedMs + kShowStepMs &&
+             !SeekTo(run, run.stills.timesMs[run.stills.next]))
         CloseShow();
 }
 
@@ -122,15 +137,99 @@ void StartRealTimeAt(uint32_t showMs) {
     }
 }
 
+// ---------------------------------------------------------------- seeking
+
+// The frame a seek to ms lands on: the first of the show's steps from 0 at or
+// after it, the one a run from 0 writes a still from.
+uint32_t OnShowStep(uint32_t ms) {
+    uint32_t frame = (ms + kShowStepMs - 1) / kShowStepMs * kShowStepMs;
+    return std::min(frame, kShowEndMs - kShowStepMs);
+}
+
+ShowPosition CurrentPosition() {
+    return {DisplayDevice(), gDriver.SyncList, &gDriver.frameInfo};
+}
+
+// A checkpoint before the frame at the show's time, when the show has come
+// there as a run from 0 would.
+void TakeDueCheckpoint(RunState& run) {
+    SeekRun& seek = run.seek;
+    if (!seek.enabled)
+        return;
+    // A frame on the real clock is no frame of a run from 0.
+    if (run.Is(RunKind::kShow) && !run.catchUp.active)
+        seek.onGrid = false;
+    if (!seek.onGrid || gDriver.ElapsedMs % kShowStepMs != 0 ||
+        !seek.checkpoints.Due(gDriver.ElapsedMs))
+        return;
+    seek.checkpoints.Take(gDriver.ElapsedMs, seek.drawnFromMs, CurrentPosition());
+}
+
+// After a frame's parts ran: whether its pictures were drawn.
+void NoteFrameDrawn(RunState& run, bool drawn) {
+    SeekRun& seek = run.seek;
+    if (!drawn)
+        seek.drawnFromMs = kNotDrawn;
+    else if (seek.drawnFromMs == kNotDrawn)
+        seek.drawnFromMs = gDriver.ElapsedMs;
+    seek.nextFrameMs = gDriver.ElapsedMs + kShowStepMs;
+}
+
+// Sets off for the frame at targetMs: from where the show stands when that is
+// on the way, else from the latest checkpoint that reaches it exactly, and on
+// unseen at the show's step (the frames from CatchUpRenderFromMs drawn).
+// False, with a line, when no way there is left (after a display rebuild).
+bool SeekTo(RunState& run, uint32_t targetMs) {
+    SeekRun& seek = run.seek;
+    const uint32_t target = OnShowStep(targetMs);
+    const uint32_t drawFrom = CatchUpRenderFromMs(target);
+    const ShowCheckpoint* from = seek.checkpoints.Before(target, drawFrom);
+    const uint32_t next = seek.nextFrameMs;
+    const bool goOn = seek.onGrid && next <= target && (from == nullptr || from->timeMs < next) &&
+                      (next <= drawFrom || seek.drawnFromMs <= drawFrom);
+    uint32_t startMs = next;
+    if (!goOn) {
+        if (from == nullptr) {
+            platform::Report(platform::kSubjectCatchUp,
+                             "cannot seek to %u ms: no checkpoint since the display was rebuilt",
+                             target);
+            return false;
+        }
+        const bool pictures = from->timeMs > drawFrom;
+        seek.checkpoints.Restore(*from, pictures, CurrentPosition());
+        seek.drawnFromMs = pictures ? from->drawnFromMs : kNotDrawn;
+        startMs = from->timeMs;
+    }
+    seek.onGrid = true;
+    platform::UseVirtualClock(startMs);
+    gDriver.ShowStartMs = 0;
+    gDriver.PartClockStartMs = 0;
+    gDriver.ElapsedMs = startMs;
+    seek.clockSet = true;
+    run.catchUp = CatchUpRun{startMs < target, std::max(startMs, drawFrom), target, true};
+    return true;
+}
+
+// At a seek's target: a run on screen plays on from there.
+void SeekArrived(RunState& run) {
+    if (run.Is(RunKind::kShow))
+        StartRealTimeAt(run.catchUp.targetMs);
+}
+
 // After an unseen frame: the clock moves on; at the target the run goes on as
 // it was asked for.
 void CatchUpFrameDone(RunState& run) {
-    const uint32_t targetMs = run.options.fromMs;
-    run.progress.Report(gDriver.ElapsedMs);
+    const uint32_t targetMs = run.catchUp.targetMs;
+    if (!run.catchUp.seek)
+        run.progress.Report(gDriver.ElapsedMs);
     platform::AdvanceVirtualClock(CatchUpStepMs(gDriver.ElapsedMs, targetMs));
     if (timeGetTime() - gDriver.ShowStartMs < targetMs)
         return;
     run.catchUp.active = false;
+    if (run.catchUp.seek) {
+        SeekArrived(run);
+        return;
+    }
     run.progress.End();
     if (run.Is(RunKind::kShow))
         StartRealTimeAt(targetMs);
@@ -241,8 +340,10 @@ int StartStillsRun(RunState& run) {
     const RunOptions& options = run.options;
     std::vector<uint32_t>& times = run.stills.timesMs;
     times = options.stillTimesMs;
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (!options.seekStills) {
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+    }
     std::string why;
     if (!PrepareStillsFolder(options.outDir, &why)) {
         platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
@@ -369,7 +470,7 @@ void BeginRun(RunState& run) {
     if (run.Is(RunKind::kStills) || run.Is(RunKind::kRecord))
         CatchInterrupts();
     if (options.fromMs > 0) {
-        run.catchUp = CatchUpRun{true, CatchUpRenderFromMs(options.fromMs)};
+        run.catchUp = CatchUpRun{true, CatchUpRenderFromMs(options.fromMs), options.fromMs, false};
         platform::UseVirtualClock(0);
         run.progress.Start(platform::kSubjectCatchUp, 0, options.fromMs);
     } else {
@@ -379,6 +480,15 @@ void BeginRun(RunState& run) {
     gDriver.DisplayReady = 1;
     gDriver.PartClockStartMs = timeGetTime();
     gDriver.ShowStartMs = timeGetTime();
+    run.seek.enabled = options.seekStills || options.player;
+    if (run.seek.enabled) {
+        // The show as loaded, before its first frame: where every seek can
+        // start from.
+        run.seek.drawnFromMs = 0;
+        run.seek.checkpoints.Take(0, 0, CurrentPosition());
+        if (options.seekStills && !run.stills.timesMs.empty())
+            SeekTo(run, run.stills.timesMs.front());
+    }
     if (gDriver.stream && !run.catchUp.active)
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
 }
@@ -386,6 +496,8 @@ void BeginRun(RunState& run) {
 }  // namespace
 
 HRESULT ResetDisplay(HWND window) {
+    // Checkpoints hold the pictures of the display about to go.
+    gRun.seek.checkpoints.Clear();
     // The display reaches the parts only through this hook: installed at every
     // reset, so every way into a set-up loads them.
     SetShowParts(LoadShowParts, ReleaseShowParts);
@@ -402,6 +514,8 @@ int RunFrame() {
     RunState& run = gRun;
     DWORD now = timeGetTime();
     gDriver.ElapsedMs = now - gDriver.ShowStartMs;
+    run.seek.clockSet = false;
+    TakeDueCheckpoint(run);
     // The unseen frames on the way to --from are not timed.
     const bool timed = run.Is(RunKind::kBench) && !run.catchUp.active;
     if (timed) {
@@ -413,8 +527,10 @@ int RunFrame() {
     }
     FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);
     const bool unseen = run.catchUp.active;
+    const bool drawn = !unseen || gDriver.ElapsedMs >= run.catchUp.renderFromMs;
     RunTimeline(DisplayDevice(), gDriver.ElapsedMs, now - gDriver.PartClockStartMs,
-                &gDriver.frameInfo, !unseen || gDriver.ElapsedMs >= run.catchUp.renderFromMs);
+                &gDriver.frameInfo, drawn);
+    NoteFrameDrawn(run, drawn);
     if (InterruptSignal() != 0)
         CloseShow();
     if (unseen) {
@@ -434,13 +550,15 @@ int RunFrame() {
         EndBenchFrame(&run.bench, gDriver.ElapsedMs);
         run.progress.Report(gDriver.ElapsedMs);
     }
-    AdvanceRunClock(run);
+    if (!run.seek.clockSet)
+        AdvanceRunClock(run);
     return 0;
 }
 
 LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY:
+            gRun.seek.checkpoints.Clear();
             ReleaseDisplay();
             PostQuitMessage(0);
             return 0;

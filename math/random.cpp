@@ -14,3 +14,7 @@ int StandardRandom() {
 void ResetStandardRandom(uint32_t seed) {
     randomState = seed;
 }
+
+uint32_t StandardRandomState() {
+    return randomState;
+}

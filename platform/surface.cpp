@@ -166,6 +166,17 @@ HRESULT Clipper::SetHWnd(DWORD flags, HWND w) {
 
 // ---------------------------------------------------------------- surface
 
+namespace {
+
+uint64_t gSurfaceSerial = 0;
+std::vector<Surface*> gDrawnSurfaces;
+
+}  // namespace
+
+const std::vector<Surface*>& DrawnSurfaces() {
+    return gDrawnSurfaces;
+}
+
 Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, DWORD c, DWORD c2,
                  DWORD deviceScale, int sampleCount)
     : owner(ddraw),
@@ -176,8 +187,11 @@ Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, D
       caps(c),
       caps2(c2),
       scale(deviceScale),
+      serial(++gSurfaceSerial),
       samples_(sampleCount > 1 ? sampleCount : 0) {
     owner->AddRef();
+    if (DrawnInto())
+        gDrawnSurfaces.push_back(this);
     FlushPendingDraws();
     gl::MakeCurrent();
     if (kind == SurfaceKind::ZBuffer) {
@@ -240,6 +254,7 @@ void Surface::ClearToBlack(GLuint framebuffer) {
 }
 
 Surface::~Surface() {
+    std::erase(gDrawnSurfaces, this);
     FlushPendingDraws();
     gl::MakeCurrent();
     if (attachedZ_ != nullptr)

@@ -153,6 +153,9 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     // to date, when there is one.
     void RefreshSampledCopy();
     Surface* AttachedZ() const { return attachedZ_; }
+    // Whether the device draws into it: a back buffer, a render-target texture
+    // or a Z-buffer.
+    bool DrawnInto() const { return IsRenderTarget() || kind == SurfaceKind::ZBuffer; }
 
     DirectDraw* const owner;
     const SurfaceKind kind;
@@ -171,6 +174,9 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     Surface* backBuffer = nullptr;  // held by a primary surface
     GLuint depthBuffer = 0;         // renderbuffer of a Z-buffer
     DepthContents depth;            // what a Z-buffer holds, where known
+    // Unique among every surface made in this process: tells a surface from
+    // a later one made at the same address.
+    const uint64_t serial;
 
   private:
     void DropCpuCopy();
@@ -214,6 +220,9 @@ inline RECT DeviceRect(const Surface& s, const RECT& r) {
 }
 
 // Presents a back buffer to the window: letterboxed, upright, then swapped.
+// Every live surface the device draws into, oldest first.
+const std::vector<Surface*>& DrawnSurfaces();
+
 void PresentBackBuffer(Surface* backBuffer);
 
 // Where a picture of pictureWidth x pictureHeight goes in a window's drawable
