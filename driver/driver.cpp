@@ -14,6 +14,7 @@
 #include "driver/data_folder.h"
 #include "driver/display_resets.h"
 #include "driver/interrupt.h"
+#include "driver/player_keys.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
 #include "driver/stills.h"
@@ -157,7 +158,7 @@ void TakeDueCheckpoint(RunState& run) {
     if (!seek.enabled)
         return;
     // A frame on the real clock is no frame of a run from 0.
-    if (run.Is(RunKind::kShow) && !run.catchUp.active)
+    if (run.Is(RunKind::kShow) && !run.catchUp.active && !run.player.paused)
         seek.onGrid = false;
     if (!seek.onGrid || gDriver.ElapsedMs % kShowStepMs != 0 ||
         !seek.checkpoints.Due(gDriver.ElapsedMs))
@@ -211,9 +212,103 @@ bool SeekTo(RunState& run, uint32_t targetMs) {
 }
 
 // At a seek's target: a run on screen plays on from there.
+// At a seek's target: a run on screen plays on from there, or, paused, shows
+// the frame there and holds it.
 void SeekArrived(RunState& run) {
-    if (run.Is(RunKind::kShow))
+    if (run.Is(RunKind::kShow) && !run.player.paused)
         StartRealTimeAt(run.catchUp.targetMs);
+}
+
+// ---------------------------------------------------------------- the player
+
+// The show time the viewer sees (or is about to, during a seek).
+uint32_t PlayerNowMs(const RunState& run) {
+    if (run.player.paused)
+        return run.player.atMs;
+    return run.catchUp.active ? run.catchUp.targetMs : gDriver.ElapsedMs;
+}
+
+// While paused the title names the part and the show time to the millisecond.
+void ShowPlayerTitle(const RunState& run) {
+    if (!run.player.paused) {
+        SetWindowTextA(gDriver.window, kWindowTitle);
+        return;
+    }
+    const uint32_t ms = run.player.atMs;
+    std::string name = gShowParts[NewestPartAt(ms)].name;
+    if (!name.empty())
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    char title[96];
+    std::snprintf(title, sizeof title, "%s - paused - %s %u.%03u s", kWindowTitle, name.c_str(),
+                  ms / 1000, ms % 1000);
+    SetWindowTextA(gDriver.window, title);
+}
+
+// Plays on from ms: on the real clock with the music on screen, else on the
+// run's virtual clock.
+void ResumeAt(RunState& run, uint32_t ms) {
+    if (run.Is(RunKind::kShow)) {
+        StartRealTimeAt(ms);
+        return;
+    }
+    platform::UseVirtualClock(ms);
+    gDriver.ShowStartMs = 0;
+    gDriver.PartClockStartMs = 0;
+    run.seek.clockSet = true;
+}
+
+void SetPaused(RunState& run, bool paused) {
+    PlayerRun& player = run.player;
+    if (paused == player.paused)
+        return;
+    if (paused)
+        player.atMs = PlayerNowMs(run);
+    player.paused = paused;
+    if (paused) {
+        // A seek under way shows its frame first, then holds it.
+        player.holding = !run.catchUp.active && !run.seek.clockSet;
+        if (gDriver.stream)
+            FSOUND_Stream_Stop(gDriver.stream);
+    } else {
+        player.holding = false;
+        if (!run.catchUp.active)
+            ResumeAt(run, player.atMs);
+    }
+    ShowPlayerTitle(run);
+}
+
+// The viewer's key, when it is one of the player's.
+bool HandlePlayerKey(RunState& run, WPARAM key) {
+    const PlayerKey asked = PlayerKeyAt(key, PlayerNowMs(run), run.player.paused);
+    switch (asked.action) {
+        case PlayerAction::kNone:
+            return false;
+        case PlayerAction::kTogglePause:
+            SetPaused(run, !run.player.paused);
+            return true;
+        case PlayerAction::kSeek:
+            if (gDriver.stream)
+                FSOUND_Stream_Stop(gDriver.stream);
+            run.player.holding = false;
+            if (!SeekTo(run, asked.targetMs)) {
+                if (!run.player.paused)
+                    ResumeAt(run, PlayerNowMs(run));
+                return true;
+            }
+            if (run.player.paused)
+                run.player.atMs = run.catchUp.targetMs;
+            return true;
+    }
+    return false;
+}
+
+// After a frame shown while paused: it stays until a key asks for another.
+void HoldIfPaused(RunState& run) {
+    if (!run.player.paused || run.catchUp.active)
+        return;
+    run.player.holding = true;
+    run.player.atMs = gDriver.ElapsedMs;
+    ShowPlayerTitle(run);
 }
 
 // After an unseen frame: the clock moves on; at the target the run goes on as
@@ -469,7 +564,7 @@ void BeginRun(RunState& run) {
     // closes as on any other request from outside.
     if (run.Is(RunKind::kStills) || run.Is(RunKind::kRecord))
         CatchInterrupts();
-    if (options.fromMs > 0) {
+    if (options.fromMs > 0 && !options.player) {
         run.catchUp = CatchUpRun{true, CatchUpRenderFromMs(options.fromMs), options.fromMs, false};
         platform::UseVirtualClock(0);
         run.progress.Start(platform::kSubjectCatchUp, 0, options.fromMs);
@@ -488,6 +583,8 @@ void BeginRun(RunState& run) {
         run.seek.checkpoints.Take(0, 0, CurrentPosition());
         if (options.seekStills && !run.stills.timesMs.empty())
             SeekTo(run, run.stills.timesMs.front());
+        if (options.player && options.fromMs > 0)
+            SeekTo(run, options.fromMs);  // --start is the player's own seek
     }
     if (gDriver.stream && !run.catchUp.active)
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
@@ -512,6 +609,10 @@ HRESULT ResetDisplay(HWND window) {
 
 int RunFrame() {
     RunState& run = gRun;
+    if (run.player.holding) {
+        FlipFrame();  // the picture held, presented again
+        return 0;
+    }
     DWORD now = timeGetTime();
     gDriver.ElapsedMs = now - gDriver.ShowStartMs;
     run.seek.clockSet = false;
@@ -552,6 +653,7 @@ int RunFrame() {
     }
     if (!run.seek.clockSet)
         AdvanceRunClock(run);
+    HoldIfPaused(run);
     return 0;
 }
 
@@ -598,6 +700,8 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                 PostMessageA(window, WM_CLOSE, 0, 0);
                 return 0;
             }
+            if (gRun.options.player && gDriver.DisplayReady && HandlePlayerKey(gRun, wParam))
+                return 0;
             break;
         default:
             break;
@@ -642,9 +746,11 @@ bool RunMessagesAndFrame(bool mayWait) {
     for (;;) {
         if (msg.message == WM_QUIT)
             return false;  // no frame runs after it
-        BOOL taken = gDriver.Active ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
-                     : mayWait      ? (GetMessageA(&msg, nullptr, 0, 0), TRUE)
-                                    : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        // A held picture waits for the next key as a minimised window does.
+        const bool running = gDriver.Active && !gRun.player.holding;
+        BOOL taken = running   ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
+                     : mayWait ? (GetMessageA(&msg, nullptr, 0, 0), TRUE)
+                               : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
         if (taken) {
             if (msg.message == WM_QUIT)
                 return false;
@@ -652,7 +758,7 @@ bool RunMessagesAndFrame(bool mayWait) {
             DispatchMessageA(&msg);
             continue;
         }
-        if (gDriver.Active)
+        if (running)
             RunFrame();
         return true;
     }

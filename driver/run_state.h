@@ -55,11 +55,20 @@ struct RecordRun {
     bool failed = false;
 };
 
+// The viewer's controls of a --player run.
+struct PlayerRun {
+    bool paused = false;
+    // Paused with the picture at atMs shown: no frame runs until a key asks.
+    bool holding = false;
+    uint32_t atMs = 0;
+};
+
 struct RunState {
     RunOptions options;
     StillsRun stills;
     CatchUpRun catchUp;
     SeekRun seek;
+    PlayerRun player;
     RecordRun record;
     BenchRun bench;
     DisplayResets resets;
