@@ -143,6 +143,10 @@ const CommandLineOption kOptions[] = {
      [](const std::string&, CommandLine* line) { return SetFlag(&line->help); }},
     {"--version", nullptr, nullptr, "print the program's version and exit",
      [](const std::string&, CommandLine* line) { return SetFlag(&line->version); }},
+    {"--chapters", nullptr, nullptr,
+     "print the parts as a chapter list (\"0:00 Letters\", one a line, as video sites read it "
+     "from a description) and exit",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->chapters); }},
     {"--windowed", nullptr, nullptr,
      "start in a resizable window (default: the full screen at the display's own resolution)",
      [](const std::string&, CommandLine* line) { return SetFlag(&line->run.windowed); }},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "driver/chapters.h"
 #include "driver/stills.h"
 
 uint32_t RecordFrameTimeMs(const RecordSettings& settings, int64_t k) {
@@ -43,6 +44,7 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     video.containerName = settings.path;
     video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
     video.sampleRate = kRecordSampleRate;
+    video.chapters = RecordingChapters(settings.fromMs, settings.toMs);
     if (!encoder_.Open(video, error)) {
         *subject = video.path;
         Abandon();

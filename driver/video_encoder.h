@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "driver/chapters.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -30,6 +33,8 @@ struct VideoEncoderSettings {
     int constantRateFactor = 18;
     const char* videoEncoder = "libx264";
     const char* audioEncoder = "aac";
+    // Written into the file as its chapters (milliseconds from its start).
+    std::vector<Chapter> chapters;
 };
 
 class VideoEncoder {
@@ -53,6 +58,7 @@ class VideoEncoder {
     int64_t FramesWritten() const { return framesIn_; }
 
   private:
+    bool AddChapters(std::string* error);
     bool StartStreams(uint32_t width, uint32_t height, std::string* error);
     bool OpenVideo(uint32_t width, uint32_t height, std::string* error);
     bool OpenAudio(std::string* error);
