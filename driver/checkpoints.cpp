@@ -40,7 +40,7 @@ void CopyPartBack(const ShowCheckpoint& checkpoint, ShowPartId part) {
 }  // namespace
 
 bool ShowCheckpoints::Due(uint32_t timeMs) const {
-    if (timeMs % kEveryMs != 0 || bytes_ >= kBudgetBytes)
+    if (timeMs % everyMs_ != 0)
         return false;
     return std::none_of(kept_.begin(), kept_.end(),
                         [timeMs](const auto& kept) { return kept->timeMs == timeMs; });
@@ -66,9 +66,13 @@ bool ShowCheckpoints::Take(uint32_t timeMs, uint32_t drawnFromMs, const ShowPosi
     if (checkpoint->device.Take(show.device))
         checkpoint->drawnFromMs = drawnFromMs;
     size_t bytes = checkpoint->bytes.size() + checkpoint->device.Bytes();
-    if (bytes_ + bytes > kBudgetBytes)
+    while (bytes_ + bytes > kBudgetBytes && kept_.size() > 1)
+        Thin();
+    if (bytes_ + bytes > kBudgetBytes || timeMs % everyMs_ != 0)
         return false;
+    checkpoint->bytes.shrink_to_fit();
     bytes_ += bytes;
+    peakBytes_ = std::max(peakBytes_, bytes_);
     auto at = std::upper_bound(kept_.begin(), kept_.end(), timeMs,
                                [](uint32_t ms, const auto& kept) { return ms < kept->timeMs; });
     kept_.insert(at, std::move(checkpoint));
@@ -103,11 +107,27 @@ void ShowCheckpoints::Restore(const ShowCheckpoint& checkpoint, bool withPicture
     size_t i = 0;
     for (SyncEvent* event = show.syncList; event != nullptr; event = event->next, ++i)
         event->pending = i < checkpoint.syncPending.size() ? checkpoint.syncPending[i] : 1;
-    if (withPictures)
-        checkpoint.device.Restore(show.device);
+    // Without its own pictures the show is drawn again from a time whose
+    // pictures a run from 0 has never drawn into: those the display had when
+    // it was set up (stencil values and trails included), as the first
+    // checkpoint keeps them.
+    (withPictures ? checkpoint : first).device.Restore(show.device);
+}
+
+void ShowCheckpoints::Thin() {
+    everyMs_ *= 2;
+    std::vector<std::unique_ptr<ShowCheckpoint>> kept;
+    bytes_ = 0;
+    for (size_t i = 0; i < kept_.size(); ++i)
+        if (i == 0 || kept_[i]->timeMs % everyMs_ == 0) {
+            bytes_ += kept_[i]->bytes.size() + kept_[i]->device.Bytes();
+            kept.push_back(std::move(kept_[i]));
+        }
+    kept_ = std::move(kept);
 }
 
 void ShowCheckpoints::Clear() {
     kept_.clear();
     bytes_ = 0;
+    everyMs_ = kEveryMs;
 }

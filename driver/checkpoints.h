@@ -47,14 +47,15 @@ struct ShowPosition {
 
 class ShowCheckpoints {
   public:
-    // Show milliseconds between two checkpoints, and the most their copies may
-    // take in all.
+    // Show milliseconds between two checkpoints at first, and the most their
+    // copies may take in all: once they would take more, every other one goes
+    // and the time between them doubles.
     static constexpr uint32_t kEveryMs = 2000;
     static constexpr size_t kBudgetBytes = 150u << 20;
 
     // Whether one is to be taken before the frame at timeMs.
     bool Due(uint32_t timeMs) const;
-    // Takes one; false when it could not (the budget is spent).
+    // Takes one; false when it is no longer due (the budget thinned them).
     bool Take(uint32_t timeMs, uint32_t drawnFromMs, const ShowPosition& show);
     // The latest checkpoint from which targetMs is reached exactly when every
     // frame from drawFromMs on is drawn (catch_up.h), or null.
@@ -63,10 +64,17 @@ class ShowCheckpoints {
     void Restore(const ShowCheckpoint& checkpoint, bool withPictures, const ShowPosition& show);
     size_t Bytes() const { return bytes_; }
     size_t Count() const { return kept_.size(); }
+    uint32_t EveryMs() const { return everyMs_; }
+    // The most they took at once in this run.
+    size_t PeakBytes() const { return peakBytes_; }
     // Before the display they were taken on is released.
     void Clear();
 
   private:
+    void Thin();
+
     std::vector<std::unique_ptr<ShowCheckpoint>> kept_;  // by time
     size_t bytes_ = 0;
+    uint32_t everyMs_ = kEveryMs;
+    size_t peakBytes_ = 0;
 };

@@ -773,6 +773,12 @@ int FinishShow() {
     run.progress.End();
     ReleaseInterrupts();
 
+    if (run.seek.enabled)
+        std::fprintf(stderr,
+                     "lockstep: %s: checkpoints took %.1f MB at most, one every %u s at the end\n",
+                     platform::kSubjectCatchUp,
+                     static_cast<double>(run.seek.checkpoints.PeakBytes()) / (1 << 20),
+                     run.seek.checkpoints.EveryMs() / 1000);
     int status = static_cast<int>(run.message.wParam);
     if (gDriver.RebuildFailed)
         status = 1;

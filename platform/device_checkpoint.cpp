@@ -101,6 +101,16 @@ GLenum DepthAttachment(const Surface& surface) {
     return surface.format == Format::Depth16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
 }
 
+// A framebuffer with a depth attachment alone reads and draws no colour;
+// without saying so it is incomplete, and a blit through it does nothing.
+void WithoutColour(GLuint framebuffer) {
+    const GLenum none = GL_NONE;
+    gl::Cache().BindDrawFramebuffer(framebuffer);
+    glDrawBuffers(1, &none);
+    gl::Cache().BindReadFramebuffer(framebuffer);
+    glReadBuffer(GL_NONE);
+}
+
 // A framebuffer holding the surface's own pixels: a render target's own, or,
 // for a Z-buffer, a scratch one with the renderbuffer as its only attachment.
 GLuint SurfaceFramebuffer(Surface& surface, GLuint* scratch) {
@@ -110,6 +120,7 @@ GLuint SurfaceFramebuffer(Surface& surface, GLuint* scratch) {
     gl::Cache().BindDrawFramebuffer(*scratch);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, DepthAttachment(surface), GL_RENDERBUFFER,
                               surface.depthBuffer);
+    WithoutColour(*scratch);
     return *scratch;
 }
 
@@ -130,6 +141,8 @@ void MakeCopyObject(Surface& surface, PictureCopy* copy) {
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                               copy->colour ? GL_COLOR_ATTACHMENT0 : DepthAttachment(surface),
                               GL_RENDERBUFFER, copy->object);
+    if (!copy->colour)
+        WithoutColour(copy->framebuffer);
     copy->bytes = static_cast<size_t>(copy->width) * static_cast<size_t>(copy->height) * 4;
 }
 
