@@ -191,7 +191,7 @@ bool SeekTo(RunState& run, uint32_t targetMs) {
     uint32_t startMs = next;
     if (!goOn) {
         if (from == nullptr) {
-            platform::Report(platform::kSubjectCatchUp,
+            platform::Report(platform::kSubjectSeek,
                              "cannot seek to %u ms: no checkpoint since the display was rebuilt",
                              target);
             return false;
@@ -776,7 +776,7 @@ int FinishShow() {
     if (run.seek.enabled)
         std::fprintf(stderr,
                      "lockstep: %s: checkpoints took %.1f MB at most, one every %u s at the end\n",
-                     platform::kSubjectCatchUp,
+                     platform::kSubjectSeek,
                      static_cast<double>(run.seek.checkpoints.PeakBytes()) / (1 << 20),
                      run.seek.checkpoints.EveryMs() / 1000);
     int status = static_cast<int>(run.message.wParam);
