@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "driver/chapters.h"
+#include "driver/interrupt.h"
+#include "driver/short_music.h"
 #include "driver/stills.h"
 
 uint32_t RecordFrameTimeMs(const RecordSettings& settings, int64_t k) {
@@ -39,24 +41,30 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     frames_ = 0;
     samples_ = 0;
     frameCount_ = RecordFrameCount(settings);
+    if (!file_.Create(settings.path, "recording", error)) {
+        *subject = settings.path;
+        return false;
+    }
     VideoEncoderSettings video;
-    video.path = PartialPath(settings.path);
+    video.fd = file_.Descriptor();
     video.containerName = settings.path;
     video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
     video.sampleRate = kRecordSampleRate;
     video.chapters = RecordingChapters(settings.fromMs, settings.toMs);
     if (!encoder_.Open(video, error)) {
-        *subject = video.path;
+        *subject = settings.path;
         Abandon();
         return false;
     }
-    open_ = true;
+    musicPath_ = musicPath;
+    musicShortSaid_ = false;
     const int64_t firstSample = (int64_t(settings.fromMs) * kRecordSampleRate + 500) / 1000;
     if (!music_.Open(musicPath, kRecordSampleRate, error) || !music_.Skip(firstSample, error)) {
         *subject = musicPath;
         Abandon();
         return false;
     }
+    SayIfTheMusicRanOut();  // a start past its end
     return true;
 }
 
@@ -73,30 +81,37 @@ bool Recording::AddFrame(IDirectDrawSurface7* backBuffer, std::string* error) {
         return true;
     if (!music_.Read(count, &left_, &right_, error))
         return false;
+    SayIfTheMusicRanOut();
     samples_ = through;
     return encoder_.AddSound(left_.data(), right_.data(), count, error);
 }
 
+void Recording::SayIfTheMusicRanOut() {
+    if (musicShortSaid_ || !music_.RanOut())
+        return;
+    musicShortSaid_ = true;
+    const int64_t endMs = (music_.Length() * 1000 + kRecordSampleRate / 2) / kRecordSampleRate;
+    if (MusicEndsEarly(endMs, settings_.toMs))
+        SayMusicEndsEarly(musicPath_, endMs);
+}
+
 bool Recording::Finish(std::string* error) {
-    const std::string partial = PartialPath(settings_.path);
     if (!encoder_.Finish(error)) {
         Abandon();
         return false;
     }
     music_.Close();
-    open_ = false;
-    if (std::rename(partial.c_str(), settings_.path.c_str()) != 0) {
-        *error = "cannot rename " + partial + " to " + settings_.path;
+    // A signal while the file was finished: the run ends without it.
+    if (InterruptSignal() != 0) {
         Abandon();
+        *error = "interrupted";
         return false;
     }
-    return true;
+    return file_.Commit(error);
 }
 
 void Recording::Abandon() {
     encoder_.Close();
     music_.Close();
-    if (open_)
-        std::remove(PartialPath(settings_.path).c_str());
-    open_ = false;
+    file_.Discard();
 }

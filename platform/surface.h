@@ -156,6 +156,10 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     // Whether the device draws into it: a back buffer, a render-target texture
     // or a Z-buffer.
     bool DrawnInto() const { return IsRenderTarget() || kind == SurfaceKind::ZBuffer; }
+    // How many times a Z-buffer was attached to any surface: a device whose
+    // count is behind may be drawing against other depths than it judged its
+    // depth test by.
+    static uint64_t DepthAttachments();
 
     DirectDraw* const owner;
     const SurfaceKind kind;

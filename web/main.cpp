@@ -8,6 +8,7 @@
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "platform/files.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void Turn() {
 int main(int argc, char** argv) {
     CommandLine line = ParseCommandLine(argc, argv);
     if (!line.error.empty()) {
-        std::fprintf(stderr, "lockstep: %s (see --help)\n", line.error.c_str());
+        platform::Report(platform::kSubjectCommandLine, "%s (see --help)", line.error.c_str());
         lockstep_show_ended(2);
         return 2;
     }

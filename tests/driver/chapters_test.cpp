@@ -1,6 +1,8 @@
 // The parts as chapters: the list video sites read, and the chapters a
 // recording of part of the show carries.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "driver/chapters.h"
 #include "driver/video_encoder.h"
@@ -44,8 +46,10 @@ TEST(Chapters, ARecordingCarriesThePartsItShowsInItsOwnTime) {
 
 TEST(Chapters, AreWrittenIntoTheFileAsItsOwnChapters) {
     TemporaryFolder folder;
+    const int fd = open("clip.part", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
     VideoEncoderSettings settings;
-    settings.path = "clip.part";
+    settings.fd = fd;
     settings.containerName = "clip.mp4";
     settings.framesPerSecond = 10;
     settings.chapters = {{0, 400, "Letters"}, {400, 1200, "Title"}};
@@ -59,6 +63,7 @@ TEST(Chapters, AreWrittenIntoTheFileAsItsOwnChapters) {
         ASSERT_TRUE(encoder.AddSound(sound.data(), sound.data(), 4410, &error)) << error;
     }
     ASSERT_TRUE(encoder.Finish(&error)) << error;
+    close(fd);
 
     const test_support::VideoFile file = test_support::ReadVideoFile("clip.part");
     ASSERT_EQ(file.chapters.size(), 2u) << file.error;
