@@ -10,6 +10,7 @@
 #include "driver/bench.h"
 #include "driver/checkpoints.h"
 #include "driver/display_resets.h"
+#include "driver/flash_report.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
 #include "driver/run_options.h"
@@ -49,6 +50,17 @@ struct SeekRun {
     bool clockSet = false;
 };
 
+// The frames' luminance for --flash-report, with a run of its own (times as a
+// recording's at options.framesPerSecond) or beside a recording.
+struct FlashRun {
+    bool active = false;
+    RecordSettings timing;
+    int64_t frames = 0;
+    std::vector<uint8_t> rgb;
+    std::vector<LuminanceSample> series;
+    bool failed = false;
+};
+
 // A --record run; failed once a frame could not be written.
 struct RecordRun {
     std::unique_ptr<Recording> recording;
@@ -70,6 +82,7 @@ struct RunState {
     SeekRun seek;
     PlayerRun player;
     RecordRun record;
+    FlashRun flash;
     BenchRun bench;
     DisplayResets resets;
     // The one progress line of a long run: on the way to the start, then the
