@@ -328,10 +328,10 @@ std::vector<uint8_t> Storm() {
         float streaks = 0, amplitude = 0.5f;
         for (int i = 0, px = 16, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
-        const float s = Smooth(0.54f, 0.64f, streaks / 0.875f);
+        const float s = Smooth(0.54f, 0.6f, streaks / 0.875f);
         const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
-        const Rgb tint = Mix(Rgb{0.15f, 0.4f, 0.37f}, Rgb{0.2f, 0.32f, 0.42f}, hue);
-        return tint * (1.15f * s);
+        const Rgb tint = Mix(Rgb{0.16f, 0.42f, 0.35f}, Rgb{0.21f, 0.34f, 0.39f}, hue);
+        return tint * (1.35f * s);
     });
 }
 
