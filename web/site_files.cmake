@@ -19,7 +19,7 @@ foreach(file ${FILES} files.json)
       continue()
     endif()
     if(kind STREQUAL "br")
-      execute_process(COMMAND ${BROTLI} --force --best --output=${path}.br.part ${path}
+      execute_process(COMMAND ${BROTLI} --force --best --no-copy-stat --output=${path}.br.part ${path}
                       RESULT_VARIABLE failed)
     else()
       execute_process(COMMAND ${GZIP} --best --no-name --stdout ${path}
