@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -426,6 +427,7 @@ constexpr PartFrame kPartFrames[] = {
 };
 const char* const kPartNames[] = {"letters", "title",  "psycho",    "metaballs",
                                   "lattice", "tunnel", "tentacles", "finale"};
+static_assert(std::size(kPartNames) == kShowPartCount, "one name per part");
 
 void BM_ShowPart(benchmark::State& state) {
     const PartFrame& frame = kPartFrames[state.range(0)];

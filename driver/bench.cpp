@@ -367,7 +367,7 @@ bool CalibrateBench(IDirect3DDevice7* device) {
     gBench.loadRssMb = PeakResidentMb();
     if (device == nullptr)
         return false;
-    std::fprintf(stderr, "lockstep: bench: calibrating\n");
+    std::fprintf(stderr, "lockstep: %s: calibrating\n", platform::kSubjectBench);
     SavedStates saved;
     saved.Save(device);
     IDirectDrawSurface7* texture = MakeCalibrationTexture(device);
@@ -439,8 +439,8 @@ void EndBenchFrame(uint32_t elapsedMs) {
     const uint32_t seconds = elapsedMs / 1000;
     if (seconds >= gBench.lastProgressS + kEveryS) {
         gBench.lastProgressS = seconds - seconds % kEveryS;
-        std::fprintf(stderr, "lockstep: bench: show time %u s of %u s\n", gBench.lastProgressS,
-                     gBench.options.recordToMs / 1000);
+        std::fprintf(stderr, "lockstep: %s: show time %u s of %u s\n", platform::kSubjectBench,
+                     gBench.lastProgressS, gBench.options.recordToMs / 1000);
     }
 }
 
@@ -448,7 +448,7 @@ int FinishBench() {
     gBench.active = false;
     gBench.counter.reset();
     if (gBench.frames.empty()) {
-        platform::Report("bench", "no frame was timed");
+        platform::Report(platform::kSubjectBench, "no frame was timed");
         return 1;
     }
     std::vector<BenchPartFigures> parts = PartFigures();

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/report.h"
+
 namespace {
 
 struct Resets {
@@ -40,10 +42,9 @@ void PostDueDisplayReset(HWND window, uint32_t elapsedMs) {
         gResets.posted = false;
         ++gResets.done;
         std::fprintf(stderr,
-                     "lockstep: display: reset %d of %zu done at %u ms (resident %ld kB, peak %ld "
-                     "kB)\n",
-                     gResets.done, gResets.timesMs.size(), elapsedMs, StatusKilobytes("VmRSS"),
-                     StatusKilobytes("VmHWM"));
+                     "lockstep: %s: reset %d of %zu done at %u ms (resident %ld kB, peak %ld kB)\n",
+                     platform::kSubjectDisplay, gResets.done, gResets.timesMs.size(), elapsedMs,
+                     StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
     }
     if (gResets.next >= gResets.timesMs.size() || elapsedMs < gResets.timesMs[gResets.next])
         return;

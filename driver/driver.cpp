@@ -74,8 +74,8 @@ void ReportProgress() {
         return;
     gStills.lastProgressS = seconds - seconds % kEveryS;
     uint32_t lastMs = gStills.timesMs.empty() ? 0 : gStills.timesMs.back();
-    std::fprintf(stderr, "lockstep: stills: show time %u s of %u s\n", gStills.lastProgressS,
-                 lastMs / 1000);
+    std::fprintf(stderr, "lockstep: %s: show time %u s of %u s\n", platform::kSubjectStills,
+                 gStills.lastProgressS, lastMs / 1000);
 }
 
 void CaptureDueStills() {
@@ -130,7 +130,7 @@ void RecordDueFrame() {
         return;
     std::string error;
     if (gRecord.recording->Frames() == 0)
-        gProgress.Start("recording", gDriver.ElapsedMs, gRecord.recording->EndMs());
+        gProgress.Start(platform::kSubjectRecording, gDriver.ElapsedMs, gRecord.recording->EndMs());
     if (!gRecord.recording->AddFrame(DisplayBackBuffer(), &error)) {
         gProgress.End();
         platform::Report(PartialPath(gRecord.recording->Path()), "%s", error.c_str());
@@ -284,7 +284,7 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                     gDriver.DisplayReady = 0;
                     if (FAILED(ResetDisplay(window))) {
                         gDriver.RebuildFailed = 1;
-                        platform::Report("display",
+                        platform::Report(platform::kSubjectDisplay,
                                          "the rebuild after a restore failed (log.txt "
                                          "shows how far it came)");
                         DestroyWindow(window);
@@ -394,7 +394,7 @@ int StartShow(const RunOptions& options) {
     // Without a screen the show would play to nobody (SDL falls back on its
     // off-screen driver by itself).
     if (!platform::GetDisplayOptions().hidden && !platform::HaveDisplay())
-        return FailStartup("video",
+        return FailStartup(platform::kSubjectVideo,
                            "no display to show the picture on (neither DISPLAY nor "
                            "WAYLAND_DISPLAY leads to one); render without one with --frames "
                            "T1,T2,... --out DIR or --record");
@@ -409,13 +409,13 @@ int StartShow(const RunOptions& options) {
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kWindowClassName;
     if (!RegisterClassA(&windowClass))
-        return FailStartup("window", "cannot register the window class");
+        return FailStartup(platform::kSubjectWindow, "cannot register the window class");
 
     gDriver.window = CreateWindowExA(
         0, kWindowClassName, kWindowTitle, WS_POPUP, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
         GetSystemMetrics(SM_CYFULLSCREEN), nullptr, nullptr, instance, nullptr);
     if (!gDriver.window)
-        return FailStartup("window", "cannot create the window");
+        return FailStartup(platform::kSubjectWindow, "cannot create the window");
     ShowWindow(gDriver.window, SW_SHOWNORMAL);
     // The window is shown from here on; this does not wait for a size message.
     gDriver.Active = 1;
@@ -428,8 +428,9 @@ int StartShow(const RunOptions& options) {
     // the music itself); a muted run wants none.
     if (!options.stills && !options.record && !options.bench && !options.mute) {
         if (!StartSound())
-            return FailStartup("sound", std::string("cannot start: ") + platform::SoundError() +
-                                            "; --mute plays the show without sound");
+            return FailStartup(platform::kSubjectSound,
+                               std::string("cannot start: ") + platform::SoundError() +
+                                   "; --mute plays the show without sound");
         gDriver.stream = FSOUND_Stream_OpenMpeg(kMusicPath, 0);
         if (!gDriver.stream)
             return FailStartup(platform::FileSubject(kMusicPath),
@@ -437,9 +438,10 @@ int StartShow(const RunOptions& options) {
     }
 
     if (FAILED(ResetDisplay(gDriver.window)))
-        return FailStartup("display", "the set-up failed (log.txt shows how far it came)");
+        return FailStartup(platform::kSubjectDisplay,
+                           "the set-up failed (log.txt shows how far it came)");
     if (options.bench && !CalibrateBench(DisplayDevice()))
-        return FailStartup("bench", "cannot calibrate (no device or no texture)");
+        return FailStartup(platform::kSubjectBench, "cannot calibrate (no device or no texture)");
     // The files a run writes are closed properly on Ctrl-C; a show on screen
     // closes as on any other request from outside.
     if (options.stills || options.record)
@@ -448,7 +450,7 @@ int StartShow(const RunOptions& options) {
         gCatchUp = CatchUpRun{true, !options.stills && !options.record && !options.bench,
                               options.startMs, CatchUpRenderFromMs(options.startMs)};
         platform::UseVirtualClock(0);
-        gProgress.Start("reaching the start", 0, options.startMs);
+        gProgress.Start(platform::kSubjectCatchUp, 0, options.startMs);
     }
 
     PeekMessageA(&gMessage, nullptr, 0, 0, PM_NOREMOVE);
@@ -504,12 +506,12 @@ int FinishShow() {
         return EndRecording();
     }
     if (int signal = InterruptSignal(); signal != 0 && gStills.active) {
-        platform::Report("stills", "interrupted after %zu of %zu frames", gStills.written,
-                         gStills.timesMs.size());
+        platform::Report(platform::kSubjectStills, "interrupted after %zu of %zu frames",
+                         gStills.written, gStills.timesMs.size());
         status = 128 + signal;
     }
     if (gStills.active && gStills.written < gStills.timesMs.size()) {
-        platform::Report("stills", "%zu of %zu frames were not written",
+        platform::Report(platform::kSubjectStills, "%zu of %zu frames were not written",
                          gStills.timesMs.size() - gStills.written, gStills.timesMs.size());
         status = 1;
     }

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     CommandLine line = ParseCommandLine(argc, argv);
     if (!line.error.empty()) {
-        platform::Report("command line", "%s (see --help)", line.error.c_str());
+        platform::Report(platform::kSubjectCommandLine, "%s (see --help)", line.error.c_str());
         return 2;
     }
     if (line.help) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "parts/frame_info.h"
 #include "parts/show_parts.h"
@@ -15,11 +16,12 @@ struct TimelineRow {
     ShowPartId part;
 };
 
-inline constexpr TimelineRow kTimeline[kShowPartCount] = {
+inline constexpr TimelineRow kTimeline[] = {
     {0, 31000, kLetters},         {31000, 46000, kTitle},     {46000, 100000, kPsycho},
     {100000, 134000, kMetaballs}, {134000, 171000, kLattice}, {168000, 210000, kTunnel},
     {210000, 245000, kTentacles}, {241000, 290000, kFinale},
 };
+static_assert(std::size(kTimeline) == kShowPartCount, "one row per part");
 
 // The show closes itself once ElapsedMs reaches this.
 inline constexpr uint32_t kShowEndMs = 290000;

@@ -58,7 +58,8 @@ LOCKSTEP_SHOW_PART_OPERATIONS
 // The parts as a table, so that the timeline and the load and release orders
 // name them by index.
 enum ShowPartId { kLetters, kTitle, kPsycho, kMetaballs, kLattice, kTunnel, kTentacles, kFinale };
-inline constexpr int kShowPartCount = 8;
+// The last id plus one: the length every table of the parts has.
+inline constexpr int kShowPartCount = kFinale + 1;
 
 struct ShowPartOps {
     const char* name;

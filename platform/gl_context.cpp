@@ -59,14 +59,14 @@ bool HoldVideo() {
             // rather than fail.
             if (!hidden || !SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen") ||
                 SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                platform::Report("video", "none available: %s", SDL_GetError());
+                platform::Report(platform::kSubjectVideo, "none available: %s", SDL_GetError());
                 return false;
             }
         }
         // Each GL window holds the GL library and the last one to go unloads
         // it; one hold of our own keeps the driver for the whole process.
         if (SDL_GL_LoadLibrary(nullptr) != 0)
-            platform::Report("OpenGL", "no library: %s", SDL_GetError());
+            platform::Report(platform::kSubjectOpenGL, "no library: %s", SDL_GetError());
         held = true;
     }
     return true;
@@ -99,21 +99,24 @@ bool AcquireContext(SDL_Window* window) {
         if constexpr (kContextNeedsItsWindow) {
             // The browser has one canvas: a second window would take its events.
             if (window == nullptr) {
-                platform::Report("OpenGL", "a %s context needs the show's window", ContextName());
+                platform::Report(platform::kSubjectOpenGL, "a %s context needs the show's window",
+                                 ContextName());
                 return false;
             }
         } else {
             s.helper = SDL_CreateWindow("lockstep-gl", 0, 0, 16, 16,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
             if (s.helper == nullptr) {
-                platform::Report("OpenGL", "no window for a context: %s", SDL_GetError());
+                platform::Report(platform::kSubjectOpenGL, "no window for a context: %s",
+                                 SDL_GetError());
                 return false;
             }
             drawable = s.helper;
         }
         s.context = SDL_GL_CreateContext(drawable);
         if (s.context == nullptr) {
-            platform::Report("OpenGL", "no %s context: %s", ContextName(), SDL_GetError());
+            platform::Report(platform::kSubjectOpenGL, "no %s context: %s", ContextName(),
+                             SDL_GetError());
             if (s.helper != nullptr)
                 SDL_DestroyWindow(s.helper);
             s.helper = nullptr;

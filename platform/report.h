@@ -3,7 +3,7 @@
 //     lockstep: <subject>: <what>
 //
 // where the subject is a file (its resolved path, so that a person can find it)
-// or a subsystem ("display", "sound", "command line"). A line is said once per
+// or a subsystem, one of the kSubject words below. A line is said once per
 // subject and text for the whole process: a file that several parts share, or
 // that a display rebuild loads again, does not repeat itself.
 #pragma once
@@ -11,6 +11,21 @@
 #include <string>
 
 namespace platform {
+
+// The subsystems a line can name, each spelt once here.
+inline constexpr char kSubjectDisplay[] = "display";
+inline constexpr char kSubjectSound[] = "sound";
+inline constexpr char kSubjectOpenGL[] = "OpenGL";
+inline constexpr char kSubjectVideo[] = "video";
+inline constexpr char kSubjectWindow[] = "window";
+inline constexpr char kSubjectStills[] = "stills";
+inline constexpr char kSubjectCommandLine[] = "command line";
+inline constexpr char kSubjectBench[] = "bench";
+inline constexpr char kSubjectRecording[] = "recording";
+// The catch-up of a run that starts later in the show.
+inline constexpr char kSubjectCatchUp[] = "reaching the start";
+// The call trace of LOCKSTEP_TRACE_D3D.
+inline constexpr char kSubjectTrace[] = "d3d";
 
 void Report(const std::string& subject, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -386,7 +386,7 @@ GLuint Compile(GLenum type, const std::string& text) {
     if (!ok) {
         char log[4096];
         glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        platform::Report("OpenGL", "a shader does not compile:\n%s", log);
+        platform::Report(platform::kSubjectOpenGL, "a shader does not compile:\n%s", log);
         glDeleteShader(shader);
         return 0;
     }
@@ -487,7 +487,7 @@ bool BuildShaderProgram(const ProgramKey& key, ShaderProgram* p) {
     if (!ok) {
         char log[4096];
         glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-        platform::Report("OpenGL", "a shader program does not link:\n%s", log);
+        platform::Report(platform::kSubjectOpenGL, "a shader program does not link:\n%s", log);
         glDeleteProgram(program);
         return false;
     }

@@ -298,8 +298,8 @@ GLuint Surface::Framebuffer() {
     framebufferDepth_ = wantDepth;
     GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
-        platform::Report("OpenGL", "render target %ux%u incomplete (0x%x)", DeviceWidth(),
-                         DeviceHeight(), status);
+        platform::Report(platform::kSubjectOpenGL, "render target %ux%u incomplete (0x%x)",
+                         DeviceWidth(), DeviceHeight(), status);
     return framebuffer_;
 }
 
@@ -783,7 +783,7 @@ int SupportedSamples(int requested) {
         offered *= 2;
     // Said once however often a display set-up asks again.
     if (offered < requested)
-        Report("OpenGL",
+        Report(kSubjectOpenGL,
                "%d samples per pixel asked for, the driver offers %d at most: drawing with %d",
                requested, static_cast<int>(most), offered);
     return offered > 1 ? offered : 0;

@@ -5,19 +5,21 @@
 
 #include <cstdio>
 
+#include "platform/report.h"
+
 namespace platform::gl {
 
 // True when LOCKSTEP_TRACE_D3D=1: every device, surface and DirectDraw call is
 // logged to stderr.
 bool TraceEnabled();
 
-#define LOCKSTEP_TRACE(...)                          \
-    do {                                             \
-        if (::platform::gl::TraceEnabled()) {        \
-            std::fprintf(stderr, "lockstep: d3d: "); \
-            std::fprintf(stderr, __VA_ARGS__);       \
-            std::fputc('\n', stderr);                \
-        }                                            \
+#define LOCKSTEP_TRACE(...)                                                    \
+    do {                                                                       \
+        if (::platform::gl::TraceEnabled()) {                                  \
+            std::fprintf(stderr, "lockstep: %s: ", ::platform::kSubjectTrace); \
+            std::fprintf(stderr, __VA_ARGS__);                                 \
+            std::fputc('\n', stderr);                                          \
+        }                                                                      \
     } while (0)
 
 }  // namespace platform::gl

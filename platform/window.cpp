@@ -180,7 +180,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     SDL_Window* sdl =
         SDL_CreateWindow(windowName != nullptr ? windowName : "", left, top, width, height, flags);
     if (sdl == nullptr) {
-        platform::Report("video", "cannot create a window: %s", SDL_GetError());
+        platform::Report(platform::kSubjectVideo, "cannot create a window: %s", SDL_GetError());
         return nullptr;
     }
     auto window = std::make_unique<HWND__>();

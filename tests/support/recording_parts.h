@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,8 +35,9 @@ inline void (*&PartUpdateHook())(int part, FrameInfo* frame) {
 
 namespace recording_parts {
 
-inline const char* const kNames[kShowPartCount] = {"letters", "title",  "psycho",    "metaballs",
-                                                   "lattice", "tunnel", "tentacles", "finale"};
+inline const char* const kNames[] = {"letters", "title",  "psycho",    "metaballs",
+                                     "lattice", "tunnel", "tentacles", "finale"};
+static_assert(std::size(kNames) == kShowPartCount, "one name per part");
 
 template <int I>
 int Load(IDirect3DDevice7* device) {
