@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
+#include "platform/program_stats.h"
 
 namespace {
 
@@ -35,10 +36,11 @@ EM_JS(void, lockstep_show_ready, (const uint32_t* starts, int count), {
         Module.onShowReady(list);
 });
 
-// The show time of the frame just handed to the browser.
-EM_JS(void, lockstep_frame_shown, (uint32_t elapsedMs), {
+// The show time of the frame just handed to the browser, and how many shader
+// variants the show has built so far (a frame that builds one is a slow one).
+EM_JS(void, lockstep_frame_shown, (uint32_t elapsedMs, uint32_t programs), {
     if (Module.onFrameShown)
-        Module.onFrameShown(elapsedMs);
+        Module.onFrameShown(elapsedMs, programs);
 });
 
 EM_JS(void, lockstep_allow_sound, (), {
@@ -62,7 +64,7 @@ bool Given(int argc, char** argv, const char* name) {
 
 void Turn() {
     if (RunMessagesAndFrame(false)) {
-        lockstep_frame_shown(gDriver.ElapsedMs);
+        lockstep_frame_shown(gDriver.ElapsedMs, static_cast<uint32_t>(platform::ProgramCount()));
         return;
     }
     emscripten_cancel_main_loop();

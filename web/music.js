@@ -22,6 +22,7 @@ class ShowMusic {
     // from their first reading to being handed over).
     this.leadMs = 0;
     this.turnReadAt = null;
+    this.recentTurns = [];
   }
 
   // Makes the audio context; false where the browser has no Web Audio.
@@ -155,13 +156,18 @@ class ShowMusic {
     return this.lastHeardMs;
   }
 
-  // A frame was handed to the browser: its time from the first reading goes
-  // into the lead, smoothed, so one slow frame does not shake the clock.
+  // A frame was handed to the browser: the lead is the median of the last
+  // frames' times from their first reading, so one slow frame (a part's first,
+  // which builds its shaders) does not push the frames after it early.
   frameShown() {
     if (this.turnReadAt === null)
       return;
     const took = Math.min(250, performance.now() - this.turnReadAt);
-    this.leadMs += 0.25 * (took - this.leadMs);
     this.turnReadAt = null;
+    this.recentTurns.push(took);
+    if (this.recentTurns.length > 15)
+      this.recentTurns.shift();
+    const sorted = [...this.recentTurns].sort((a, b) => a - b);
+    this.leadMs = sorted[sorted.length >> 1];
   }
 }

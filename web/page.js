@@ -468,12 +468,13 @@ window.Module = {
   },
   onShowReady,
   onShowEnded,
-  onFrameShown(ms) {
+  onFrameShown(ms, programs) {
     Module.music.frameShown();
     run.frameMs = ms;
+    run.programs = programs;
     ++run.frames;
     if (run.onFrame)
-      run.onFrame(ms);
+      run.onFrame(ms, programs);
   },
 };
 

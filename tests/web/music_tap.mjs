@@ -12,9 +12,12 @@ export function installTap(targetsMs) {
   const analyser = context.createAnalyser();
   analyser.fftSize = 4096;
   music.output.connect(analyser);
-  const tap = { analyser, targets: [...targetsMs].sort((a, b) => a - b), kept: [] };
+  const tap = { analyser, targets: [...targetsMs].sort((a, b) => a - b), kept: [], programs: 0 };
   window.lockstepTap = tap;
-  window.lockstep.onFrame = (ms) => {
+  window.lockstep.onFrame = (ms, programs) => {
+    // A frame that built shader variants took their build time on top.
+    const built = programs > tap.programs;
+    tap.programs = programs;
     if (tap.targets.length === 0 || ms < tap.targets[0])
       return;
     while (tap.targets.length > 0 && ms >= tap.targets[0])
@@ -22,7 +25,7 @@ export function installTap(targetsMs) {
     const samples = new Float32Array(analyser.fftSize);
     analyser.getFloatTimeDomainData(samples);
     const stamp = context.getOutputTimestamp();
-    tap.kept.push({ ms, samples, rendered: context.currentTime, stampContext: stamp.contextTime,
+    tap.kept.push({ ms, built, samples, rendered: context.currentTime, stampContext: stamp.contextTime,
                     stampPerformance: stamp.performanceTime, now: performance.now() });
   };
 }
@@ -52,7 +55,7 @@ export async function measureTap(musicPath) {
     const heardContext = Math.min(k.rendered, k.stampContext + (k.now - k.stampPerformance) / 1000);
     const latency = (k.rendered - heardContext) * rate;
     if (energy < 1e-6 * n) {
-      results.push({ ms: k.ms, silent: true });
+      results.push({ ms: k.ms, built: k.built, silent: true });
       continue;
     }
     // The window ends at the render position; searched within half a second of
@@ -86,7 +89,7 @@ export async function measureTap(musicPath) {
       }
     }
     const heardMs = (exact + n - latency) / rate * 1000;
-    results.push({ ms: k.ms, heardMs, offsetMs: heardMs - k.ms, latencyMs: latency / rate * 1000,
+    results.push({ ms: k.ms, built: k.built, heardMs, offsetMs: heardMs - k.ms, latencyMs: latency / rate * 1000,
                    fit: bestDistance / energy });
   }
   return results;
