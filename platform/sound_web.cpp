@@ -11,6 +11,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

@@ -350,8 +350,7 @@ function onShowEnded(status) {
   const wasPlaying = run.phase === 'playing';
   if (textOnly() && status === 0) {
     say({ title: run.args.includes('--version') ? 'Version' : 'What the address takes',
-          text: run.lines.join('\n').replace(/^( {2})--/gm, '$1?').replace(/^lockstep \[options\]/m,
-                                                                            'index.html?option&option=value') });
+          text: addressHelp(run.lines.join('\n')) });
     setPhase('ended');
   } else if (status === 2) {
     refusedAddress(showReason());
@@ -368,6 +367,13 @@ function onShowEnded(status) {
     setPhase('ended');
   }
   run.ended = true;
+}
+
+// The program's help in the address's words: ?name for --name, in the same
+// two columns.
+function addressHelp(text) {
+  return text.replace(/(^|[\s,(])--(?=[a-z])/g, '$1 ?')
+             .replace(/^Usage: lockstep \[options\]/m, 'On the address: ?option&option=value');
 }
 
 function keepLine(text) {
