@@ -1,11 +1,10 @@
 # Installing and packaging. `cmake --install` lays out what a Debian system
-# expects: the program in bin/, its data in share/lockstep/data (found by the
+# expects: the program in games/, its data in share/lockstep/data (found by the
 # program through ../share/lockstep/data from its own folder, so any prefix or
 # root works), a desktop entry, icons and a manual page; `cpack` makes a .deb of
 # that tree. The paths below are those the program searches, so they are fixed
 # rather than taken from GNUInstallDirs.
 
-find_program(LOCKSTEP_HELP2MAN help2man REQUIRED)
 find_program(LOCKSTEP_GZIP gzip REQUIRED)
 set(LOCKSTEP_MAINTAINER "Lockstep developers <lockstep@example.org>")
 set(LOCKSTEP_PACKAGING_SOURCE ${PROJECT_SOURCE_DIR}/packaging)
@@ -21,16 +20,18 @@ add_custom_command(OUTPUT ${LOCKSTEP_ICON_FILES}
   DEPENDS lockstep-content
   COMMENT "Painting the desktop icons")
 
-# The manual page is the program's own --help and --version with the sections
-# of lockstep.h2m added, so it cannot fall behind the options. Debian wants
-# manual pages and the changelog compressed without a time stamp.
+# The manual page is written from the program's own option table and words
+# (driver/manual_page.cpp) with the sections of lockstep-sections.roff after
+# them, so it cannot fall behind the options. Dated like the changelog. Debian
+# wants manual pages and the changelog compressed without a time stamp.
 set(LOCKSTEP_MANUAL ${LOCKSTEP_PACKAGING_BINARY}/lockstep.6)
+string(TIMESTAMP LOCKSTEP_MANUAL_DATE "%Y-%m-%d" UTC)
 add_custom_command(OUTPUT ${LOCKSTEP_MANUAL} ${LOCKSTEP_MANUAL}.gz
-  COMMAND ${LOCKSTEP_HELP2MAN} --no-info --section=6 --include=${LOCKSTEP_PACKAGING_SOURCE}/lockstep.h2m
-    --output=${LOCKSTEP_MANUAL} $<TARGET_FILE:lockstep>
+  COMMAND lockstep-manual ${LOCKSTEP_PACKAGING_SOURCE}/lockstep-sections.roff
+    ${LOCKSTEP_MANUAL_DATE} ${LOCKSTEP_MANUAL}
   COMMAND ${LOCKSTEP_GZIP} -9nfk ${LOCKSTEP_MANUAL}
-  DEPENDS lockstep ${LOCKSTEP_PACKAGING_SOURCE}/lockstep.h2m
-  COMMENT "Writing the manual page from lockstep --help")
+  DEPENDS lockstep-manual ${LOCKSTEP_PACKAGING_SOURCE}/lockstep-sections.roff
+  COMMENT "Writing the manual page from the option table")
 
 # Dated by SOURCE_DATE_EPOCH when it is set, so the package can be rebuilt alike.
 string(TIMESTAMP LOCKSTEP_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -51,7 +52,7 @@ install(FILES ${LOCKSTEP_PACKAGING_SOURCE}/copyright ${LOCKSTEP_PACKAGING_BINARY
 # The rules and tests below name targets that the folders define, so they run
 # once the whole project has been read.
 function(lockstep_install_program)
-  install(TARGETS lockstep RUNTIME DESTINATION bin)
+  install(TARGETS lockstep RUNTIME DESTINATION games)
   if(NOT LOCKSTEP_TESTS)
     return()
   endif()
@@ -80,9 +81,12 @@ lattices, lettering, mirrored scenes) in lock-step with its own music, full
 screen, for 290 seconds. With --frames it renders stills without a window or
 sound instead.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LOCKSTEP_MAINTAINER}")
-# Debian keeps the section "games" for programs in /usr/games; the show is one
-# to watch and its program lives in bin/.
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# A show to watch is a demo, and Unix files demos with the games: manual section
+# 6 ("games and demos"), the desktop's Game;Amusement; menu rather than the
+# image editors and viewers of Graphics, and Debian's section games, whose
+# programs live in /usr/games (on a user's PATH; the data is found from
+# there as ../share/lockstep/data all the same).
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -1,5 +1,6 @@
 # Every module is one static library made of the .cpp files of its folders, so a
-# new source file needs no edit of a CMakeLists.txt.
+# new source file needs no edit of a CMakeLists.txt; main.cpp and NAME_main.cpp
+# are the entry points of programs and stay out.
 set(LOCKSTEP_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 if(LOCKSTEP_WERROR)
   list(APPEND LOCKSTEP_WARNINGS -Werror)
@@ -18,7 +19,7 @@ function(lockstep_module name)
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
-    list(FILTER found EXCLUDE REGEX ".*/main\\.cpp$")
+    list(FILTER found EXCLUDE REGEX ".*/([a-z_]+_)?main\\.cpp$")
     list(APPEND sources ${found})
   endforeach()
   if(sources)

@@ -41,48 +41,6 @@ double PeakResidentMb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-struct Calibration {
-    double emptyMs = 0;          // clear, flip, finish
-    double quadMs = 0;           // one full-screen blended textured quad
-    double drawUs = 0;           // one small draw call
-    double screenFragments = 1;  // the counter's count for one full screen
-    const char* counter = "";
-};
-
-struct FrameRecord {
-    uint32_t elapsedMs;
-    ShowPartId part;
-    float ms, ourMs, waitMs;
-    uint32_t draws;
-    float fse;
-};
-
-struct BenchRun {
-    bool active = false;
-    RunOptions options;
-    Clock::time_point startedAt;
-    double loadMs = 0, loadRssMb = 0;
-    Calibration calibration;
-    std::unique_ptr<platform::FragmentCounter> counter;  // GL objects: only while running
-    std::vector<FrameRecord> frames;
-    uint32_t lastProgressS = 0;
-    // The frame in flight.
-    Clock::time_point frameStart;
-    double frameCpuStart = 0;
-    uint64_t frameDrawsStart = 0;
-};
-BenchRun gBench;
-
-// A frame belongs to the newest part running in it: where two rows overlap,
-// the one that is taking over.
-ShowPartId PartAt(uint32_t elapsedMs) {
-    ShowPartId part = kTimeline[0].part;
-    for (const TimelineRow& row : kTimeline)
-        if (elapsedMs >= row.startMs && elapsedMs < row.endMs)
-            part = row.part;
-    return part;
-}
-
 // ---------------------------------------------------------------- calibration
 
 // The states the calibration sets, given back afterwards.
@@ -202,14 +160,15 @@ constexpr int kCalibrationDraws = 400;
 enum class CalibrationFrame { kEmpty, kQuads, kDraws };
 
 // One finished frame of the given kind; its time in ms, its count in *fragments.
-double TimeCalibrationFrame(IDirect3DDevice7* device, CalibrationFrame kind, uint64_t* fragments) {
+double TimeCalibrationFrame(IDirect3DDevice7* device, platform::FragmentCounter* counter,
+                            CalibrationFrame kind, uint64_t* fragments) {
     D3DVIEWPORT7 viewport{};
     device->GetViewport(&viewport);
     const auto width = static_cast<float>(viewport.dwWidth);
     const auto height = static_cast<float>(viewport.dwHeight);
     D3DTLVERTEX quad[4];
     Clock::time_point start = Clock::now();
-    gBench.counter->Begin();
+    counter->Begin();
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
     if (kind == CalibrationFrame::kQuads) {
@@ -224,11 +183,11 @@ double TimeCalibrationFrame(IDirect3DDevice7* device, CalibrationFrame kind, uin
         }
     }
     device->EndScene();
-    gBench.counter->End();
+    counter->End();
     FlipFrame();
     platform::FinishRendering();
     double ms = MsSince(start);
-    *fragments = gBench.counter->Result();
+    *fragments = counter->Result();
     return ms;
 }
 
@@ -250,14 +209,14 @@ int ThreadCount() {
     return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-std::vector<BenchPartFigures> PartFigures() {
+std::vector<BenchPartFigures> PartFigures(const BenchRun& bench) {
     std::vector<BenchPartFigures> parts;
-    const Calibration& cal = gBench.calibration;
+    const BenchCalibration& cal = bench.calibration;
     for (int id = 0; id < kShowPartCount; ++id) {
         std::vector<double> ms, our, wait, draws, fse, floor;
         BenchPartFigures f;
         f.name = gShowParts[id].name;
-        for (const FrameRecord& r : gBench.frames) {
+        for (const BenchFrame& r : bench.frames) {
             if (r.part != id)
                 continue;
             ms.push_back(r.ms);
@@ -288,14 +247,14 @@ std::vector<BenchPartFigures> PartFigures() {
     return parts;
 }
 
-void PrintTable(const std::vector<BenchPartFigures>& parts) {
-    const Calibration& cal = gBench.calibration;
+void PrintTable(const BenchRun& bench, const RunOptions& options,
+                const std::vector<BenchPartFigures>& parts) {
+    const BenchCalibration& cal = bench.calibration;
     std::printf("lockstep bench: %d rasteriser threads, show %.1f to %.1f s, %u ms a frame\n",
-                ThreadCount(), gBench.options.startMs * 1e-3, gBench.options.recordToMs * 1e-3,
-                gBench.options.stepMs);
+                ThreadCount(), options.fromMs * 1e-3, options.toMs * 1e-3, options.stepMs);
     std::printf(
         "start-up %.0f ms, resident %.0f MB after loading, %.0f MB at peak, %zu shader variants\n",
-        gBench.loadMs, gBench.loadRssMb, PeakResidentMb(), platform::ProgramCount());
+        bench.loadMs, bench.loadRssMb, PeakResidentMb(), platform::ProgramCount());
     std::printf(
         "floor: empty frame %.3f ms + %.3f ms per full screen of fragments + %.2f us per draw "
         "(%s)\n\n",
@@ -311,17 +270,19 @@ void PrintTable(const std::vector<BenchPartFigures>& parts) {
             f.floorMs, f.ratio);
 }
 
-bool WriteJson(const std::string& path, const std::vector<BenchPartFigures>& parts) {
+bool WriteJson(const BenchRun& bench, const RunOptions& options,
+               const std::vector<BenchPartFigures>& parts) {
+    const std::string& path = options.jsonPath;
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr)
         return false;
-    const Calibration& cal = gBench.calibration;
+    const BenchCalibration& cal = bench.calibration;
     std::fprintf(file,
                  "{\"threads\": %d, \"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": "
                  "%.1f, \"variants\": %zu, \"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
-                 ThreadCount(), gBench.loadMs, gBench.loadRssMb, PeakResidentMb(),
-                 platform::ProgramCount(), gBench.options.startMs * 1e-3,
-                 gBench.options.recordToMs * 1e-3, gBench.options.stepMs);
+                 ThreadCount(), bench.loadMs, bench.loadRssMb, PeakResidentMb(),
+                 platform::ProgramCount(), options.fromMs * 1e-3, options.toMs * 1e-3,
+                 options.stepMs);
     std::fprintf(file,
                  " \"calibration\": {\"empty_ms\": %.4f, \"quad_ms\": %.4f, \"draw_us\": %.3f, "
                  "\"screen_fragments\": %.0f, \"counter\": \"%s\"},\n \"parts\": [",
@@ -351,20 +312,17 @@ double Quantile(std::vector<double> values, double q) {
     return values[std::min(index, values.size() - 1)];
 }
 
-void StartBench(const RunOptions& options) {
-    gBench.active = true;
-    gBench.options = options;
-    gBench.startedAt = Clock::now();
-    gBench.frames.clear();
-    gBench.counter = std::make_unique<platform::FragmentCounter>();
+void StartBench(BenchRun* bench, const RunOptions& options) {
+    *bench = BenchRun{};
+    bench->startedAt = Clock::now();
+    bench->counter = std::make_unique<platform::FragmentCounter>();
     // One record per frame, made before the show starts.
-    gBench.frames.reserve((options.recordToMs - options.startMs) / options.stepMs + 2);
-    gBench.lastProgressS = options.startMs / 1000;
+    bench->frames.reserve((options.toMs - options.fromMs) / options.stepMs + 2);
 }
 
-bool CalibrateBench(IDirect3DDevice7* device) {
-    gBench.loadMs = MsSince(gBench.startedAt);
-    gBench.loadRssMb = PeakResidentMb();
+bool CalibrateBench(BenchRun* bench, IDirect3DDevice7* device) {
+    bench->loadMs = MsSince(bench->startedAt);
+    bench->loadRssMb = PeakResidentMb();
     if (device == nullptr)
         return false;
     std::fprintf(stderr, "lockstep: %s: calibrating\n", platform::kSubjectBench);
@@ -386,9 +344,12 @@ bool CalibrateBench(IDirect3DDevice7* device) {
     std::vector<double> empty, quads, draws;
     uint64_t quadFragments = 0, drawFragments = 0, unused = 0;
     for (int round = 0; round < kWarmUp + kRounds; ++round) {
-        double e = TimeCalibrationFrame(device, CalibrationFrame::kEmpty, &unused);
-        double q = TimeCalibrationFrame(device, CalibrationFrame::kQuads, &quadFragments);
-        double d = TimeCalibrationFrame(device, CalibrationFrame::kDraws, &drawFragments);
+        double e =
+            TimeCalibrationFrame(device, bench->counter.get(), CalibrationFrame::kEmpty, &unused);
+        double q = TimeCalibrationFrame(device, bench->counter.get(), CalibrationFrame::kQuads,
+                                        &quadFragments);
+        double d = TimeCalibrationFrame(device, bench->counter.get(), CalibrationFrame::kDraws,
+                                        &drawFragments);
         if (round < kWarmUp)
             continue;
         empty.push_back(e);
@@ -399,8 +360,8 @@ bool CalibrateBench(IDirect3DDevice7* device) {
     platform::SetRasterPacing(true);
     saved.Restore(device);
     texture->Release();
-    Calibration& cal = gBench.calibration;
-    cal.counter = gBench.counter->What();
+    BenchCalibration& cal = bench->calibration;
+    cal.counter = bench->counter->What();
     cal.emptyMs = Median(empty);
     cal.screenFragments = std::max(1.0, static_cast<double>(quadFragments) / kCalibrationQuads);
     cal.quadMs = std::max(0.0, (Median(quads) - cal.emptyMs) / kCalibrationQuads);
@@ -410,51 +371,43 @@ bool CalibrateBench(IDirect3DDevice7* device) {
     return true;
 }
 
-void BeginBenchFrame() {
-    gBench.frameStart = Clock::now();
-    gBench.frameCpuStart = ThreadCpuMs();
-    gBench.frameDrawsStart = platform::DrawCount();
-    gBench.counter->Begin();
+void BeginBenchFrame(BenchRun* bench) {
+    bench->frameStart = Clock::now();
+    bench->frameCpuStart = ThreadCpuMs();
+    bench->frameDrawsStart = platform::DrawCount();
+    bench->counter->Begin();
 }
 
-void EndBenchFrame(uint32_t elapsedMs) {
-    gBench.counter->End();
-    const double ourMs = ThreadCpuMs() - gBench.frameCpuStart;
+void EndBenchFrame(BenchRun* bench, uint32_t elapsedMs) {
+    bench->counter->End();
+    const double ourMs = ThreadCpuMs() - bench->frameCpuStart;
     const Clock::time_point waitStart = Clock::now();
     platform::FinishRendering();
     const double waitMs = MsSince(waitStart);
-    const double ms = MsSince(gBench.frameStart);
-    const uint64_t fragments = gBench.counter->Result();
-    FrameRecord r{};
+    const double ms = MsSince(bench->frameStart);
+    const uint64_t fragments = bench->counter->Result();
+    BenchFrame r{};
     r.elapsedMs = elapsedMs;
-    r.part = PartAt(elapsedMs);
+    r.part = NewestPartAt(elapsedMs);
     r.ms = static_cast<float>(ms);
     r.ourMs = static_cast<float>(ourMs);
     r.waitMs = static_cast<float>(waitMs);
-    r.draws = static_cast<uint32_t>(platform::DrawCount() - gBench.frameDrawsStart);
-    r.fse = static_cast<float>(static_cast<double>(fragments) / gBench.calibration.screenFragments);
-    if (gBench.frames.size() < gBench.frames.capacity())
-        gBench.frames.push_back(r);
-    constexpr uint32_t kEveryS = 10;
-    const uint32_t seconds = elapsedMs / 1000;
-    if (seconds >= gBench.lastProgressS + kEveryS) {
-        gBench.lastProgressS = seconds - seconds % kEveryS;
-        std::fprintf(stderr, "lockstep: %s: show time %u s of %u s\n", platform::kSubjectBench,
-                     gBench.lastProgressS, gBench.options.recordToMs / 1000);
-    }
+    r.draws = static_cast<uint32_t>(platform::DrawCount() - bench->frameDrawsStart);
+    r.fse = static_cast<float>(static_cast<double>(fragments) / bench->calibration.screenFragments);
+    if (bench->frames.size() < bench->frames.capacity())
+        bench->frames.push_back(r);
 }
 
-int FinishBench() {
-    gBench.active = false;
-    gBench.counter.reset();
-    if (gBench.frames.empty()) {
+int FinishBench(BenchRun* bench, const RunOptions& options) {
+    bench->counter.reset();
+    if (bench->frames.empty()) {
         platform::Report(platform::kSubjectBench, "no frame was timed");
         return 1;
     }
-    std::vector<BenchPartFigures> parts = PartFigures();
-    PrintTable(parts);
-    if (!gBench.options.jsonPath.empty() && !WriteJson(gBench.options.jsonPath, parts)) {
-        platform::Report(platform::FileSubject(gBench.options.jsonPath.c_str()),
+    std::vector<BenchPartFigures> parts = PartFigures(*bench);
+    PrintTable(*bench, options, parts);
+    if (!options.jsonPath.empty() && !WriteJson(*bench, options, parts)) {
+        platform::Report(platform::FileSubject(options.jsonPath.c_str()),
                          "cannot write the bench figures");
         return 1;
     }

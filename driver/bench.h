@@ -9,25 +9,60 @@
 // ratio frame / floor compares like with like on a shared machine.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "driver/run_options.h"
+#include "parts/show_parts.h"
 #include "platform/d3d7.h"
+#include "platform/frame_measure.h"
+
+// What this machine's GL takes for the three kinds of work a frame's floor
+// counts.
+struct BenchCalibration {
+    double emptyMs = 0;          // clear, flip, finish
+    double quadMs = 0;           // one full-screen blended textured quad
+    double drawUs = 0;           // one small draw call
+    double screenFragments = 1;  // the counter's count for one full screen
+    const char* counter = "";
+};
+
+struct BenchFrame {
+    uint32_t elapsedMs;
+    ShowPartId part;
+    float ms, ourMs, waitMs;
+    uint32_t draws;
+    float fse;
+};
+
+// A bench in progress, part of the driver's run.
+struct BenchRun {
+    std::chrono::steady_clock::time_point startedAt;
+    double loadMs = 0, loadRssMb = 0;
+    BenchCalibration calibration;
+    std::unique_ptr<platform::FragmentCounter> counter;  // GL objects: only while running
+    std::vector<BenchFrame> frames;
+    // The frame in flight.
+    std::chrono::steady_clock::time_point frameStart;
+    double frameCpuStart = 0;
+    uint64_t frameDrawsStart = 0;
+};
 
 // Begins a bench, before the display is set up (the start-up time starts here).
-void StartBench(const RunOptions& options);
+void StartBench(BenchRun* bench, const RunOptions& options);
 // The show is loaded: the start-up time ends here and the calibration runs.
 // Leaves the device's states as it found them. False when it cannot run.
-bool CalibrateBench(IDirect3DDevice7* device);
+bool CalibrateBench(BenchRun* bench, IDirect3DDevice7* device);
 // Around one frame of the show (RunFrame's update, render and flip), at show
 // time elapsedMs.
-void BeginBenchFrame();
-void EndBenchFrame(uint32_t elapsedMs);
+void BeginBenchFrame(BenchRun* bench);
+void EndBenchFrame(BenchRun* bench, uint32_t elapsedMs);
 // Prints the table (and writes the JSON); 0, or 1 when the JSON could not be
 // written or no frame was timed.
-int FinishBench();
+int FinishBench(BenchRun* bench, const RunOptions& options);
 
 // The figures of one part, as the table and the JSON give them.
 struct BenchPartFigures {

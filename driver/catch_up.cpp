@@ -8,22 +8,18 @@ namespace {
 
 constexpr uint32_t kLeadInMs = 1000;
 
-bool Holds(const TimelineRow& row, uint32_t ms) {
-    return ms >= row.startMs && ms < row.endMs;
-}
-
 }  // namespace
 
 uint32_t CatchUpRenderFromMs(uint32_t targetMs) {
     uint32_t from = targetMs;
     for (const TimelineRow& row : kTimeline)
-        if (Holds(row, targetMs))
+        if (RowHolds(row, targetMs))
             from = std::min(from, row.startMs);
     // Back through the rows that share frames with one already in the chain.
     for (bool grew = true; grew;) {
         grew = false;
         for (const TimelineRow& row : kTimeline)
-            if (row.startMs < from && row.endMs > from) {
+            if (RowHolds(row, from) && row.startMs < from) {
                 from = row.startMs;
                 grew = true;
             }
@@ -32,5 +28,5 @@ uint32_t CatchUpRenderFromMs(uint32_t targetMs) {
 }
 
 uint32_t CatchUpStepMs(uint32_t elapsedMs, uint32_t targetMs) {
-    return elapsedMs >= targetMs ? 0 : std::min(kCatchUpStepMs, targetMs - elapsedMs);
+    return elapsedMs >= targetMs ? 0 : std::min(kShowStepMs, targetMs - elapsedMs);
 }

@@ -13,9 +13,6 @@
 
 #include <cstdint>
 
-// The step of a run at the show's usual 50 frames a second.
-inline constexpr uint32_t kCatchUpStepMs = 20;
-
 // Frames on the way to targetMs whose show time is at least this are rendered.
 uint32_t CatchUpRenderFromMs(uint32_t targetMs);
 

@@ -116,114 +116,139 @@ bool ParseSamples(const std::string& text, int* samples) {
     return true;
 }
 
-// One option of the command line: its name, whether it takes a value, and what
-// it does to the line; false (with a reason in line->error) when the value does
-// not do.
-struct Option {
-    const char* name;
-    bool takesValue;
-    bool (*apply)(const std::string& value, CommandLine* line);
-};
+bool SetFlag(bool* flag) {
+    *flag = true;
+    return true;
+}
 
-const Option kOptions[] = {
-    {"--help", false, [](const std::string&, CommandLine* line) { return line->help = true; }},
-    {"-h", false, [](const std::string&, CommandLine* line) { return line->help = true; }},
-    {"--version", false,
-     [](const std::string&, CommandLine* line) { return line->version = true; }},
-    {"--windowed", false,
-     [](const std::string&, CommandLine* line) { return line->run.windowed = true; }},
-    {"--scale", true,
+// A value that must not be empty: a folder or a file.
+bool SetName(const std::string& value, std::string* name, const char* option, const char* what,
+             CommandLine* line) {
+    *name = value;
+    if (value.empty())
+        line->error = std::string(option) + " needs " + what;
+    return !value.empty();
+}
+
+// A show time in seconds, for the option named.
+bool SetShowTime(const std::string& value, uint32_t* ms, const char* option, CommandLine* line) {
+    if (ParseSeconds(value, ms))
+        return true;
+    line->error = std::string(option) + ": '" + value + "' is not a time in seconds from 0 to 290";
+    return false;
+}
+
+const CommandLineOption kOptions[] = {
+    {"--help", "-h", nullptr, "print this list of options and exit",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->help); }},
+    {"--version", nullptr, nullptr, "print the program's version and exit",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->version); }},
+    {"--windowed", nullptr, nullptr,
+     "start in a resizable window (default: the full screen at the display's own resolution)",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->run.windowed); }},
+    {"--scale", nullptr, "N|auto",
+     "draw at N times 640 x 480 inside (N from 1 to 4; default 1); auto: the largest N that fits "
+     "the display, 1 with --frames. Lines stay one pixel wide, so they look thinner at higher N",
      [](const std::string& value, CommandLine* line) {
          if (ParseScale(value, &line->run.scale))
              return true;
          line->error = "--scale: '" + value + "' is not 1, 2, 3, 4 or auto";
          return false;
      }},
-    {"--msaa", true,
+    {"--msaa", nullptr, "N",
+     "smooth edges with N samples per pixel (2, 4 or 8; default none); fewer when the graphics "
+     "driver has fewer, said on stderr",
      [](const std::string& value, CommandLine* line) {
          if (ParseSamples(value, &line->run.msaa))
              return true;
          line->error = "--msaa: '" + value + "' is not 2, 4 or 8";
          return false;
      }},
-    {"--no-vsync", false,
+    {"--no-vsync", nullptr, nullptr,
+     "present frames as fast as they come (default: in step with the display, without tearing)",
      [](const std::string&, CommandLine* line) {
          line->run.vsync = false;
          return true;
      }},
-    {"--mute", false, [](const std::string&, CommandLine* line) { return line->run.mute = true; }},
-    {"--data", true,
+    {"--mute", nullptr, nullptr,
+     "no sound device and no music (default: the music plays, and the show will not start "
+     "without sound)",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->run.mute); }},
+    {"--data", nullptr, "DIR",
+     "read the show's files from DIR (default: $LOCKSTEP_DATA when set, else the data folder "
+     "beside the program, in the working folder or installed in ../share/lockstep/data from the "
+     "program)",
      [](const std::string& value, CommandLine* line) {
-         line->dataFolder = value;
-         if (value.empty())
-             line->error = "--data needs a folder";
-         return !value.empty();
+         return SetName(value, &line->dataFolder, "--data", "a folder", line);
      }},
-    {"--frames", true,
+    {"--frames", nullptr, "T1,T2,...",
+     "render without a window or sound on a virtual clock and write the frame at each show time "
+     "Ti (seconds, 0 to 290, rounded to the millisecond, e.g. 169.5) as DIR/frame_<ms>.png, an "
+     "RGB PNG of 640 x 480 pixels (times N with --scale N), the milliseconds in nine digits "
+     "(frame_000169500.png); an item A:B:STEP stands for every STEP seconds from A to B; not with "
+     "--windowed",
      [](const std::string& value, CommandLine* line) {
          std::string bad;
-         if (ParseShowTimes(value, &line->run.stillTimesMs, &bad))
-             return line->run.stills = true;
+         if (ParseShowTimes(value, &line->run.stillTimesMs, &bad)) {
+             line->run.kind = RunKind::kStills;
+             return true;
+         }
          line->error = "--frames: '" + bad + "' is not a time in seconds from 0 to 290";
          return false;
      }},
-    {"--out", true,
+    {"--out", nullptr, "DIR", "the folder for --frames (made when missing)",
      [](const std::string& value, CommandLine* line) {
-         line->run.outDir = value;
-         if (value.empty())
-             line->error = "--out needs a folder";
-         return !value.empty();
+         return SetName(value, &line->run.outDir, "--out", "a folder", line);
      }},
-    {"--step", true,
+    {"--step", nullptr, "MS",
+     "virtual milliseconds per frame for --frames or --bench (1 to 10000; default 20)",
      [](const std::string& value, CommandLine* line) {
          if (ParseWhole(value, 1, 10000, &line->run.stepMs))
              return true;
          line->error = "--step: '" + value + "' is not a whole number of ms from 1 to 10000";
          return false;
      }},
-    {"--record", true,
-     [](const std::string& value, CommandLine* line) {
-         line->run.recordPath = value;
-         if (value.empty())
-             line->error = "--record needs a file name";
-         return line->run.record = !value.empty();
+    {"--bench", nullptr, nullptr,
+     "time every frame without a window or sound on the virtual clock, each finished before the "
+     "next, and print a table per part against a measured floor; --from and --to limit it",
+     [](const std::string&, CommandLine* line) {
+         line->run.kind = RunKind::kBench;
+         return true;
      }},
-    {"--fps", true,
+    {"--json", nullptr, "FILE", "--bench also writes its figures to FILE",
+     [](const std::string& value, CommandLine* line) {
+         return SetName(value, &line->run.jsonPath, "--json", "a file", line);
+     }},
+    {"--record", nullptr, "FILE",
+     "record a video of the show without a window or sound device: H.264 at --fps frames a "
+     "second with the music as AAC (FILE.mp4; written as FILE.part until complete)",
+     [](const std::string& value, CommandLine* line) {
+         if (!SetName(value, &line->run.recordPath, "--record", "a file name", line))
+             return false;
+         line->run.kind = RunKind::kRecord;
+         return true;
+     }},
+    {"--fps", nullptr, "N", "frames a second for --record (1 to 120; default 60)",
      [](const std::string& value, CommandLine* line) {
          if (ParseWhole(value, 1, 120, &line->run.framesPerSecond))
              return true;
          line->error = "--fps: '" + value + "' is not a whole number from 1 to 120";
          return false;
      }},
-    {"--from", true,
+    {"--from", nullptr, "S",
+     "where --frames, --record or --bench begin (seconds; default 0): the show runs unseen up to "
+     "S as it would from 0",
      [](const std::string& value, CommandLine* line) {
-         if (ParseSeconds(value, &line->run.startMs))
-             return true;
-         line->error = "--from: '" + value + "' is not a time in seconds from 0 to 290";
-         return false;
+         return SetShowTime(value, &line->run.fromMs, "--from", line);
      }},
-    {"--to", true,
+    {"--to", nullptr, "S", "where --record or --bench ends (seconds; default 290)",
      [](const std::string& value, CommandLine* line) {
-         if (ParseSeconds(value, &line->run.recordToMs))
-             return true;
-         line->error = "--to: '" + value + "' is not a time in seconds from 0 to 290";
-         return false;
+         return SetShowTime(value, &line->run.toMs, "--to", line);
      }},
-    {"--bench", false,
-     [](const std::string&, CommandLine* line) { return line->run.bench = true; }},
-    {"--json", true,
+    {"--start", nullptr, "S",
+     "begin a run on screen at S seconds, with the music from the same point (default 0)",
      [](const std::string& value, CommandLine* line) {
-         line->run.jsonPath = value;
-         if (value.empty())
-             line->error = "--json needs a file";
-         return !value.empty();
-     }},
-    {"--start", true,
-     [](const std::string& value, CommandLine* line) {
-         if (ParseSeconds(value, &line->run.startMs))
-             return true;
-         line->error = "--start: '" + value + "' is not a time in seconds from 0 to 290";
-         return false;
+         return SetShowTime(value, &line->run.fromMs, "--start", line);
      }},
 };
 
@@ -241,9 +266,9 @@ const Pairing kExcludes[] = {{"--windowed", "--frames"}, {"--record", "--frames"
                              {"--bench", "--frames"},    {"--bench", "--record"},
                              {"--windowed", "--bench"},  {"--start", "--bench"}};
 
-const Option* FindOption(const std::string& name) {
-    for (const Option& option : kOptions)
-        if (name == option.name)
+const CommandLineOption* FindOption(const std::string& name) {
+    for (const CommandLineOption& option : kOptions)
+        if (name == option.name || (option.shortName != nullptr && name == option.shortName))
             return &option;
     return nullptr;
 }
@@ -279,83 +304,89 @@ std::string SecondsText(uint32_t ms) {
 // Where a run starts and a recording ends, against the show and the stills.
 bool CheckShowTimes(const std::set<std::string>& given, CommandLine* line) {
     const RunOptions& run = line->run;
-    if (given.count("--from") && !run.stills && !run.record && !run.bench)
+    if (given.count("--from") && run.kind == RunKind::kShow)
         line->error =
             "--from goes with --frames, --record or --bench (a run on screen takes --start)";
-    else if (run.startMs >= kShowEndMs)
-        line->error = "the show ends at 290 s, so it cannot start at " + SecondsText(run.startMs);
-    else if ((run.record || run.bench) && run.recordToMs <= run.startMs)
+    else if (run.fromMs >= kShowEndMs)
+        line->error = "the show ends at 290 s, so it cannot start at " + SecondsText(run.fromMs);
+    else if ((run.kind == RunKind::kRecord || run.kind == RunKind::kBench) &&
+             run.toMs <= run.fromMs)
         line->error = "--to must come after --from";
     for (uint32_t ms : run.stillTimesMs)
-        if (line->error.empty() && ms < run.startMs)
+        if (line->error.empty() && ms < run.fromMs)
             line->error = "--frames: " + SecondsText(ms) + " comes before --from";
     return line->error.empty();
 }
 
 }  // namespace
 
-const char* UsageText() {
-    return "Usage: lockstep [options]\n"
-           "Plays the show: 290 seconds of real-time 3D in step with its music, on the\n"
-           "whole screen. Escape or F12 ends it early; Alt+Enter switches between the\n"
-           "full screen and a window. Each option may be given once; numbers are plain\n"
-           "decimals (169.5, not +169.5 or 1.695e2).\n"
-           "\n"
-           "  -h, --help             this text\n"
-           "  --version              the program's version\n"
-           "  --windowed             start in a resizable window (default: the full\n"
-           "                         screen at the display's own resolution)\n"
-           "  --scale N|auto         draw at N times 640 x 480 inside (N from 1 to 4;\n"
-           "                         default 1); auto: the largest N that fits the\n"
-           "                         display, 1 with --frames. Lines stay one pixel wide,\n"
-           "                         so they look thinner at higher N\n"
-           "  --msaa N               smooth edges with N samples per pixel (2, 4 or 8;\n"
-           "                         default none); fewer when the graphics driver has\n"
-           "                         fewer, said on stderr\n"
-           "  --no-vsync             present frames as fast as they come (default: in\n"
-           "                         step with the display, without tearing)\n"
-           "  --mute                 no sound device and no music (default: the music\n"
-           "                         plays, and the show will not start without sound)\n"
-           "  --data DIR             read the show's files from DIR (default:\n"
-           "                         $LOCKSTEP_DATA when set, else the data folder beside\n"
-           "                         the program, in the working folder or installed in\n"
-           "                         ../share/lockstep/data from the program)\n"
-           "  --frames T1,T2,...     render without a window or sound on a virtual clock\n"
-           "                         and write the frame at each show time Ti (seconds,\n"
-           "                         0 to 290, rounded to the millisecond, e.g. 169.5)\n"
-           "                         as DIR/frame_<ms>.png, an RGB PNG of 640 x 480\n"
-           "                         pixels (times N with --scale N), the milliseconds\n"
-           "                         in nine digits (frame_000169500.png); an item\n"
-           "                         A:B:STEP stands for every STEP seconds from A to B;\n"
-           "                         not with --windowed\n"
-           "  --out DIR              the folder for --frames (made when missing)\n"
-           "  --step MS              virtual milliseconds per frame for --frames or\n"
-           "                         --bench (1 to 10000; default 20)\n"
-           "  --bench                time every frame without a window or sound on the\n"
-           "                         virtual clock, each finished before the next, and\n"
-           "                         print a table per part against a measured floor;\n"
-           "                         --from and --to limit it\n"
-           "  --json FILE            --bench also writes its figures to FILE\n"
-           "  --record FILE          record a video of the show without a window or sound\n"
-           "                         device: H.264 at --fps frames a second with the\n"
-           "                         music as AAC (FILE.mp4; written as FILE.part until\n"
-           "                         complete)\n"
-           "  --fps N                frames a second for --record (1 to 120; default 60)\n"
-           "  --from S               where --frames, --record or --bench begin (seconds;\n"
-           "                         default 0):\n"
-           "                         the show runs unseen up to S as it would from 0\n"
-           "  --to S                 where --record or --bench ends (seconds; default 290)\n"
-           "  --start S              begin a run on screen at S seconds, with the music\n"
-           "                         from the same point (default 0)\n"
-           "\n"
-           "Exit status: 0 when the show ran to its end or was ended by the viewer; 1\n"
-           "when it could not start (no display, no sound device, no music, an unusable\n"
-           "data or stills folder, a failed display set-up), could not rebuild its\n"
-           "display, left stills unwritten or could not write a recording (nothing is\n"
-           "left under its name), with one line on stderr; 2 for a command line it\n"
-           "cannot use; 130 when Ctrl-C ended --frames or --record.\n"
-           "\n"
-           "Without a display, render with --frames or --record instead.\n";
+std::span<const CommandLineOption> CommandLineOptions() {
+    return kOptions;
+}
+
+namespace {
+
+constexpr size_t kHelpWidth = 79;
+constexpr size_t kHelpColumn = 25;  // where an option's help begins
+
+// The words of text filled into lines of at most kHelpWidth, the first going on
+// from column `column` of the current line, the rest starting at indent.
+void FillWords(const std::string& text, size_t indent, size_t column, std::string* out) {
+    size_t start = 0;
+    bool lineEmpty = true;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const size_t length = end - start;
+        if (!lineEmpty && column + 1 + length > kHelpWidth) {
+            *out += "\n" + std::string(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            *out += ' ';
+            ++column;
+        }
+        out->append(text, start, length);
+        column += length;
+        lineEmpty = false;
+        start = end + 1;
+    }
+    *out += '\n';
+}
+
+// "  -h, --help", "  --scale N|auto": an option's names as the help lists them.
+std::string OptionTerm(const CommandLineOption& option) {
+    std::string term = "  ";
+    if (option.shortName != nullptr)
+        term += std::string(option.shortName) + ", ";
+    term += option.name;
+    if (option.value != nullptr)
+        term += std::string(" ") + option.value;
+    return term;
+}
+
+}  // namespace
+
+std::string UsageText() {
+    std::string text = "Usage: lockstep [options]\n";
+    FillWords(kShowDescription, 0, 0, &text);
+    text += "\n";
+    for (const CommandLineOption& option : kOptions) {
+        std::string term = OptionTerm(option);
+        if (term.size() + 1 > kHelpColumn) {
+            text += term + "\n";
+            term.clear();
+        }
+        text += term + std::string(kHelpColumn - term.size(), ' ');
+        FillWords(option.help, kHelpColumn, kHelpColumn, &text);
+    }
+    text += "\nExit status: ";
+    FillWords(kExitStatus, 0, 13, &text);
+    text += "\n";
+    FillWords(kWithoutDisplay, 0, 0, &text);
+    return text;
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -363,7 +394,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        const Option* option = FindOption(name);
+        const CommandLineOption* option = FindOption(name);
         if (option == nullptr) {
             line.error = "unknown option '" + name + "'";
             return line;
@@ -373,7 +404,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             return line;
         }
         std::string value;
-        if (option->takesValue) {
+        if (option->value != nullptr) {
             if (i + 1 >= argc) {
                 line.error = name + " needs a value";
                 return line;

@@ -9,14 +9,6 @@
 
 namespace {
 
-struct Resets {
-    std::vector<uint32_t> timesMs;
-    size_t next = 0;
-    bool posted = false;
-    int done = 0;
-};
-Resets gResets;
-
 // A "Vm...: <n> kB" line of /proc/self/status; 0 when there is none.
 long StatusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -30,26 +22,26 @@ long StatusKilobytes(const char* field) {
 
 }  // namespace
 
-void StartDisplayResets(const std::vector<uint32_t>& timesMs) {
-    gResets = Resets{};
-    gResets.timesMs = timesMs;
-    std::sort(gResets.timesMs.begin(), gResets.timesMs.end());
+void StartDisplayResets(DisplayResets* resets, const std::vector<uint32_t>& timesMs) {
+    *resets = DisplayResets{};
+    resets->timesMs = timesMs;
+    std::sort(resets->timesMs.begin(), resets->timesMs.end());
 }
 
-void PostDueDisplayReset(HWND window, uint32_t elapsedMs) {
-    if (gResets.posted) {
+void PostDueDisplayReset(DisplayResets* resets, HWND window, uint32_t elapsedMs) {
+    if (resets->posted) {
         // Frames run only once the queue is empty, so this one follows the rebuild.
-        gResets.posted = false;
-        ++gResets.done;
+        resets->posted = false;
+        ++resets->done;
         std::fprintf(stderr,
                      "lockstep: %s: reset %d of %zu done at %u ms (resident %ld kB, peak %ld kB)\n",
-                     platform::kSubjectDisplay, gResets.done, gResets.timesMs.size(), elapsedMs,
+                     platform::kSubjectDisplay, resets->done, resets->timesMs.size(), elapsedMs,
                      StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
     }
-    if (gResets.next >= gResets.timesMs.size() || elapsedMs < gResets.timesMs[gResets.next])
+    if (resets->next >= resets->timesMs.size() || elapsedMs < resets->timesMs[resets->next])
         return;
-    ++gResets.next;
-    gResets.posted = true;
+    ++resets->next;
+    resets->posted = true;
     PostMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
     PostMessageA(window, WM_SIZE, SIZE_RESTORED, (480 << 16) | 640);
 }

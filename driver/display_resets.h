@@ -14,8 +14,17 @@
 // The environment variable that names the times.
 inline constexpr const char* kResetTimesVariable = "LOCKSTEP_RESET_TIMES";
 
-// Starts a run's resets (sorted; none when empty).
-void StartDisplayResets(const std::vector<uint32_t>& timesMs);
+// A run's resets: the times (sorted), the next one due, and whether the last
+// posting's rebuild is still to be reported.
+struct DisplayResets {
+    std::vector<uint32_t> timesMs;
+    size_t next = 0;
+    bool posted = false;
+    int done = 0;
+};
+
+// Starts a run's resets (none when timesMs is empty).
+void StartDisplayResets(DisplayResets* resets, const std::vector<uint32_t>& timesMs);
 // Called once a frame: reports the rebuild the last posting caused, then posts
 // the minimise and the restore when the next time is due.
-void PostDueDisplayReset(HWND window, uint32_t elapsedMs);
+void PostDueDisplayReset(DisplayResets* resets, HWND window, uint32_t elapsedMs);

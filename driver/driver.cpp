@@ -26,60 +26,24 @@
 
 DriverState gDriver;
 
+RunState gRun;
+
 namespace {
 
 constexpr int kIconResourceId = 101;
 constexpr const char* kWindowTitle = "Lockstep";
+// What StartShow's steps return when the run may go on.
+constexpr int kStarted = -1;
 
-// The stills of a --frames run: the times still to write, in ascending order.
-struct StillsRun {
-    bool active = false;
-    std::vector<uint32_t> timesMs;
-    size_t next = 0;
-    size_t written = 0;
-    uint32_t lastProgressS = 0;
-    std::string outDir;
-    uint32_t stepMs = 20;
-};
-StillsRun gStills;
-bool gBenchRun = false;
-uint32_t gBenchToMs = 0;
-
-// The unseen frames on the way to a start time other than 0.
-struct CatchUpRun {
-    bool active = false;
-    bool realTimeAfter = false;  // then the real clock and the music take over
-    uint32_t targetMs = 0;
-    uint32_t renderFromMs = 0;
-};
-CatchUpRun gCatchUp;
-
-// A --record run; failed once a frame could not be written.
-struct RecordRun {
-    std::unique_ptr<Recording> recording;
-    bool failed = false;
-};
-RecordRun gRecord;
-
-ProgressLine gProgress(stderr, isatty(STDERR_FILENO) == 1);
-
-// The message loop's last message, between the turns of RunMessagesAndFrame.
-MSG gMessage;
-
-// A line every ten seconds of show time, so that a long run shows it is alive.
-void ReportProgress() {
-    constexpr uint32_t kEveryS = 10;
-    uint32_t seconds = gDriver.ElapsedMs / 1000;
-    if (seconds < gStills.lastProgressS + kEveryS)
-        return;
-    gStills.lastProgressS = seconds - seconds % kEveryS;
-    uint32_t lastMs = gStills.timesMs.empty() ? 0 : gStills.timesMs.back();
-    std::fprintf(stderr, "lockstep: %s: show time %u s of %u s\n", platform::kSubjectStills,
-                 gStills.lastProgressS, lastMs / 1000);
+void CloseShow() {
+    PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
 }
 
-void CaptureDueStills() {
-    if (gStills.next >= gStills.timesMs.size() || gDriver.ElapsedMs < gStills.timesMs[gStills.next])
+// ---------------------------------------------------------------- per frame
+
+void CaptureDueStills(RunState& run) {
+    StillsRun& stills = run.stills;
+    if (stills.next >= stills.timesMs.size() || gDriver.ElapsedMs < stills.timesMs[stills.next])
         return;
     std::vector<uint8_t> rgb;
     uint32_t width = 0, height = 0;
@@ -87,18 +51,64 @@ void CaptureDueStills() {
     bool read = ReadFrameRgb(DisplayBackBuffer(), &rgb, &width, &height, &error);
     // Every time this frame reaches is written from it (a step longer than the
     // gap between two times).
-    while (gStills.next < gStills.timesMs.size() &&
-           gDriver.ElapsedMs >= gStills.timesMs[gStills.next]) {
-        uint32_t ms = gStills.timesMs[gStills.next++];
-        std::string path = StillPath(gStills.outDir, ms);
+    while (stills.next < stills.timesMs.size() &&
+           gDriver.ElapsedMs >= stills.timesMs[stills.next]) {
+        uint32_t ms = stills.timesMs[stills.next++];
+        std::string path = StillPath(run.options.outDir, ms);
+        run.progress.Clear();
         if (read && WritePngRgb(path, rgb, width, height, &error)) {
-            ++gStills.written;
+            ++stills.written;
             std::fprintf(stderr, "lockstep: %s: written (show time %u ms, %zu of %zu)\n",
                          platform::FileSubject(path.c_str()).c_str(), gDriver.ElapsedMs,
-                         gStills.next, gStills.timesMs.size());
+                         stills.next, stills.timesMs.size());
         } else {
             platform::Report(platform::FileSubject(path.c_str()), "%s", error.c_str());
         }
+    }
+}
+
+// Read after every part has drawn and before the flip hands the buffer on.
+void StillsFrameDone(RunState& run) {
+    CaptureDueStills(run);
+    run.progress.Report(gDriver.ElapsedMs);
+    if (run.stills.next >= run.stills.timesMs.size())
+        CloseShow();
+}
+
+void RecordDueFrame(RunState& run) {
+    RecordRun& record = run.record;
+    if (record.failed)
+        return;
+    std::string error;
+    if (!record.recording->AddFrame(DisplayBackBuffer(), &error)) {
+        run.progress.End();
+        platform::Report(PartialPath(record.recording->Path()), "%s", error.c_str());
+        record.failed = true;
+        CloseShow();
+        return;
+    }
+    run.progress.Report(gDriver.ElapsedMs);
+    if (record.recording->Done())
+        CloseShow();
+}
+
+// The progress of the run proper, once the way to its start is behind it.
+void StartRunProgress(RunState& run) {
+    const RunOptions& options = run.options;
+    switch (options.kind) {
+        case RunKind::kShow:
+            return;
+        case RunKind::kStills:
+            run.progress.Start(platform::kSubjectStills, options.fromMs,
+                               run.stills.timesMs.empty() ? 0 : run.stills.timesMs.back());
+            return;
+        case RunKind::kRecord:
+            run.progress.Start(platform::kSubjectRecording, options.fromMs,
+                               run.record.recording->EndMs());
+            return;
+        case RunKind::kBench:
+            run.progress.Start(platform::kSubjectBench, options.fromMs, options.toMs);
+            return;
     }
 }
 
@@ -114,40 +124,34 @@ void StartRealTimeAt(uint32_t showMs) {
 
 // After an unseen frame: the clock moves on; at the target the run goes on as
 // it was asked for.
-void CatchUpFrameDone() {
-    gProgress.Report(gDriver.ElapsedMs);
-    platform::AdvanceVirtualClock(CatchUpStepMs(gDriver.ElapsedMs, gCatchUp.targetMs));
-    if (timeGetTime() - gDriver.ShowStartMs < gCatchUp.targetMs)
+void CatchUpFrameDone(RunState& run) {
+    const uint32_t targetMs = run.options.fromMs;
+    run.progress.Report(gDriver.ElapsedMs);
+    platform::AdvanceVirtualClock(CatchUpStepMs(gDriver.ElapsedMs, targetMs));
+    if (timeGetTime() - gDriver.ShowStartMs < targetMs)
         return;
-    gCatchUp.active = false;
-    gProgress.End();
-    if (gCatchUp.realTimeAfter)
-        StartRealTimeAt(gCatchUp.targetMs);
+    run.catchUp.active = false;
+    run.progress.End();
+    if (run.Is(RunKind::kShow))
+        StartRealTimeAt(targetMs);
+    StartRunProgress(run);
 }
 
-void RecordDueFrame() {
-    if (gRecord.failed)
-        return;
-    std::string error;
-    if (gRecord.recording->Frames() == 0)
-        gProgress.Start(platform::kSubjectRecording, gDriver.ElapsedMs, gRecord.recording->EndMs());
-    if (!gRecord.recording->AddFrame(DisplayBackBuffer(), &error)) {
-        gProgress.End();
-        platform::Report(PartialPath(gRecord.recording->Path()), "%s", error.c_str());
-        gRecord.failed = true;
-        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
-        return;
-    }
-    gProgress.Report(gDriver.ElapsedMs);
-    if (gRecord.recording->Done())
-        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+// The virtual clock's step to the next frame: the run's step, or the next
+// video frame's time.
+void AdvanceRunClock(const RunState& run) {
+    if (run.Is(RunKind::kStills) || run.Is(RunKind::kBench))
+        platform::AdvanceVirtualClock(run.options.stepMs);
+    if (run.record.recording)
+        platform::AdvanceVirtualClock(run.record.recording->NextFrameMs() - gDriver.ElapsedMs);
 }
+
+// ---------------------------------------------------------------- the end
 
 // The end of a recording run: the file completed and named, or, after a
 // failure or an interrupt, nothing left under either name.
-int EndRecording() {
-    gProgress.End();
-    Recording& recording = *gRecord.recording;
+int EndRecording(RecordRun& record) {
+    Recording& recording = *record.recording;
     const std::string path = recording.Path();
     int result = 0;
     std::string error;
@@ -155,7 +159,7 @@ int EndRecording() {
         platform::Report(path, "interrupted; not written");
         recording.Abandon();
         result = 128 + signal;
-    } else if (gRecord.failed) {
+    } else if (record.failed) {
         recording.Abandon();
         result = 1;
     } else if (!recording.Done()) {
@@ -171,8 +175,22 @@ int EndRecording() {
         std::fprintf(stderr, "lockstep: %s: written (%lld frames)\n", path.c_str(),
                      static_cast<long long>(recording.Frames()));
     }
-    gRecord = RecordRun{};
     return result;
+}
+
+// The end of a stills run: what was left unwritten, and why.
+int EndStills(const StillsRun& stills, int status) {
+    if (int signal = InterruptSignal(); signal != 0) {
+        platform::Report(platform::kSubjectStills, "interrupted after %zu of %zu frames",
+                         stills.written, stills.timesMs.size());
+        status = 128 + signal;
+    }
+    if (stills.written < stills.timesMs.size()) {
+        platform::Report(platform::kSubjectStills, "%zu of %zu frames were not written",
+                         stills.timesMs.size() - stills.written, stills.timesMs.size());
+        status = 1;
+    }
+    return status;
 }
 
 void FreeShowResources() {
@@ -187,9 +205,9 @@ void FreeShowResources() {
 // A start-up failure: one line naming it, everything made so far given back.
 int FailStartup(const std::string& subject, const std::string& what) {
     platform::Report(subject, "%s", what.c_str());
-    if (gRecord.recording)
-        gRecord.recording->Abandon();
-    gRecord = RecordRun{};
+    if (gRun.record.recording)
+        gRun.record.recording->Abandon();
+    gRun.record = RecordRun{};
     ReleaseInterrupts();
     FreeShowResources();
     if (gDriver.window)
@@ -201,10 +219,168 @@ int FailStartup(const std::string& subject, const std::string& what) {
     return 1;
 }
 
+// ---------------------------------------------------------------- start-up
+
+// Each kind of run: what it needs before the window, and how it is presented.
+
+// The picture as the options ask for it, in a window or not, seen or not.
+platform::DisplayOptions Presentation(const RunOptions& options, bool windowed, bool hidden) {
+    return {.windowed = windowed,
+            .hidden = hidden,
+            .scale = options.scale,
+            .samples = options.msaa,
+            .vsync = options.vsync};
+}
+
+int StartScreenRun(const RunOptions& options) {
+    platform::SetDisplayOptions(Presentation(options, options.windowed, false));
+    return kStarted;
+}
+
+int StartStillsRun(RunState& run) {
+    const RunOptions& options = run.options;
+    std::vector<uint32_t>& times = run.stills.timesMs;
+    times = options.stillTimesMs;
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    std::string why;
+    if (!PrepareStillsFolder(options.outDir, &why)) {
+        platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
+        return 1;
+    }
+    platform::SetDisplayOptions(Presentation(options, options.windowed, !options.presentStills));
+    platform::UseVirtualClock(0);
+    return kStarted;
+}
+
+int StartRecordRun(RunState& run) {
+    const RunOptions& options = run.options;
+    std::string music = platform::ResolveDataPath(kMusicPath);
+    if (music.empty()) {
+        platform::Report(platform::FileSubject(kMusicPath), "no music to record");
+        return 1;
+    }
+    RecordSettings settings{options.recordPath, options.framesPerSecond, options.fromMs,
+                            options.toMs};
+    run.record.recording = std::make_unique<Recording>();
+    std::string subject, error;
+    if (!run.record.recording->Start(settings, music, &subject, &error)) {
+        platform::Report(subject, "%s", error.c_str());
+        run.record = RecordRun{};
+        return 1;
+    }
+    platform::SetDisplayOptions(Presentation(options, false, true));
+    platform::UseVirtualClock(0);
+    return kStarted;
+}
+
+int StartBenchRun(RunState& run) {
+    StartBench(&run.bench, run.options);
+    platform::SetDisplayOptions({.windowed = false, .hidden = true});
+    platform::UseVirtualClock(0);
+    return kStarted;
+}
+
+int StartRunKind(RunState& run) {
+    switch (run.options.kind) {
+        case RunKind::kShow:
+            return StartScreenRun(run.options);
+        case RunKind::kStills:
+            return StartStillsRun(run);
+        case RunKind::kRecord:
+            return StartRecordRun(run);
+        case RunKind::kBench:
+            return StartBenchRun(run);
+    }
+    return 1;
+}
+
+// The shared steps: the window, the music, the display.
+
+int OpenWindow() {
+    // Without a screen the show would play to nobody (SDL falls back on its
+    // off-screen driver by itself).
+    if (!platform::GetDisplayOptions().hidden && !platform::HaveDisplay())
+        return FailStartup(platform::kSubjectVideo,
+                           "no display to show the picture on (neither DISPLAY nor "
+                           "WAYLAND_DISPLAY leads to one); render without one with --frames "
+                           "T1,T2,... --out DIR or --record");
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = ShowWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResourceId));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = kWindowClassName;
+    if (!RegisterClassA(&windowClass))
+        return FailStartup(platform::kSubjectWindow, "cannot register the window class");
+
+    gDriver.window = CreateWindowExA(
+        0, kWindowClassName, kWindowTitle, WS_POPUP, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
+        GetSystemMetrics(SM_CYFULLSCREEN), nullptr, nullptr, instance, nullptr);
+    if (!gDriver.window)
+        return FailStartup(platform::kSubjectWindow, "cannot create the window");
+    ShowWindow(gDriver.window, SW_SHOWNORMAL);
+    // The window is shown from here on; this does not wait for a size message.
+    gDriver.Active = 1;
+    ShowCursor(FALSE);
+    UpdateWindow(gDriver.window);
+    return kStarted;
+}
+
 bool StartSound() {
     FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
     FSOUND_SetDriver(0);
     return FSOUND_Init(44100, 16, 0) != FALSE;
+}
+
+// Only a run on screen plays the music: stills, recordings and benches need no
+// sound device (a recording reads the music itself), and a muted run wants none.
+int OpenMusic(const RunOptions& options) {
+    if (options.kind != RunKind::kShow || options.mute)
+        return kStarted;
+    if (!StartSound())
+        return FailStartup(platform::kSubjectSound, std::string("cannot start: ") +
+                                                        platform::SoundError() +
+                                                        "; --mute plays the show without sound");
+    gDriver.stream = FSOUND_Stream_OpenMpeg(kMusicPath, 0);
+    if (!gDriver.stream)
+        return FailStartup(platform::FileSubject(kMusicPath),
+                           std::string("no music stream: ") + platform::SoundError());
+    return kStarted;
+}
+
+int SetUpDisplay(RunState& run) {
+    if (FAILED(ResetDisplay(gDriver.window)))
+        return FailStartup(platform::kSubjectDisplay,
+                           "the set-up failed (log.txt shows how far it came)");
+    if (run.Is(RunKind::kBench) && !CalibrateBench(&run.bench, DisplayDevice()))
+        return FailStartup(platform::kSubjectBench, "cannot calibrate (no device or no texture)");
+    return kStarted;
+}
+
+// The clocks start, the way to a later start begins, and the music plays.
+void BeginRun(RunState& run) {
+    const RunOptions& options = run.options;
+    // The files a run writes are closed properly on Ctrl-C; a show on screen
+    // closes as on any other request from outside.
+    if (run.Is(RunKind::kStills) || run.Is(RunKind::kRecord))
+        CatchInterrupts();
+    if (options.fromMs > 0) {
+        run.catchUp = CatchUpRun{true, CatchUpRenderFromMs(options.fromMs)};
+        platform::UseVirtualClock(0);
+        run.progress.Start(platform::kSubjectCatchUp, 0, options.fromMs);
+    } else {
+        StartRunProgress(run);
+    }
+    PeekMessageA(&run.message, nullptr, 0, 0, PM_NOREMOVE);
+    gDriver.DisplayReady = 1;
+    gDriver.PartClockStartMs = timeGetTime();
+    gDriver.ShowStartMs = timeGetTime();
+    if (gDriver.stream && !run.catchUp.active)
+        FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
 }
 
 }  // namespace
@@ -223,47 +399,42 @@ HRESULT ResetDisplay(HWND window) {
 }
 
 int RunFrame() {
+    RunState& run = gRun;
     DWORD now = timeGetTime();
     gDriver.ElapsedMs = now - gDriver.ShowStartMs;
     // The unseen frames on the way to --from are not timed.
-    const bool timed = gBenchRun && !gCatchUp.active;
+    const bool timed = run.Is(RunKind::kBench) && !run.catchUp.active;
     if (timed) {
-        if (gDriver.ElapsedMs >= gBenchToMs) {
-            PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+        if (gDriver.ElapsedMs >= run.options.toMs) {
+            CloseShow();
             return 0;
         }
-        BeginBenchFrame();
+        BeginBenchFrame(&run.bench);
     }
     FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);
-    const bool unseen = gCatchUp.active;
+    const bool unseen = run.catchUp.active;
     RunTimeline(DisplayDevice(), gDriver.ElapsedMs, now - gDriver.PartClockStartMs,
-                &gDriver.frameInfo, !unseen || gDriver.ElapsedMs >= gCatchUp.renderFromMs);
+                &gDriver.frameInfo, !unseen || gDriver.ElapsedMs >= run.catchUp.renderFromMs);
     if (InterruptSignal() != 0)
-        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
+        CloseShow();
     if (unseen) {
-        CatchUpFrameDone();  // nothing is presented on the way
+        CatchUpFrameDone(run);  // nothing is presented on the way
         return 0;
     }
-    if (gRecord.recording)
-        RecordDueFrame();
-    if (gStills.active) {
-        // Read after every part has drawn and before the flip hands the buffer on.
-        CaptureDueStills();
-        ReportProgress();
-        if (gStills.next >= gStills.timesMs.size())
-            PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
-    }
+    if (run.record.recording)
+        RecordDueFrame(run);
+    if (run.Is(RunKind::kStills))
+        StillsFrameDone(run);
     if (gDriver.ElapsedMs >= kShowEndMs)
-        PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
-    PostDueDisplayReset(gDriver.window, gDriver.ElapsedMs);
+        CloseShow();
+    PostDueDisplayReset(&run.resets, gDriver.window, gDriver.ElapsedMs);
     if (FlipFrame() == DDERR_SURFACELOST)
         RestoreSurfaces();
-    if (timed)
-        EndBenchFrame(gDriver.ElapsedMs);
-    if (gStills.active || gBenchRun)
-        platform::AdvanceVirtualClock(gStills.stepMs);
-    if (gRecord.recording)
-        platform::AdvanceVirtualClock(gRecord.recording->NextFrameMs() - gDriver.ElapsedMs);
+    if (timed) {
+        EndBenchFrame(&run.bench, gDriver.ElapsedMs);
+        run.progress.Report(gDriver.ElapsedMs);
+    }
+    AdvanceRunClock(run);
     return 0;
 }
 
@@ -327,143 +498,29 @@ int RunShow(const RunOptions& options) {
 
 int StartShow(const RunOptions& options) {
     gDriver = DriverState{};
-    gMessage = MSG{};
-    gStills = StillsRun{};
-    gCatchUp = CatchUpRun{};
-    gRecord = RecordRun{};
+    gRun = RunState{};
+    gRun.options = options;
     std::string folder, why;
     if (!CheckDataFolder(&folder, &why)) {
         platform::Report(folder, "%s", why.c_str());
         return 1;
     }
-    StartDisplayResets(options.resetTimesMs);
-    gBenchRun = options.bench;
-    gBenchToMs = options.recordToMs;
-    if (options.bench) {
-        StartBench(options);
-        gStills.stepMs = options.stepMs;
-        platform::SetDisplayOptions({.windowed = false, .hidden = true});
-        platform::UseVirtualClock(0);
-    } else if (options.record) {
-        std::string music = platform::ResolveDataPath(kMusicPath);
-        if (music.empty()) {
-            platform::Report(platform::FileSubject(kMusicPath), "no music to record");
-            return 1;
-        }
-        RecordSettings settings{options.recordPath, options.framesPerSecond, options.startMs,
-                                options.recordToMs};
-        gRecord.recording = std::make_unique<Recording>();
-        std::string subject, error;
-        if (!gRecord.recording->Start(settings, music, &subject, &error)) {
-            platform::Report(subject, "%s", error.c_str());
-            gRecord = RecordRun{};
-            return 1;
-        }
-        platform::SetDisplayOptions({.windowed = false,
-                                     .hidden = true,
-                                     .scale = options.scale,
-                                     .samples = options.msaa,
-                                     .vsync = options.vsync});
-        platform::UseVirtualClock(0);
-    } else if (options.stills) {
-        gStills.active = true;
-        gStills.timesMs = options.stillTimesMs;
-        std::sort(gStills.timesMs.begin(), gStills.timesMs.end());
-        gStills.timesMs.erase(std::unique(gStills.timesMs.begin(), gStills.timesMs.end()),
-                              gStills.timesMs.end());
-        gStills.outDir = options.outDir;
-        gStills.stepMs = options.stepMs;
-        std::string why;
-        if (!PrepareStillsFolder(options.outDir, &why)) {
-            platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
-            return 1;
-        }
-        platform::SetDisplayOptions({.windowed = options.windowed,
-                                     .hidden = !options.presentStills,
-                                     .scale = options.scale,
-                                     .samples = options.msaa,
-                                     .vsync = options.vsync});
-        platform::UseVirtualClock(0);
-    } else {
-        platform::SetDisplayOptions({.windowed = options.windowed,
-                                     .hidden = false,
-                                     .scale = options.scale,
-                                     .samples = options.msaa,
-                                     .vsync = options.vsync});
-    }
-    // Without a screen the show would play to nobody (SDL falls back on its
-    // off-screen driver by itself).
-    if (!platform::GetDisplayOptions().hidden && !platform::HaveDisplay())
-        return FailStartup(platform::kSubjectVideo,
-                           "no display to show the picture on (neither DISPLAY nor "
-                           "WAYLAND_DISPLAY leads to one); render without one with --frames "
-                           "T1,T2,... --out DIR or --record");
-
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA windowClass{};
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = ShowWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResourceId));
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = kWindowClassName;
-    if (!RegisterClassA(&windowClass))
-        return FailStartup(platform::kSubjectWindow, "cannot register the window class");
-
-    gDriver.window = CreateWindowExA(
-        0, kWindowClassName, kWindowTitle, WS_POPUP, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
-        GetSystemMetrics(SM_CYFULLSCREEN), nullptr, nullptr, instance, nullptr);
-    if (!gDriver.window)
-        return FailStartup(platform::kSubjectWindow, "cannot create the window");
-    ShowWindow(gDriver.window, SW_SHOWNORMAL);
-    // The window is shown from here on; this does not wait for a size message.
-    gDriver.Active = 1;
-    ShowCursor(FALSE);
-    UpdateWindow(gDriver.window);
-
+    StartDisplayResets(&gRun.resets, options.resetTimesMs);
+    if (int failed = StartRunKind(gRun); failed != kStarted)
+        return failed;
+    if (int failed = OpenWindow(); failed != kStarted)
+        return failed;
     ReadSyncFile(&gDriver.SyncList, kSyncFilePath);
-
-    // Stills, recordings and benches need no sound device (a recording reads
-    // the music itself); a muted run wants none.
-    if (!options.stills && !options.record && !options.bench && !options.mute) {
-        if (!StartSound())
-            return FailStartup(platform::kSubjectSound,
-                               std::string("cannot start: ") + platform::SoundError() +
-                                   "; --mute plays the show without sound");
-        gDriver.stream = FSOUND_Stream_OpenMpeg(kMusicPath, 0);
-        if (!gDriver.stream)
-            return FailStartup(platform::FileSubject(kMusicPath),
-                               std::string("no music stream: ") + platform::SoundError());
-    }
-
-    if (FAILED(ResetDisplay(gDriver.window)))
-        return FailStartup(platform::kSubjectDisplay,
-                           "the set-up failed (log.txt shows how far it came)");
-    if (options.bench && !CalibrateBench(DisplayDevice()))
-        return FailStartup(platform::kSubjectBench, "cannot calibrate (no device or no texture)");
-    // The files a run writes are closed properly on Ctrl-C; a show on screen
-    // closes as on any other request from outside.
-    if (options.stills || options.record)
-        CatchInterrupts();
-    if (options.startMs > 0) {
-        gCatchUp = CatchUpRun{true, !options.stills && !options.record && !options.bench,
-                              options.startMs, CatchUpRenderFromMs(options.startMs)};
-        platform::UseVirtualClock(0);
-        gProgress.Start(platform::kSubjectCatchUp, 0, options.startMs);
-    }
-
-    PeekMessageA(&gMessage, nullptr, 0, 0, PM_NOREMOVE);
-    gDriver.DisplayReady = 1;
-    gDriver.PartClockStartMs = timeGetTime();
-    gDriver.ShowStartMs = timeGetTime();
-    if (gDriver.stream && !gCatchUp.active)
-        FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
-    return -1;
+    if (int failed = OpenMusic(options); failed != kStarted)
+        return failed;
+    if (int failed = SetUpDisplay(gRun); failed != kStarted)
+        return failed;
+    BeginRun(gRun);
+    return kStarted;
 }
 
 bool RunMessagesAndFrame(bool mayWait) {
-    MSG& msg = gMessage;
+    MSG& msg = gRun.message;
     for (;;) {
         if (msg.message == WM_QUIT)
             return false;  // no frame runs after it
@@ -484,40 +541,26 @@ bool RunMessagesAndFrame(bool mayWait) {
 }
 
 int FinishShow() {
-    const MSG& msg = gMessage;
+    RunState& run = gRun;
     // A failed rebuild ends the show through WM_DESTROY alone; give back what
     // WM_CLOSE would have.
     FreeShowResources();
     gDriver.window = nullptr;
-    gProgress.End();
+    run.progress.End();
     ReleaseInterrupts();
 
-    int status = static_cast<int>(msg.wParam);
+    int status = static_cast<int>(run.message.wParam);
     if (gDriver.RebuildFailed)
         status = 1;
-    if (gBenchRun) {
-        gBenchRun = false;
-        if (int result = FinishBench(); result != 0)
+    if (run.Is(RunKind::kBench))
+        if (int result = FinishBench(&run.bench, run.options); result != 0)
             status = result;
-    }
-    if (gRecord.recording) {
-        gStills = StillsRun{};
-        StartDisplayResets({});
-        return EndRecording();
-    }
-    if (int signal = InterruptSignal(); signal != 0 && gStills.active) {
-        platform::Report(platform::kSubjectStills, "interrupted after %zu of %zu frames",
-                         gStills.written, gStills.timesMs.size());
-        status = 128 + signal;
-    }
-    if (gStills.active && gStills.written < gStills.timesMs.size()) {
-        platform::Report(platform::kSubjectStills, "%zu of %zu frames were not written",
-                         gStills.timesMs.size() - gStills.written, gStills.timesMs.size());
-        status = 1;
-    }
-    // A later run in this process, or a frame run on its own, must not find this
-    // run's stills still due.
-    gStills = StillsRun{};
-    StartDisplayResets({});
+    if (run.record.recording)
+        status = EndRecording(run.record);
+    else if (run.Is(RunKind::kStills))
+        status = EndStills(run.stills, status);
+    // A later run in this process, or a frame run on its own, must not find
+    // this run's stills, recording or resets still due.
+    gRun = RunState{};
     return status;
 }

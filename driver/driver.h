@@ -1,14 +1,15 @@
 // The show's driver: the window and its procedure, the message loop, the frame
 // (RunFrame) and the display reset. One thread runs all of it.
 //
-// The clock is timeGetTime: real milliseconds in a normal run, the virtual clock
-// in a stills run, where it starts at 0 and moves by a fixed step per frame.
+// The clock is timeGetTime: real milliseconds in a run on screen; the virtual
+// clock, which starts at 0 and moves by a fixed step per frame, for stills,
+// benches and recordings, and on the way to a later start (catch_up.h).
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "driver/run_options.h"
+#include "driver/run_state.h"
 #include "driver/sync.h"
 #include "driver/timeline.h"
 #include "parts/frame_info.h"
@@ -35,44 +36,9 @@ struct DriverState {
 };
 extern DriverState gDriver;
 
-// How a run presents itself; the default is the show as it always was.
-struct RunOptions {
-    bool windowed = false;
-    // Device pixels per show pixel (1 to 4), or 0 for the largest that fits
-    // the display; samples per pixel of the show's framebuffer (0: none).
-    int scale = 1;
-    int msaa = 0;
-    bool vsync = true;
-    // No sound device and no music: the show runs on the clock alone.
-    bool mute = false;
-    // Stills: no visible window and no sound; the virtual clock advances by
-    // stepMs per frame, and the first frame whose ElapsedMs reaches each of
-    // stillTimesMs is written to outDir/frame_<ms>.png (StillPath).
-    bool stills = false;
-    std::vector<uint32_t> stillTimesMs;
-    std::string outDir;
-    uint32_t stepMs = 20;
-    // Bench: like stills without stills, every frame timed from startMs to
-    // recordToMs of show time and reported per part (driver/bench.h); jsonPath,
-    // when not empty, gets the same figures.
-    bool bench = false;
-    std::string jsonPath;
-    // Show times at which the window is minimised and restored again, as a
-    // person would (see driver/display_resets.h).
-    std::vector<uint32_t> resetTimesMs;
-    // Where the show begins: a real run, stills and a recording alike are first
-    // brought to this show time as a run from 0 would be, unseen (catch_up.h).
-    uint32_t startMs = 0;
-    // A recording (recording.h): no visible window, no sound device; frames at
-    // framesPerSecond from startMs up to recordToMs go to recordPath with the music.
-    bool record = false;
-    std::string recordPath;
-    uint32_t framesPerSecond = 60;
-    uint32_t recordToMs = 290000;
-    // Stills are shown in the window as they are drawn (a web page's canvas)
-    // instead of being drawn unseen.
-    bool presentStills = false;
-};
+// The run of the show, made anew by StartShow from its options and cleared by
+// FinishShow.
+extern RunState gRun;
 
 // The whole run: start-up, the message loop, shutdown. Returns 0 when the show
 // ended normally; on a start-up failure, a failed rebuild or stills left

@@ -4,6 +4,7 @@
 
 #include "driver/command_line.h"
 #include "driver/display_resets.h"
+#include "driver/driver.h"
 #include "platform/files.h"
 #include "platform/report.h"
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (line.help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
     if (line.version) {

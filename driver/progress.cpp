@@ -1,5 +1,7 @@
 #include "driver/progress.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace {
@@ -62,8 +64,18 @@ void ProgressLine::Report(uint32_t showMs) {
     std::fprintf(out_, "%s\n", Line(showMs).c_str());
 }
 
+void ProgressLine::Clear() {
+    if (terminal_ && drawn_)
+        std::fputs("\r\033[K", out_);
+    drawn_ = false;
+}
+
 void ProgressLine::End() {
     if (terminal_ && drawn_)
         std::fputc('\n', out_);
     drawn_ = false;
+}
+
+ProgressLine StderrProgressLine() {
+    return ProgressLine(stderr, isatty(STDERR_FILENO) == 1);
 }

@@ -17,6 +17,9 @@ class ProgressLine {
     void Report(uint32_t showMs);
     // Ends the redrawn line, so that what follows starts on a line of its own.
     void End();
+    // Takes the redrawn line away, so that another line can be printed where it
+    // stood; the next report draws it again below.
+    void Clear();
 
   private:
     std::string Line(uint32_t showMs) const;
@@ -32,3 +35,6 @@ class ProgressLine {
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastDrawn_;
 };
+
+// The progress line on stderr, redrawn when stderr is a terminal.
+ProgressLine StderrProgressLine();

@@ -7,10 +7,18 @@ float PartTimeOf(uint32_t partClockMs, uint32_t startMs) {
     return static_cast<float>(seconds);
 }
 
+ShowPartId NewestPartAt(uint32_t ms) {
+    ShowPartId part = kTimeline[0].part;
+    for (const TimelineRow& row : kTimeline)
+        if (RowHolds(row, ms))
+            part = row.part;
+    return part;
+}
+
 void RunTimeline(IDirect3DDevice7* device, uint32_t elapsedMs, uint32_t partClockMs,
                  FrameInfo* frame, bool render) {
     for (const TimelineRow& row : kTimeline) {
-        if (elapsedMs < row.startMs || elapsedMs >= row.endMs)
+        if (!RowHolds(row, elapsedMs))
             continue;
         frame->PartTime = PartTimeOf(partClockMs, row.startMs);
         const ShowPartOps& part = gShowParts[row.part];

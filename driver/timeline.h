@@ -25,6 +25,19 @@ static_assert(std::size(kTimeline) == kShowPartCount, "one row per part");
 
 // The show closes itself once ElapsedMs reaches this.
 inline constexpr uint32_t kShowEndMs = 290000;
+// The step of a run at the show's usual 50 frames a second, on the virtual
+// clock: the way to a later start, and stills and benches unless told otherwise.
+inline constexpr uint32_t kShowStepMs = 20;
+
+// Whether the row's window holds the show time ms: the one test of which rows
+// run in a frame.
+constexpr bool RowHolds(const TimelineRow& row, uint32_t ms) {
+    return ms >= row.startMs && ms < row.endMs;
+}
+
+// The part a frame at show time ms belongs to: the newest row holding it, the
+// one taking over where two overlap (the first row's part when none does).
+ShowPartId NewestPartAt(uint32_t ms);
 
 // A part's local time: ((partClockMs) - start) x 0.001 with the single-precision
 // constant, computed in double and stored as float. partClockMs is the unsigned

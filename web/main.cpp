@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "driver/command_line.h"
 #include "driver/driver.h"
@@ -98,8 +97,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void lockstep_begin() {
 // 1 when the option of that name takes a value (the page passes a switch given
 // as ?mute=1 without its value).
 extern "C" EMSCRIPTEN_KEEPALIVE int lockstep_option_takes_value(const char* name) {
-    const char* argv[] = {"lockstep", name};
-    return ParseCommandLine(2, argv).error == std::string(name) + " needs a value" ? 1 : 0;
+    for (const CommandLineOption& option : CommandLineOptions())
+        if (std::strcmp(option.name, name) == 0 ||
+            (option.shortName != nullptr && std::strcmp(option.shortName, name) == 0))
+            return option.value != nullptr ? 1 : 0;
+    return 0;
 }
 
 int main(int argc, char** argv) {
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
     }
     if (line.help || line.version) {
         if (line.help)
-            std::fputs(UsageText(), stdout);
+            std::fputs(UsageText().c_str(), stdout);
         else
             std::printf("lockstep %s\n", kShowVersion);
         std::fflush(stdout);
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
     // largest whole scale the canvas holds (stills keep the show's own size).
     options.windowed = true;
     options.presentStills = true;
-    if (!options.stills && !Given(argc, argv, "--scale"))
+    if (options.kind != RunKind::kStills && !Given(argc, argv, "--scale"))
         options.scale = platform::kScaleToDisplay;
     platform::FollowRealClock(HeldClock);
     int failed = StartShow(options);
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
         lockstep_show_ended(failed);
         return failed;
     }
-    if (options.stills) {
+    if (options.kind == RunKind::kStills) {
         platform::FollowRealClock(nullptr);
         RunLoop(true);
         return 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "driver/command_line.h"
@@ -17,7 +18,7 @@ TEST(CommandLine, NoOptionsIsTheShowAsItWas) {
     EXPECT_FALSE(line.help);
     EXPECT_FALSE(line.version);
     EXPECT_FALSE(line.run.windowed);
-    EXPECT_FALSE(line.run.stills);
+    EXPECT_EQ(line.run.kind, RunKind::kShow);
     EXPECT_TRUE(line.dataFolder.empty());
 }
 
@@ -34,7 +35,7 @@ TEST(CommandLine, PlainOptions) {
 TEST(CommandLine, FramesInSecondsBecomeMilliseconds) {
     CommandLine line = Parse({"--frames", "1,100,169.5,289", "--out", "stills"});
     ASSERT_TRUE(line.error.empty()) << line.error;
-    EXPECT_TRUE(line.run.stills);
+    EXPECT_EQ(line.run.kind, RunKind::kStills);
     EXPECT_EQ(line.run.stillTimesMs, (std::vector<uint32_t>{1000, 100000, 169500, 289000}));
     EXPECT_EQ(line.run.outDir, "stills");
     EXPECT_EQ(line.run.stepMs, 20u);
@@ -71,29 +72,28 @@ TEST(CommandLine, FrameRangesRunFromAToBInclusive) {
 TEST(CommandLine, RecordAndStartOptions) {
     CommandLine record = Parse({"--record", "show.mp4"});
     ASSERT_TRUE(record.error.empty()) << record.error;
-    EXPECT_TRUE(record.run.record);
-    EXPECT_FALSE(record.run.stills);
+    EXPECT_EQ(record.run.kind, RunKind::kRecord);
     EXPECT_EQ(record.run.recordPath, "show.mp4");
     EXPECT_EQ(record.run.framesPerSecond, 60u);
-    EXPECT_EQ(record.run.startMs, 0u);
-    EXPECT_EQ(record.run.recordToMs, 290000u);
+    EXPECT_EQ(record.run.fromMs, 0u);
+    EXPECT_EQ(record.run.toMs, 290000u);
 
     CommandLine cut = Parse({"--record", "c.mp4", "--fps", "25", "--from", "168", "--to", "171.5"});
     ASSERT_TRUE(cut.error.empty()) << cut.error;
     EXPECT_EQ(cut.run.framesPerSecond, 25u);
-    EXPECT_EQ(cut.run.startMs, 168000u);
-    EXPECT_EQ(cut.run.recordToMs, 171500u);
+    EXPECT_EQ(cut.run.fromMs, 168000u);
+    EXPECT_EQ(cut.run.toMs, 171500u);
     EXPECT_EQ(Parse({"--record", "c.mp4", "--fps", "1"}).run.framesPerSecond, 1u);
     EXPECT_EQ(Parse({"--record", "c.mp4", "--fps", "120"}).run.framesPerSecond, 120u);
 
     CommandLine stills = Parse({"--frames", "169.5", "--out", "d", "--from", "169.5"});
     ASSERT_TRUE(stills.error.empty()) << stills.error;
-    EXPECT_EQ(stills.run.startMs, 169500u);
+    EXPECT_EQ(stills.run.fromMs, 169500u);
 
     CommandLine start = Parse({"--start", "212.25"});
     ASSERT_TRUE(start.error.empty()) << start.error;
-    EXPECT_EQ(start.run.startMs, 212250u);
-    EXPECT_FALSE(start.run.stills || start.run.record);
+    EXPECT_EQ(start.run.fromMs, 212250u);
+    EXPECT_EQ(start.run.kind, RunKind::kShow);
 }
 
 TEST(CommandLine, ScaleAndSamples) {
@@ -142,17 +142,16 @@ TEST(CommandLine, TimesAreRoundedToTheMillisecondBeforeTheRangeIsJudged) {
 TEST(CommandLine, BenchRunsBetweenTwoTimes) {
     CommandLine whole = Parse({"--bench"});
     ASSERT_TRUE(whole.error.empty()) << whole.error;
-    EXPECT_TRUE(whole.run.bench);
-    EXPECT_FALSE(whole.run.stills);
-    EXPECT_EQ(whole.run.startMs, 0u);
-    EXPECT_EQ(whole.run.recordToMs, 290000u);
+    EXPECT_EQ(whole.run.kind, RunKind::kBench);
+    EXPECT_EQ(whole.run.fromMs, 0u);
+    EXPECT_EQ(whole.run.toMs, 290000u);
     EXPECT_TRUE(whole.run.jsonPath.empty());
 
     CommandLine part =
         Parse({"--bench", "--from", "210", "--to", "245.5", "--step", "40", "--json", "out.json"});
     ASSERT_TRUE(part.error.empty()) << part.error;
-    EXPECT_EQ(part.run.startMs, 210000u);
-    EXPECT_EQ(part.run.recordToMs, 245500u);
+    EXPECT_EQ(part.run.fromMs, 210000u);
+    EXPECT_EQ(part.run.toMs, 245500u);
     EXPECT_EQ(part.run.stepMs, 40u);
     EXPECT_EQ(part.run.jsonPath, "out.json");
 }
@@ -260,12 +259,76 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
     }
 }
 
-TEST(CommandLine, UsageNamesEveryOption) {
-    std::string usage = UsageText();
-    for (const char* option : {"--help", "--version", "--windowed", "--data", "--frames", "--out",
-                               "--step", "--record", "--fps", "--from", "--to", "--start",
-                               "A:B:STEP", "default 60", "default 290", "--bench", "--json"})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
+// "-h, --help", "--scale N|auto": how the help shows an option's names.
+std::string Term(const CommandLineOption& option) {
+    std::string term;
+    if (option.shortName != nullptr)
+        term += std::string(option.shortName) + ", ";
+    term += option.name;
+    if (option.value != nullptr)
+        term += std::string(" ") + option.value;
+    return term;
+}
+
+// Runs of blanks and line breaks as one space, so that wrapped text compares
+// with the unwrapped text it came from.
+std::string Collapsed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+TEST(CommandLine, UsageListsEveryOptionOfTheTableWithAllItsHelp) {
+    const std::string usage = UsageText();
+    const auto options = CommandLineOptions();
+    ASSERT_FALSE(options.empty());
+    for (size_t i = 0; i < options.size(); ++i) {
+        // Each entry starts a line of its own, and runs to the next entry.
+        const std::string term = "\n  " + Term(options[i]) + " ";
+        const size_t at = usage.find(term);
+        ASSERT_NE(at, std::string::npos) << Term(options[i]);
+        const size_t end = i + 1 < options.size()
+                               ? usage.find("\n  " + Term(options[i + 1]) + " ", at)
+                               : usage.find("\n\n", at);
+        ASSERT_NE(end, std::string::npos) << Term(options[i]) << " is out of the table's order";
+        EXPECT_EQ(Collapsed(usage.substr(at + term.size(), end - at - term.size())),
+                  options[i].help)
+            << Term(options[i]);
+    }
+    for (const char* words : {"A:B:STEP", "default 60", "default 290", "Exit status:"})
+        EXPECT_NE(usage.find(words), std::string::npos) << words;
+}
+
+TEST(CommandLine, UsageFitsEightyColumns) {
+    const std::string usage = UsageText();
+    size_t start = 0, lines = 0;
+    while (start < usage.size()) {
+        const size_t end = usage.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "the last line is not ended";
+        EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+        start = end + 1;
+        ++lines;
+    }
+    EXPECT_GT(lines, CommandLineOptions().size());
+}
+
+TEST(CommandLine, EveryOptionOfTheTableIsKnownByEachOfItsNames) {
+    for (const CommandLineOption& option : CommandLineOptions()) {
+        for (const char* name : {option.name, option.shortName}) {
+            if (name == nullptr)
+                continue;
+            CommandLine line = option.value != nullptr ? Parse({name, "x"}) : Parse({name});
+            EXPECT_EQ(line.error.find("unknown option"), std::string::npos)
+                << name << ": " << line.error;
+        }
+    }
 }
 
 }  // namespace

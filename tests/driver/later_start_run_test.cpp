@@ -51,11 +51,11 @@ class LaterStartRun : public ::testing::Test {
         WriteSilentMusic(folder_.path() + "/data");
         platform::SetDataFolder(folder_.path() + "/data");
         RunOptions options;
-        options.record = true;
+        options.kind = RunKind::kRecord;
         options.recordPath = folder_.path() + "/show.mp4";
         options.framesPerSecond = fps;
-        options.startMs = fromMs;
-        options.recordToMs = toMs;
+        options.fromMs = fromMs;
+        options.toMs = toMs;
         return options;
     }
     static std::vector<PartCall> Calls(const std::string& what, const std::string& part) {
@@ -121,10 +121,10 @@ TEST_F(LaterStartRun, InterruptedRecordingLeavesNoFile) {
 
 TEST_F(LaterStartRun, StillsFromLaterUpdateEveryFrameAndRenderOnlyWhatCarriesOver) {
     RunOptions options;
-    options.stills = true;
+    options.kind = RunKind::kStills;
     options.stillTimesMs = {169500};
     options.outDir = folder_.path() + "/stills";
-    options.startMs = 169500;
+    options.fromMs = 169500;
     ASSERT_EQ(RunShow(options), 0);
     // Every frame on the way at the usual 20 ms: 1550 of the letters' 31 s.
     EXPECT_EQ(Calls("update", "letters").size(), 1550u);
@@ -163,7 +163,7 @@ TEST_F(LaterStartRun, RunOnScreenStartsAtItsTimeWithTheMusicThere) {
         PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
     };
     RunOptions options;
-    options.startMs = 212000;
+    options.fromMs = 212000;
     ASSERT_EQ(RunShow(options), 0);
     // The clock runs from 212 s, give or take the time the first frame took.
     EXPECT_GE(firstShown, 2.0f);

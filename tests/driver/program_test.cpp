@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/recording_parts.h"
 
@@ -37,11 +38,12 @@ TEST(Program, HelpAndVersion) {
     TemporaryFolder folder;
     Outcome help = RunProgram(kHeadless, "--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* named :
-         {"--frames", "--out",          "--step",      "--data",    "--windowed",
-          "--scale",  "--msaa",         "--no-vsync",  "--mute",    "--version",
-          "-h,",      "$LOCKSTEP_DATA", "Exit status", "640 x 480", "Alt+Enter",
-          "--record", "--fps",          "--from",      "--to",      "--start"})
+    // What the program prints is the table's help (command_line_test reads the
+    // table against it).
+    EXPECT_EQ(help.out, UsageText());
+    for (const CommandLineOption& option : CommandLineOptions())
+        EXPECT_NE(help.out.find(option.name), std::string::npos) << option.name;
+    for (const char* named : {"-h,", "$LOCKSTEP_DATA", "Exit status", "640 x 480", "Alt+Enter"})
         EXPECT_NE(help.out.find(named), std::string::npos) << named;
     Outcome shortHelp = RunProgram(kHeadless, "-h");
     EXPECT_EQ(shortHelp.status, 0);

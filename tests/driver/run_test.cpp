@@ -45,7 +45,7 @@ class Run : public ::testing::Test {
     }
     static RunOptions Stills(std::vector<uint32_t> times, const std::string& out) {
         RunOptions options;
-        options.stills = true;
+        options.kind = RunKind::kStills;
         options.stillTimesMs = std::move(times);
         options.outDir = out;
         return options;

@@ -90,6 +90,23 @@ TEST(Timeline, PartTimeCountsFromThePartClock) {
     EXPECT_EQ(PartTimeOf(169500, 168000), Expected(1500));
 }
 
+TEST(Timeline, AFrameBelongsToTheNewestRowHoldingIt) {
+    // Where two rows overlap the one taking over counts (the bench files each
+    // frame under it); past the end, no row holds the time.
+    struct Case {
+        uint32_t ms;
+        ShowPartId part;
+    };
+    const Case cases[] = {{0, kLetters},      {30999, kLetters},    {31000, kTitle},
+                          {167999, kLattice}, {168000, kTunnel},    {170999, kTunnel},
+                          {171000, kTunnel},  {240999, kTentacles}, {241000, kFinale},
+                          {289999, kFinale},  {290000, kLetters}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NewestPartAt(c.ms), c.part) << c.ms;
+    EXPECT_TRUE(RowHolds(kTimeline[4], 170999));
+    EXPECT_FALSE(RowHolds(kTimeline[4], 171000));
+}
+
 TEST(Timeline, RowsCoverTheShowWithTheTwoOverlaps) {
     // Every millisecond of the show has one row, or two in the hand-overs.
     for (uint32_t ms = 0; ms < kShowEndMs; ++ms) {

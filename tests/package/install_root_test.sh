@@ -3,8 +3,9 @@
 # empty root, and its program run from a folder with no data and without
 # LOCKSTEP_DATA, so that it has to find the data it installed. Its still must be
 # the build's own still byte for byte; the package must hold what a desktop and
-# man(1) look for, be stripped, depend on the runtime libraries (never on -dev
-# packages) and pass lintian without errors.
+# man(1) look for, filed alike (section games, man6, Categories=Game), be
+# stripped, depend on the runtime libraries (never on -dev packages) and pass
+# lintian without errors.
 # Usage: install_root_test.sh BUILD_DIR BUILT_PROGRAM
 set -euo pipefail
 build="$1"
@@ -42,7 +43,7 @@ fi
 
 dpkg -x "$deb" "$work/root"
 root="$work/root"
-for file in usr/bin/lockstep usr/share/lockstep/data/muzik/turb.mp3 \
+for file in usr/games/lockstep usr/share/lockstep/data/muzik/turb.mp3 \
   usr/share/lockstep/data/sync/sync.dat usr/share/lockstep/data/scenes/ov.3ds \
   usr/share/applications/lockstep.desktop usr/share/icons/hicolor/48x48/apps/lockstep.png \
   usr/share/icons/hicolor/128x128/apps/lockstep.png \
@@ -51,10 +52,19 @@ for file in usr/bin/lockstep usr/share/lockstep/data/muzik/turb.mp3 \
   [ -s "$root/$file" ] || fail "the package has no $file"
 done
 [ ! -e "$root/usr/share/lockstep/data/.generated" ] || fail "the build's stamp file was installed"
-if readelf -S --wide "$root/usr/bin/lockstep" | grep -qE '\.(symtab|debug_info) '; then
+if readelf -S --wide "$root/usr/games/lockstep" | grep -qE '\.(symtab|debug_info) '; then
   fail "the installed program is not stripped"
 fi
-"$here/manual_options_test.sh" "$root/usr/bin/lockstep" "$root/usr/share/man/man6/lockstep.6.gz"
+"$here/manual_options_test.sh" "$root/usr/games/lockstep" "$root/usr/share/man/man6/lockstep.6.gz"
+# The package's section, the manual's and the menu's category say the same thing:
+# a show to watch is filed with the games and demos (Debian's games, manual
+# section 6, the desktop's Game).
+[ "$(dpkg-deb -f "$deb" Section)" = games ] ||
+  fail "the package's section is $(dpkg-deb -f "$deb" Section), not games"
+zcat "$root/usr/share/man/man6/lockstep.6.gz" | grep -qE '^\.TH LOCKSTEP "?6"? ' ||
+  fail "the manual page is not in section 6"
+grep -qE '^Categories=(.*;)?Game;' "$root/usr/share/applications/lockstep.desktop" ||
+  fail "the desktop entry's categories lack Game"
 
 # Both programs at once, each in an empty folder; a run that never ends is
 # killed so the test fails instead of holding the suite.
@@ -64,7 +74,7 @@ still() {
   mkdir "$work/$1"
   (cd "$work/$1" && timeout -s KILL 600 "$2" --frames 169.5 --out stills --step 100 2>stderr)
 }
-still installed "$root/usr/bin/lockstep" &
+still installed "$root/usr/games/lockstep" &
 installed=$!
 still built "$program" &
 built=$!

@@ -527,7 +527,7 @@ TEST(FinaleShow, RunOnTheVirtualClockEndsByItselfAfter290Seconds) {
         (std::filesystem::temp_directory_path() / ("lockstep-finale-" + std::to_string(::getpid())))
             .string();
     RunOptions options;
-    options.stills = true;
+    options.kind = RunKind::kStills;
     options.stillTimesMs = {289000, 400000};
     options.outDir = out;
     options.stepMs = 17000;

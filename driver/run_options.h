@@ -1,0 +1,55 @@
+// What a run is asked to do, as the command line (or a web page's address)
+// gives it; the default is the show as it always was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/timeline.h"
+
+enum class RunKind {
+    kShow,    // on screen in real time, with the music
+    kStills,  // --frames: chosen frames written as PNG files
+    kRecord,  // --record: a video of the show with its music
+    kBench,   // --bench: every frame timed and reported per part
+};
+
+struct RunOptions {
+    RunKind kind = RunKind::kShow;
+
+    // How the picture is presented.
+    bool windowed = false;
+    // Device pixels per show pixel (1 to 4), or 0 for the largest that fits
+    // the display; samples per pixel of the show's framebuffer (0: none).
+    int scale = 1;
+    int msaa = 0;
+    bool vsync = true;
+    // No sound device and no music: the show runs on the clock alone.
+    bool mute = false;
+
+    // Show times. Every kind is first brought to fromMs as a run from 0 would be,
+    // unseen (catch_up.h); a recording and a bench end at toMs. Stills and a
+    // bench move the virtual clock by stepMs a frame, a recording by its frame
+    // rate.
+    uint32_t fromMs = 0;
+    uint32_t toMs = kShowEndMs;
+    uint32_t stepMs = kShowStepMs;
+
+    // What the run writes. Stills: the first frame whose ElapsedMs reaches each
+    // of stillTimesMs goes to outDir/frame_<ms>.png (StillPath). A recording:
+    // framesPerSecond frames a second into recordPath with the music. A bench:
+    // its table on stdout and, when jsonPath is not empty, the same figures there.
+    std::vector<uint32_t> stillTimesMs;
+    std::string outDir;
+    std::string recordPath;
+    uint32_t framesPerSecond = 60;
+    std::string jsonPath;
+
+    // Show times at which the window is minimised and restored again, as a
+    // person would (see driver/display_resets.h).
+    std::vector<uint32_t> resetTimesMs;
+    // Stills are shown in the window as they are drawn (a web page's canvas)
+    // instead of being drawn unseen.
+    bool presentStills = false;
+};
