@@ -23,6 +23,8 @@ class ShowMusic {
     this.leadMs = 0;
     this.turnReadAt = null;
     this.recentTurns = [];
+    this.lastTurnMs = 0;
+    this.lastLeadMs = 0;
   }
 
   // Makes the audio context; false where the browser has no Web Audio.
@@ -164,6 +166,9 @@ class ShowMusic {
       return;
     const took = Math.min(250, performance.now() - this.turnReadAt);
     this.turnReadAt = null;
+    // What this frame took and the lead its clock reading had (tests compare).
+    this.lastTurnMs = took;
+    this.lastLeadMs = this.leadMs;
     this.recentTurns.push(took);
     if (this.recentTurns.length > 15)
       this.recentTurns.shift();

@@ -25,7 +25,10 @@ export function installTap(targetsMs) {
     const samples = new Float32Array(analyser.fftSize);
     analyser.getFloatTimeDomainData(samples);
     const stamp = context.getOutputTimestamp();
-    tap.kept.push({ ms, built, samples, rendered: context.currentTime, stampContext: stamp.contextTime,
+    // How much later than the clock's lead this frame was handed over: the
+    // picture is that much behind the music, whatever the clock.
+    const late = Math.max(0, music.lastTurnMs - music.lastLeadMs);
+    tap.kept.push({ ms, built, late, samples, rendered: context.currentTime, stampContext: stamp.contextTime,
                     stampPerformance: stamp.performanceTime, now: performance.now() });
   };
 }
@@ -55,7 +58,7 @@ export async function measureTap(musicPath) {
     const heardContext = Math.min(k.rendered, k.stampContext + (k.now - k.stampPerformance) / 1000);
     const latency = (k.rendered - heardContext) * rate;
     if (energy < 1e-6 * n) {
-      results.push({ ms: k.ms, built: k.built, silent: true });
+      results.push({ ms: k.ms, built: k.built, late: k.late, silent: true });
       continue;
     }
     // The window ends at the render position; searched within half a second of
@@ -89,7 +92,7 @@ export async function measureTap(musicPath) {
       }
     }
     const heardMs = (exact + n - latency) / rate * 1000;
-    results.push({ ms: k.ms, built: k.built, heardMs, offsetMs: heardMs - k.ms, latencyMs: latency / rate * 1000,
+    results.push({ ms: k.ms, built: k.built, late: k.late, heardMs, offsetMs: heardMs - k.ms, latencyMs: latency / rate * 1000,
                    fit: bestDistance / energy });
   }
   return results;

@@ -485,11 +485,13 @@ test('the build\'s compressed copies are sent with their encoding and the page p
 
 // The music heard against the show time of every frame kept by the tap, at
 // every part's start and every ten seconds; over the whole show at normal
-// speed, and over its first parts with the processor four times slower. A frame
-// that builds shader variants (the first frames of a part) is handed over late
-// by their build time, which no clock can make up for once the frame's time is
-// chosen: such frames are only held to never showing the picture early, and
-// are listed.
+// speed, and over its first parts with the processor four times slower. The
+// clock reads the music as it will be heard when the frame is handed over,
+// judged by the frames before; a frame that takes much longer than those (one
+// that builds shader variants, a part's first frames) is behind the music by
+// what it took beyond that, which no clock can make up once the frame's time is
+// chosen. So every frame is held to its own lateness within the bound, and
+// most frames must be on time.
 const kOffsetBoundMs = 20;
 const kMusicFile = '/data/muzik/turb.mp3';
 
@@ -518,17 +520,18 @@ async function measureOffsets(untilMs, throttle) {
   for (const r of results)
     console.log(`offset ${throttle}x: show ${r.ms} ms: ` + (r.silent ? 'silent' :
                 `music heard ${r.heardMs.toFixed(1)} ms, offset ${r.offsetMs.toFixed(1)} ms ` +
-                `(fit ${r.fit.toExponential(1)})${r.built ? ', built shaders' : ''}`));
+                `(fit ${r.fit.toExponential(1)}), handed over ${r.late.toFixed(1)} ms late` +
+                `${r.built ? ', built shaders' : ''}`));
   assert.equal(results.length, targets.length, lines.join('\n'));
   for (const r of results) {
     assert.ok(!r.silent, `show ${r.ms} ms: nothing heard`);
     assert.ok(r.fit < 1e-3, `show ${r.ms} ms: the heard window is not in the music (fit ${r.fit})`);
-    assert.ok(r.offsetMs >= -kOffsetBoundMs, `show ${r.ms} ms: offset ${r.offsetMs.toFixed(1)} ms`);
-    if (!r.built)
-      assert.ok(r.offsetMs <= kOffsetBoundMs, `show ${r.ms} ms: offset ${r.offsetMs.toFixed(1)} ms`);
+    assert.ok(Math.abs(r.offsetMs - r.late) <= kOffsetBoundMs,
+              `show ${r.ms} ms: offset ${r.offsetMs.toFixed(1)} ms, ${r.late.toFixed(1)} ms of it late`);
   }
-  // Most kept frames are ordinary ones.
-  assert.ok(results.filter((r) => !r.built).length >= 0.75 * results.length);
+  const onTime = results.filter((r) => Math.abs(r.offsetMs) <= kOffsetBoundMs);
+  console.log(`offset ${throttle}x: ${onTime.length} of ${results.length} kept frames within ${kOffsetBoundMs} ms`);
+  assert.ok(onTime.length >= 0.85 * results.length, `${onTime.length} of ${results.length} on time`);
 }
 
 test('the music heard stays within 20 ms of the picture over the whole show', async () => {
