@@ -1,9 +1,14 @@
 #include "driver/data_folder.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "driver/driver.h"
 #include "platform/files.h"
+#include "platform/open_for_reading.h"
 
 namespace {
 
@@ -20,6 +25,21 @@ constexpr const char* kShowFiles[] = {
     "data\\textures\\light2.jpg",
 };
 
+// Where a message about the folder says its path came from.
+std::string Origin() {
+    return platform::DataFolderFromEnvironment() ? " (named by $LOCKSTEP_DATA)" : "";
+}
+
+// Why the folder itself cannot be the data folder, or nothing.
+std::string FolderProblem(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT ? "no such data folder" : std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "not a folder; the show's data must be one";
+    return {};
+}
+
 }  // namespace
 
 bool CheckDataFolder(std::string* folder, std::string* reason) {
@@ -28,17 +48,22 @@ bool CheckDataFolder(std::string* folder, std::string* reason) {
     const std::string named = platform::DataFolder();
     fs::path absolute = fs::absolute(named, ec);
     *folder = (ec ? fs::path(named) : absolute).lexically_normal().string();
-    if (!fs::exists(*folder, ec)) {
-        *reason = "no such data folder";
+    if (std::string problem = FolderProblem(*folder); !problem.empty()) {
+        *reason = problem + Origin();
         return false;
     }
-    if (!fs::is_directory(*folder, ec)) {
-        *reason = "not a folder; the show's data must be one";
-        return false;
-    }
-    for (const char* file : kShowFiles)
-        if (!platform::ResolveDataPath(file).empty())
+    // The first cause other than a missing file tells why none could be read.
+    std::string cause;
+    for (const char* file : kShowFiles) {
+        platform::ReadableFile opened = platform::OpenDataFileForReading(file);
+        if (opened)
             return true;
-    *reason = "holds none of the show's files (such as muzik/turb.mp3 or sync/sync.dat)";
+        if (cause.empty() && opened.Error() != ENOENT)
+            cause = opened.Reason();
+    }
+    *reason = cause.empty() ? "holds none of the show's files (such as muzik/turb.mp3 or "
+                              "sync/sync.dat)"
+                            : "cannot read the show's files in it: " + cause;
+    *reason += Origin();
     return false;
 }

@@ -15,6 +15,7 @@
 #include "driver/interrupt.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
+#include "driver/short_music.h"
 #include "driver/stills.h"
 #include "driver/timeline.h"
 #include "parts/show_parts.h"
@@ -255,11 +256,8 @@ int StartStillsRun(RunState& run) {
 
 int StartRecordRun(RunState& run) {
     const RunOptions& options = run.options;
-    std::string music = platform::ResolveDataPath(kMusicPath);
-    if (music.empty()) {
-        platform::Report(platform::FileSubject(kMusicPath), "no music to record");
-        return 1;
-    }
+    // A missing or unreadable file is said by the music's own opening.
+    const std::string music = platform::LookUpDataPath(kMusicPath);
     RecordSettings settings{options.recordPath, options.framesPerSecond, options.fromMs,
                             options.toMs};
     run.record.recording = std::make_unique<Recording>();
@@ -425,6 +423,8 @@ int RunFrame() {
         RecordDueFrame(run);
     if (run.Is(RunKind::kStills))
         StillsFrameDone(run);
+    if (gDriver.stream)
+        CheckMusicEnd(gDriver.stream, kMusicPath);
     if (gDriver.ElapsedMs >= kShowEndMs)
         CloseShow();
     PostDueDisplayReset(&run.resets, gDriver.window, gDriver.ElapsedMs);

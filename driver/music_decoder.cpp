@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/video_encoder.h"
+#include "platform/open_for_reading.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,6 +28,19 @@ constexpr size_t kCompactAfter = 1 << 16;
 bool MusicDecoder::Open(const std::string& path, int sampleRate, std::string* error) {
     path_ = path;
     sampleRate_ = sampleRate;
+    // The file's own trouble is said as it is, before the decoder's words for
+    // it ("Invalid argument" for an empty file).
+    {
+        platform::ReadableFile file = platform::OpenForReading(path);
+        if (!file) {
+            *error = "cannot be opened: " + file.Reason();
+            return false;
+        }
+        if (file.Size() == 0) {
+            *error = "empty (0 bytes): no music in it";
+            return false;
+        }
+    }
     int code = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
     if (code < 0)
         return Fail(error, "cannot open", code);
@@ -85,6 +99,7 @@ bool MusicDecoder::TakeFrame(std::string* error) {
                      right_.begin() + static_cast<std::ptrdiff_t>(at + drop));
         toDrop_ -= static_cast<int64_t>(drop);
     }
+    decoded_ += made - static_cast<int64_t>(drop);
     return true;
 }
 
@@ -158,8 +173,10 @@ bool MusicDecoder::Skip(int64_t count, std::string* error) {
             return false;
         const size_t have = std::min(static_cast<size_t>(std::min<int64_t>(count, kCompactAfter)),
                                      left_.size() - taken_);
-        if (have == 0)
+        if (have == 0) {
+            ranOut_ = true;
             return true;  // past the end: nothing more to skip
+        }
         taken_ += have;
         count -= static_cast<int64_t>(have);
         Compact();
@@ -173,6 +190,7 @@ bool MusicDecoder::Read(int count, std::vector<float>* left, std::vector<float>*
     if (!Fill(n, error))
         return false;
     const size_t have = std::min(n, left_.size() - taken_);
+    ranOut_ = ranOut_ || have < n;
     left->assign(left_.begin() + static_cast<std::ptrdiff_t>(taken_),
                  left_.begin() + static_cast<std::ptrdiff_t>(taken_ + have));
     right->assign(right_.begin() + static_cast<std::ptrdiff_t>(taken_),
@@ -193,4 +211,10 @@ void MusicDecoder::Close() {
     left_.clear();
     right_.clear();
     taken_ = 0;
+    ended_ = false;
+    ranOut_ = false;
+    decoded_ = 0;
+    firstPacket_ = true;
+    taggedDelay_ = false;
+    toDrop_ = 0;
 }

@@ -40,6 +40,10 @@ class MusicDecoder {
 
     // Whether the file's own tag told the delay (known once a sample was read).
     bool TaggedDelay() const { return taggedDelay_; }
+    // Whether a Skip or Read asked for samples past the end of the music, and
+    // then how many samples it decoded to in all.
+    bool RanOut() const { return ranOut_; }
+    int64_t Length() const { return decoded_; }
 
   private:
     // Decodes until at least count samples wait, or the music has ended.
@@ -58,6 +62,8 @@ class MusicDecoder {
     bool firstPacket_ = true;
     bool taggedDelay_ = false;
     bool ended_ = false;
+    bool ranOut_ = false;
+    int64_t decoded_ = 0;  // samples kept since the first
     int64_t toDrop_ = 0;
     std::vector<float> left_, right_;  // decoded, not yet taken
     size_t taken_ = 0;                 // samples of left_ and right_ already taken

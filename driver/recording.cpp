@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "driver/short_music.h"
 #include "driver/stills.h"
 
 uint32_t RecordFrameTimeMs(const RecordSettings& settings, int64_t k) {
@@ -49,12 +50,15 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
         return false;
     }
     open_ = true;
+    musicPath_ = musicPath;
+    musicShortSaid_ = false;
     const int64_t firstSample = (int64_t(settings.fromMs) * kRecordSampleRate + 500) / 1000;
     if (!music_.Open(musicPath, kRecordSampleRate, error) || !music_.Skip(firstSample, error)) {
         *subject = musicPath;
         Abandon();
         return false;
     }
+    SayIfTheMusicRanOut();  // a start past its end
     return true;
 }
 
@@ -71,8 +75,18 @@ bool Recording::AddFrame(IDirectDrawSurface7* backBuffer, std::string* error) {
         return true;
     if (!music_.Read(count, &left_, &right_, error))
         return false;
+    SayIfTheMusicRanOut();
     samples_ = through;
     return encoder_.AddSound(left_.data(), right_.data(), count, error);
+}
+
+void Recording::SayIfTheMusicRanOut() {
+    if (musicShortSaid_ || !music_.RanOut())
+        return;
+    musicShortSaid_ = true;
+    const int64_t endMs = (music_.Length() * 1000 + kRecordSampleRate / 2) / kRecordSampleRate;
+    if (MusicEndsEarly(endMs, settings_.toMs))
+        SayMusicEndsEarly(musicPath_, endMs);
 }
 
 bool Recording::Finish(std::string* error) {

@@ -59,6 +59,8 @@ class Recording {
   private:
     // Samples of [from, to) due by the end of video frame k.
     int64_t SamplesThrough(int64_t k) const;
+    // Once, when the music ends before the recording does.
+    void SayIfTheMusicRanOut();
 
     RecordSettings settings_;
     VideoEncoder encoder_;
@@ -69,4 +71,6 @@ class Recording {
     int64_t frameCount_ = 0;
     int64_t samples_ = 0;
     bool open_ = false;
+    std::string musicPath_;
+    bool musicShortSaid_ = false;
 };

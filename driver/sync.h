@@ -16,7 +16,9 @@ struct SyncEvent {
 };
 
 // Reads the file into the list at *head. A file that cannot be opened leaves the
-// list as it is; a line that is not two numbers ends reading.
+// list as it is; a line that is not two numbers ends reading. An entry whose time
+// no clock reading reaches (negative, or past 32 bits) is skipped, one whose id
+// is outside 0..11 kept as one that never fires; each is said with its line.
 void ReadSyncFile(SyncEvent** head, const char* path);
 
 // Links a new pending node in time order: after every node with a smaller time,

@@ -136,7 +136,15 @@ bool VideoEncoder::OpenAudio(std::string* error) {
     audio_->time_base = AVRational{1, settings_.sampleRate};
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int code = avcodec_open2(audio_, audioCodec_, nullptr);
+    // FFmpeg's own AAC encoder replaces noise-like bands (hats, cymbals) with
+    // generated noise of its own, whose random peaks rise up to 4 dB over the
+    // music's limited true peak; coding those bands exactly keeps the
+    // recording's peaks where the music has them.
+    AVDictionary* options = nullptr;
+    if (std::string(audioCodec_->name) == "aac")
+        av_dict_set(&options, "aac_pns", "0", 0);
+    int code = avcodec_open2(audio_, audioCodec_, &options);
+    av_dict_free(&options);
     if (code < 0)
         return Fail(error, std::string("cannot start the ") + audioCodec_->name + " encoder", code);
 

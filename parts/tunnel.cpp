@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "display/draw_helpers.h"
 #include "math/matrix.h"
@@ -25,6 +26,7 @@
 #include "parts/show_parts.h"
 #include "parts/storm.h"
 #include "parts/tunnel_internal.h"
+#include "platform/report.h"
 #include "scene/o3d_mesh.h"
 #include "textures/texture_registry.h"
 
@@ -153,6 +155,8 @@ void LoadBlobs() {
                                                                                                : 0;
     if (State.blobsOk)
         BuildEdgeList(&State.blobSourceA, &State.edgeCount, &State.edges);
+    else
+        SayWhyBlobsAreLeftOut(State.blobSourceA, State.blobSourceB);
 }
 
 void ResetBands() {
@@ -477,6 +481,23 @@ bool BlobsMatch(const O3DMesh& sourceA, const O3DMesh& sourceB, const O3DMesh& b
     return n > 0 && n < 65536 && sourceA.vertices != nullptr && sourceB.vertices != nullptr &&
            bufferA.vertices != nullptr && bufferB.vertices != nullptr && sourceB.vertexCount == n &&
            bufferA.vertexCount == n && bufferB.vertexCount == n;
+}
+
+// A mesh that could not be read was said as it was read; two that were read
+// but cannot morph into each other would otherwise leave the blobs out unsaid.
+void SayWhyBlobsAreLeftOut(const O3DMesh& a, const O3DMesh& b) {
+    if (a.vertexCount == 0 || b.vertexCount == 0)
+        return;
+    const std::string subject = platform::FileSubject(kBlobAMesh);
+    if (a.vertexCount != b.vertexCount)
+        platform::Report(
+            subject, "%u vertices, but %s, which it morphs into, has %u; the blobs are left out",
+            a.vertexCount, platform::FileSubject(kBlobBMesh).c_str(), b.vertexCount);
+    else if (a.vertexCount >= 65536)
+        platform::Report(subject,
+                         "%u vertices, more than a morphed draw takes (65535); the blobs are left "
+                         "out",
+                         a.vertexCount);
 }
 
 float WipeLeft(float t, float w) {

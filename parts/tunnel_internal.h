@@ -116,6 +116,8 @@ float BlobSlide(float t);
 // non-empty and of one vertex count.
 bool BlobsMatch(const O3DMesh& sourceA, const O3DMesh& sourceB, const O3DMesh& bufferA,
                 const O3DMesh& bufferB);
+// One line naming both blob files when the two were read but do not match.
+void SayWhyBlobsAreLeftOut(const O3DMesh& a, const O3DMesh& b);
 
 // The wipe's left edge at part time t on a screen w pixels wide; its right edge is
 // w further.

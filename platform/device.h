@@ -167,6 +167,7 @@ class Device final : public Counted<IDirect3DDevice7> {
     unsigned dirty_ = kDirtyAll;
     DWORD lastFvf_ = 0xFFFFFFFFu;
     GLuint lastFramebuffer_ = 0xFFFFFFFFu;
+    uint64_t seenDepthAttachments_ = 0;  // Surface::DepthAttachments() when last applied
 
     // The values of each uniform group as last computed, and their stamps
     // (unique across devices, so a program shared by the context knows whether

@@ -63,8 +63,11 @@ bool Device::Merge(GLenum mode, const VertexLayout& layout, const uint8_t* verti
                    DWORD vertexCount, const WORD* indices, DWORD indexCount) {
     const bool elements = DrawBatch::NeedsElements(mode, indices != nullptr);
     const DWORD ownIndices = indices != nullptr ? indexCount : 0;
-    // A draw GL clips goes to GL alone: the rasteriser takes another path for
-    // every triangle drawn with one it clips, and rounds them differently.
+    // A draw GL clips goes to GL alone: llvmpipe sends every triangle of a
+    // draw that has one to clip through its clipper, a slower path, so one
+    // such draw would take its whole batch there. The pictures come out the
+    // same either way (across the near and far planes and past the guard
+    // band, flat and in perspective, blended and under an equal-depth pass).
     if (!gMerging ||
         !DrawBatch::Accepts(mode, static_cast<size_t>(layout.stride), vertexCount, indices,
                             ownIndices) ||

@@ -796,8 +796,11 @@ bool Device::Prepare(const VertexLayout& layout) {
     gl::StateCache& c = gl::Cache();
     GLuint framebuffer = target_->Framebuffer();
     c.BindDrawFramebuffer(framebuffer);
-    if (framebuffer != lastFramebuffer_) {
+    // A Z-buffer attached since may hold other depths than the ones the depth
+    // test was left off for.
+    if (framebuffer != lastFramebuffer_ || Surface::DepthAttachments() != seenDepthAttachments_) {
         lastFramebuffer_ = framebuffer;
+        seenDepthAttachments_ = Surface::DepthAttachments();
         dirty_ |= kDirtyRenderStates | kDirtyViewport;
     }
     const unsigned dirty = dirty_;

@@ -498,8 +498,11 @@ HRESULT Device::SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD flags) {
     auto* surface = static_cast<Surface*>(target);
     if (surface == nullptr || !surface->IsRenderTarget())
         return DDERR_INVALIDPARAMS;
-    if (surface == target_)
+    if (surface == target_) {
+        // Its Z-buffer may have changed hands: the depth test is judged again.
+        dirty_ |= kDirtyRenderStates;
         return D3D_OK;
+    }
     FlushBatch();
     surface->AddRef();
     target_->RefreshSampledCopy();

@@ -49,6 +49,10 @@ bool DrawBatch::Accepts(GLenum mode, size_t stride, size_t vertexCount, const ui
         return false;
     if (stride > kMaxStride || vertexCount > kMaxDrawVertices || indexCount > kMaxDrawVertices)
         return false;
+    // A list's spare corners draw nothing alone; joined, they would start the
+    // next draw's triangles.
+    if (mode == GL_TRIANGLES && (indices != nullptr ? indexCount : vertexCount) % 3 != 0)
+        return false;
     for (size_t i = 0; i < indexCount; ++i)
         if (indices[i] >= vertexCount)
             return false;

@@ -56,8 +56,8 @@ class DrawBatch {
     // Strips and fans are drawn through indices; lists only when they come
     // with their own.
     static bool NeedsElements(GLenum mode, bool indexed);
-    // Whether a draw can be gathered at all: triangles, small enough, and
-    // its indices name only its own vertices.
+    // Whether a draw can be gathered at all: triangles (a list of whole ones),
+    // small enough, and its indices name only its own vertices.
     static bool Accepts(GLenum mode, size_t stride, size_t vertexCount, const uint16_t* indices,
                         size_t indexCount);
     // Whether every vertex lies inside the clip volume (Direct3D's row

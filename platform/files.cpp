@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/open_for_reading.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
 
 std::string gDataFolder;
+bool gFromEnvironment = false;
 
 std::string ExecutableFolder() {
     char buffer[PATH_MAX];
@@ -26,6 +29,7 @@ std::string ExecutableFolder() {
 
 std::string FindDataFolder() {
     const char* env = std::getenv("LOCKSTEP_DATA");
+    gFromEnvironment = env != nullptr && *env != '\0';
     return SearchDataFolder(env ? env : "", ExecutableFolder());
 }
 
@@ -53,6 +57,16 @@ fs::path Append(const fs::path& folder, const std::string& component) {
 
 void SetDataFolder(const std::string& folder) {
     gDataFolder = folder;
+    gFromEnvironment = false;
+}
+
+bool DataFolderFromEnvironment() {
+    DataFolder();
+    return gFromEnvironment;
+}
+
+bool IsDataName(const char* showPath) {
+    return showPath != nullptr && StartsWithDataPrefix(showPath);
 }
 
 std::string SearchDataFolder(const std::string& environment, const std::string& executableFolder) {
@@ -115,12 +129,13 @@ std::string ResolveDataPath(const char* showPath) {
 }
 
 std::FILE* OpenDataFile(const char* showPath, const char* mode) {
-    std::string path = ResolveDataPath(showPath);
-    if (path.empty()) {
-        errno = ENOENT;
+    (void)mode;
+    ReadableFile file = OpenDataFileForReading(showPath);
+    if (!file) {
+        errno = file.Error();
         return nullptr;
     }
-    return std::fopen(path.c_str(), mode);
+    return file.Release();
 }
 
 }  // namespace platform

@@ -21,6 +21,11 @@ namespace platform {
 void SetDataFolder(const std::string& folder);
 // The data folder in use (resolved once, on first use, unless set).
 std::string DataFolder();
+// Whether the data folder in use is the one $LOCKSTEP_DATA named, so that a
+// message about it can say where the path came from.
+bool DataFolderFromEnvironment();
+// Whether a show file name is looked up in the data folder ("data\...").
+bool IsDataName(const char* showPath);
 // The absolute file-system path a show file name stands for, whether or not the
 // file exists (the missing components kept as written).
 std::string LookUpDataPath(const char* showPath);
@@ -29,7 +34,9 @@ std::string LookUpDataPath(const char* showPath);
 std::string SearchDataFolder(const std::string& environment, const std::string& executableFolder);
 // The file-system path of a show file name; empty when no such file exists.
 std::string ResolveDataPath(const char* showPath);
-// fopen of the resolved path; null (errno ENOENT) when it does not exist.
+// The resolved path opened for reading (OpenDataFileForReading); null with
+// errno set to the cause when it cannot be read. The mode is the reading one
+// the caller would give fopen ("rb", "rt"): both read the same on this system.
 std::FILE* OpenDataFile(const char* showPath, const char* mode);
 
 }  // namespace platform

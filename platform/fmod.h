@@ -34,4 +34,10 @@ namespace platform {
 // device (empty when none failed), so that the caller can report it in one line.
 const char* SoundError();
 
+// Whether the playing stream's music came to its end by itself (not closed or
+// halted by a call), and then where it ended, in ms of the music: how long it
+// decodes to. A decoder's own idea of the length (a tag's frame count) is not
+// asked, as a cut file keeps the tag of the whole.
+bool MusicEnded(FSOUND_STREAM* stream, int* endMs);
+
 }  // namespace platform

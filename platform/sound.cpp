@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/fmod.h"
 #include "platform/mmsystem.h"
+#include "platform/open_for_reading.h"
+#include "platform/quiet_mpg123.h"
 
 struct FSOUND_STREAM {
     std::string path;
@@ -124,6 +125,7 @@ signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int flags) {
         return TRUE;
     }
     QuietAlsa();
+    platform::KeepMpg123Quiet();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SetError("no audio device (%s)", SDL_GetError());
         return FALSE;
@@ -166,11 +168,17 @@ FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
         SetError("the sound library is not started");
         return nullptr;
     }
-    std::string resolved = platform::ResolveDataPath(path);
-    if (resolved.empty()) {
-        SetError("no such file");
+    platform::ReadableFile file = platform::OpenDataFileForReading(path);
+    if (!file) {
+        SetError("%s", file.Reason().c_str());
         return nullptr;
     }
+    if (file.Size() == 0) {
+        SetError("empty (0 bytes)");
+        return nullptr;
+    }
+    const std::string resolved = file.Path();
+    file.Close();
     auto* stream = new FSOUND_STREAM{resolved, nullptr};
     if (gMixerOpen) {
         stream->music = Mix_LoadMUS(resolved.c_str());
@@ -179,12 +187,6 @@ FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
             delete stream;
             return nullptr;
         }
-    } else if (std::FILE* f = std::fopen(resolved.c_str(), "rb")) {
-        std::fclose(f);
-    } else {
-        SetError("cannot be read");
-        delete stream;
-        return nullptr;
     }
     gStreams.push_back(stream);
     return stream;
@@ -248,6 +250,16 @@ namespace platform {
 
 const char* SoundError() {
     return gError.c_str();
+}
+
+bool MusicEnded(FSOUND_STREAM* stream, int* endMs) {
+    if (stream == nullptr || gPlaying != stream || stream->music == nullptr || !gMixerOpen ||
+        Mix_PlayingMusic() != 0)
+        return false;
+    // The decoder stays where it stopped: its position is the length it gave.
+    const double seconds = Mix_GetMusicPosition(stream->music);
+    *endMs = seconds > 0.0 ? static_cast<int>(seconds * 1000.0 + 0.5) : 0;
+    return true;
 }
 
 }  // namespace platform

@@ -37,6 +37,8 @@ EM_JS(void, lockstep_music_stop, (), { Module.music.stop(); });
 // Milliseconds of the music heard so far, counted from its start; the start
 // position while nothing is heard yet.
 EM_JS(double, lockstep_music_heard_ms, (), { return Module.music.heardMs(); });
+// The length of the playing music in ms once it has been heard to its end, else -1.
+EM_JS(double, lockstep_music_ended_ms, (), { return Module.music.endedMs(); });
 
 struct FSOUND_STREAM {
     int id = 0;
@@ -173,6 +175,16 @@ namespace platform {
 
 const char* SoundError() {
     return gError.c_str();
+}
+
+bool MusicEnded(FSOUND_STREAM* stream, int* endMs) {
+    if (!IsOpen(stream) || gPlaying != stream || stream->id <= 0)
+        return false;
+    const double ended = lockstep_music_ended_ms();
+    if (ended < 0)
+        return false;
+    *endMs = static_cast<int>(ended + 0.5);
+    return true;
 }
 
 }  // namespace platform

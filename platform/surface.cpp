@@ -456,6 +456,14 @@ HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 wanted, LPDIRECTDRAWSURFACE7* att
     return DD_OK;
 }
 
+namespace {
+uint64_t gDepthAttachments = 0;
+}  // namespace
+
+uint64_t Surface::DepthAttachments() {
+    return gDepthAttachments;
+}
+
 HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE7 attached) {
     LOCKSTEP_TRACE("Surface::AddAttachedSurface(%p, %p)", static_cast<void*>(this),
                    static_cast<void*>(attached));
@@ -471,6 +479,7 @@ HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE7 attached) {
     if (attachedZ_ != nullptr)
         attachedZ_->Release();
     attachedZ_ = z;
+    ++gDepthAttachments;
     return DD_OK;
 }
 

@@ -153,6 +153,10 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     // to date, when there is one.
     void RefreshSampledCopy();
     Surface* AttachedZ() const { return attachedZ_; }
+    // How many times a Z-buffer was attached to any surface: a device whose
+    // count is behind may be drawing against other depths than it judged its
+    // depth test by.
+    static uint64_t DepthAttachments();
 
     DirectDraw* const owner;
     const SurfaceKind kind;

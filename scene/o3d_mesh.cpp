@@ -3,8 +3,9 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "platform/files.h"
+#include "platform/open_for_reading.h"
 #include "platform/report.h"
 
 // The file is little-endian and its vertex records are the platform's 32-byte
@@ -79,17 +80,19 @@ bool ParseO3D(std::FILE* file, O3DMesh* out) {
 }  // namespace
 
 HRESULT LoadO3D(const char* path, O3DMesh* mesh) {
-    std::FILE* file = platform::OpenDataFile(path, "rb");
-    if (file == nullptr) {
-        const int why = errno;
-        platform::Report(platform::FileSubject(path), "cannot open the mesh file: %s",
-                         std::strerror(why));
+    const std::string subject = platform::FileSubject(path);
+    platform::ReadableFile file = platform::OpenDataFileForReading(path);
+    if (!file) {
+        platform::Report(subject, "cannot open the mesh file: %s", file.Reason().c_str());
         return E_FAIL;
     }
-    const HRESULT result = LoadO3D(file, mesh);
-    std::fclose(file);
-    if (FAILED(result))
-        platform::Report(platform::FileSubject(path), "not a valid .o3d mesh, left empty");
+    const HRESULT result = LoadO3D(file.get(), mesh);
+    if (FAILED(result) && file.Size() == 0)
+        platform::Report(subject, "empty (0 bytes); the mesh is left empty");
+    else if (FAILED(result) && std::ferror(file.get()) != 0)
+        platform::Report(subject, "read error: %s; the mesh is left empty", std::strerror(errno));
+    else if (FAILED(result))
+        platform::Report(subject, "not a valid .o3d mesh, left empty");
     return result;
 }
 

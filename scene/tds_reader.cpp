@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "platform/files.h"
+#include "platform/open_for_reading.h"
 #include "platform/report.h"
 #include "scene/chunk_reader.h"
 #include "scene/keyframe_nodes.h"
@@ -239,19 +240,20 @@ int ReadKfData(std::FILE* file, Scene* scene, long fileEnd) {
 }  // namespace
 
 int Scene::Load(const char* path) {
-    std::FILE* file = platform::OpenDataFile(path, "rb");
-    if (file == nullptr) {
+    const std::string subject = platform::FileSubject(path);
+    platform::ReadableFile file = platform::OpenDataFileForReading(path);
+    if (!file) {
         Release();
-        const int why = errno;
-        platform::Report(platform::FileSubject(path), "cannot open the scene file: %s",
-                         std::strerror(why));
+        platform::Report(subject, "cannot open the scene file: %s", file.Reason().c_str());
         return 1;
     }
-    const int result = Load(file);
-    std::fclose(file);
-    if (result != 0)
-        platform::Report(platform::FileSubject(path), "scene load stopped: %s",
-                         ReadFailureReason());
+    const int result = Load(file.get());
+    if (result != 0 && file.Size() == 0)
+        platform::Report(subject, "scene load stopped: the file is empty (0 bytes)");
+    else if (result != 0 && std::ferror(file.get()) != 0)
+        platform::Report(subject, "scene load stopped: read error: %s", std::strerror(errno));
+    else if (result != 0)
+        platform::Report(subject, "scene load stopped: %s", ReadFailureReason());
     return result;
 }
 

@@ -6,34 +6,31 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/open_for_reading.h"
 #include "platform/report.h"
 #include "textures/reader_support.h"
 
 namespace textures_detail {
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-    std::FILE* file = platform::OpenDataFile(path, "rb");
-    if (file == nullptr) {
-        const int why = errno;
-        Refuse(platform::FileSubject(path).c_str(), "cannot be opened: %s", std::strerror(why));
+    platform::ReadableFile file = platform::OpenDataFileForReading(path);
+    if (!file) {
+        Refuse(platform::FileSubject(path).c_str(), "cannot be opened: %s", file.Reason().c_str());
         return false;
     }
     bytes->clear();
     uint8_t chunk[65536];
-    bool ok = true;
     for (;;) {
-        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
         bytes->insert(bytes->end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            ok = std::ferror(file) == 0;
+        if (got < sizeof chunk)
             break;
-        }
     }
-    std::fclose(file);
-    if (!ok)
-        Refuse(platform::FileSubject(path).c_str(), "read error");
-    return ok;
+    if (std::ferror(file.get()) == 0)
+        return true;
+    const int why = errno;
+    Refuse(platform::FileSubject(path).c_str(), "read error: %s", std::strerror(why));
+    return false;
 }
 
 HRESULT Refuse(const char* name, const char* format, ...) {

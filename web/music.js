@@ -158,6 +158,14 @@ class ShowMusic {
     return this.lastHeardMs;
   }
 
+  // The playing music's length in ms once it has all been heard, else -1.
+  endedMs() {
+    if (!this.source)
+      return -1;
+    const length = this.source.buffer.duration * 1000;
+    return this.heardMs() - this.leadMs >= length ? length : -1;
+  }
+
   // A frame was handed to the browser: the lead is the median of the last
   // frames' times from their first reading, so one slow frame (a part's first,
   // which builds its shaders) does not push the frames after it early.

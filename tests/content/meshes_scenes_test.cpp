@@ -456,6 +456,57 @@ TEST(PsychoScene, FaddoAndPlatesCarryTextureCoordinates) {
     }
 }
 
+// The tu of every vertex of a mesh (chunk 0x4140: a count, then tu, tv pairs).
+std::vector<float> TextureUs(const SceneFile& s, const std::string& name) {
+    std::vector<float> us;
+    const tdswalk::Node* uv = tdswalk::Child(s.objects.at(name), 0x4140);
+    if (uv == nullptr || uv->end - uv->dataBegin < 2)
+        return us;
+    const std::size_t count = tdswalk::U16(s.bytes, uv->dataBegin);
+    if (2 + 8 * count != uv->end - uv->dataBegin)
+        return us;
+    for (std::size_t i = 0; i < count; ++i)
+        us.push_back(tdswalk::F32(s.bytes, uv->dataBegin + 2 + 8 * i));
+    return us;
+}
+
+// mar.jpg carries the casters' marble left of tu = 0.6 and the room's slabs
+// right of it: every caster keeps to the left part and every room surface to
+// the right, none wrapping into the other.
+TEST(PsychoScene, CastersAndRoomKeepToTheirHalvesOfTheTexture) {
+    const SceneFile s = LoadScene("psycho.3ds");
+    for (int i = 2; i <= 7; ++i) {
+        const std::vector<float> us = TextureUs(s, Numbered("Object", i));
+        ASSERT_FALSE(us.empty()) << i;
+        for (float u : us) {
+            EXPECT_GT(u, 0.0f) << "Object0" << i;
+            EXPECT_LT(u, 0.6f) << "Object0" << i;
+        }
+    }
+    for (const char* name : {"Object01", "Object08", "Wall02", "Wall03", "Wall04", "Ceiling"}) {
+        ASSERT_TRUE(s.objects.count(name)) << name;
+        const std::vector<float> us = TextureUs(s, name);
+        ASSERT_FALSE(us.empty()) << name;
+        for (float u : us) {
+            EXPECT_GT(u, 0.6f) << name;
+            EXPECT_LT(u, 1.0f) << name;
+        }
+    }
+}
+
+// The picture plates are large enough to read as pictures from the camera's circle.
+TEST(PsychoScene, PlatesAreAtLeastTwentyUnitsASide) {
+    const SceneFile s = LoadScene("psycho.3ds");
+    for (int i = 1; i <= 4; ++i) {
+        const auto points = meshtest::Points(s.bytes, s.objects.at(Numbered("Plate", i)));
+        ASSERT_EQ(points.size(), 4u) << i;
+        float side = 0;
+        for (const P3& p : points)
+            side = std::max(side, Len(Minus(p, points[0])));
+        EXPECT_GE(side, 20.0f * 1.41f) << "diagonal of Plate0" << i;
+    }
+}
+
 TEST(PsychoScene, EmittersMoveByTheirLightNodes) {
     const SceneFile s = LoadScene("psycho.3ds");
     for (int i = 1; i <= 3; ++i) {

@@ -1,5 +1,7 @@
 #include "tests/content/music_decode.h"
 
+#include "tests/content/music_spectrum.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
@@ -39,17 +41,30 @@ void DecodeStream(mpg123_handle* h, DecodedMusic& music) {
     mpg123_getformat(h, &music.rate, &music.channels, &encoding);
     Accumulator acc{music};
     BandMeter meter(static_cast<double>(music.rate));
+    WelchSpectrum spectrum;
+    std::vector<float> sides[2], mono;
     std::vector<float> buffer(1 << 14);
     int result = MPG123_OK;
     while (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
         size_t bytes = 0;
         result = mpg123_read(h, buffer.data(), buffer.size() * sizeof(float), &bytes);
         if (music.channels == 2) {
+            const size_t frames = bytes / sizeof(float) / 2;
             acc.Add(buffer.data(), bytes / sizeof(float));
-            meter.Add(buffer.data(), bytes / sizeof(float) / 2);
+            meter.Add(buffer.data(), frames);
+            mono.resize(frames);
+            for (size_t i = 0; i < frames; ++i) {
+                sides[0].push_back(buffer[2 * i]);
+                sides[1].push_back(buffer[2 * i + 1]);
+                mono[i] = 0.5f * (buffer[2 * i] + buffer[2 * i + 1]);
+            }
+            spectrum.Add(mono.data(), frames);
         }
     }
     music.bands = meter.Result();
+    music.spectrum = spectrum.Power();
+    // Only near loud samples can the true peak come close to the ceiling.
+    music.truePeak = std::max(TruePeak(sides[0], 0.5f), TruePeak(sides[1], 0.5f));
 }
 
 DecodedMusic Decode(const std::filesystem::path& path) {

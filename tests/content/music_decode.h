@@ -25,6 +25,8 @@ struct DecodedMusic {
     std::vector<double> edgeSquares;  // per block, of the sample-to-sample steps
     std::vector<double> fineEdges;    // the same steps per fine block
     Bands bands;
+    std::vector<double> spectrum;  // Welch power of the mid signal (music_spectrum.h)
+    double truePeak = 0;           // of either side, four times oversampled
 };
 
 // data/muzik/turb.mp3 of LOCKSTEP_DATA (or ./data), decoded once per process.

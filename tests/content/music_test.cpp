@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/content/music_decode.h"
+#include "tests/content/music_spectrum.h"
 
 namespace {
 
@@ -75,14 +76,41 @@ TEST(Music, BandSharesAreBalanced) {
     EXPECT_GE(allPresence / all, 0.05) << "2-6 kHz share";
 }
 
-// Mastered like streamed music: about -14 LUFS integrated, sample peaks at or
-// below -1 dBFS (0.891).
+// Mastered for a show played loud: -12 LUFS integrated, and both the samples
+// and the true peak (between the samples, as a converter rebuilds them) at or
+// below -1 dBFS (0.891), so a recording's AAC encoding does not clip.
 TEST(Music, LoudnessAndPeakAsMastered) {
     const lockstep_test::Bands& b = lockstep_test::GeneratedBands();
     ASSERT_FALSE(b.weighted.empty());
     const double lufs = lockstep_test::IntegratedLoudness(b, 0, 290);
-    EXPECT_NEAR(lufs, -14.0, 1.5);
+    EXPECT_NEAR(lufs, -12.0, 1.0);
     EXPECT_LE(b.peak, 0.891) << "at " << b.peakSeconds << " s";
+    EXPECT_LE(GeneratedMusic().truePeak, 0.891);
+}
+
+// The groove arriving with the title is no quieter than the build that leads
+// into it (the intro's last five seconds).
+TEST(Music, TitleIsAsLoudAsTheEndOfTheIntro) {
+    const lockstep_test::Bands& b = lockstep_test::GeneratedBands();
+    EXPECT_GE(lockstep_test::IntegratedLoudness(b, 31, 46),
+              lockstep_test::IntegratedLoudness(b, 26, 31));
+}
+
+// A mix that does not hiss: the 16 kHz third octave 15 dB under the loudest
+// third octave below 200 Hz, and the density falling 3.5 to 5 dB per octave
+// from 250 Hz to 8 kHz, as in well-balanced dance music.
+TEST(Music, SpectrumFallsTowardsTheTop) {
+    const std::vector<double>& p = GeneratedMusic().spectrum;
+    ASSERT_FALSE(p.empty());
+    double lowest = 0;
+    for (int k = 14; k <= 23; ++k)  // 25 Hz to 200 Hz
+        lowest =
+            std::max(lowest, lockstep_test::ThirdOctave(p, kMusicRate, std::pow(10.0, k / 10.0)));
+    const double top = lockstep_test::ThirdOctave(p, kMusicRate, std::pow(10.0, 4.2));
+    EXPECT_LE(10 * std::log10(top / lowest), -15.0);
+    const double slope = lockstep_test::DensitySlope(p, kMusicRate, 250, 8000);
+    EXPECT_LE(slope, -3.5);
+    EXPECT_GE(slope, -5.0);
 }
 
 // Each part's section sounds different from the one before: at every boundary

@@ -436,6 +436,176 @@ TEST(Beams, BrightAtTheEndFadingToBlackAtTheStart) {
     EXPECT_GT(BlockMean(d, 0, d.height - 8, 8), 150.0);
 }
 
+// ---- How the textures of the box lattice, tunnel, tentacles and finale read on
+// screen: figures of the decoded texels, the same a viewer's eye would use.
+
+double Luma(const Decoded& d, int x, int y) {
+    return 0.299 * d.At(x, y, 0) + 0.587 * d.At(x, y, 1) + 0.114 * d.At(x, y, 2);
+}
+
+// Luma of every texel, row by row.
+std::vector<double> Lumas(const Decoded& d) {
+    std::vector<double> out;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            out.push_back(Luma(d, x, y));
+    return out;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+double Mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+// Mean over 16 x 16 blocks of the block's luma standard deviation, / 255.
+double LocalContrast(const Decoded& d) {
+    double total = 0;
+    int blocks = 0;
+    for (int by = 0; by + 16 <= d.height; by += 16)
+        for (int bx = 0; bx + 16 <= d.width; bx += 16) {
+            double sum = 0, squares = 0;
+            for (int y = by; y < by + 16; ++y)
+                for (int x = bx; x < bx + 16; ++x) {
+                    const double l = Luma(d, x, y);
+                    sum += l;
+                    squares += l * l;
+                }
+            const double mean = sum / 256;
+            total += std::sqrt(std::max(0.0, squares / 256 - mean * mean));
+            ++blocks;
+        }
+    return total / blocks / 255;
+}
+
+// The mean colour of rows y0 to y1 (exclusive).
+std::vector<double> RowsColour(const Decoded& d, int y0, int y1) {
+    std::vector<double> c(3, 0.0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < d.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                c[k] += d.At(x, y, k);
+    for (double& v : c)
+        v /= static_cast<double>(d.width) * (y1 - y0);
+    return c;
+}
+
+double ClippedShare(const Decoded& d) {
+    size_t clipped = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            clipped += d.Brightest(x, y) > 240 ? 1 : 0;
+    return static_cast<double>(clipped) / (static_cast<double>(d.width) * d.height);
+}
+
+// The lattice is lit by red, green and blue spots over a low ambient light:
+// only a light steel lets them colour it, and only dark grooves between its
+// plates let the grid read in depth.
+TEST(LatticeSteel, LightAndCrisp) {
+    const Decoded d = Load("data\\textures\\cubex.jpg");
+    ASSERT_EQ(d.channels, 3);
+    const std::vector<double> luma = Lumas(d);
+    EXPECT_GE(Mean(luma), 105.0) << "too dark for the spots to colour it";
+    EXPECT_GE(Percentile(luma, 0.5), 120.0) << "most plates must be light";
+    EXPECT_GE(LocalContrast(d), 0.15) << "plates and grooves too alike";
+}
+
+// The captions, beams and blobs are added over the walls: ribs that are white
+// already leave them nothing to add.
+TEST(TunnelWalls, RibsMidBrightNeverWhite) {
+    const Decoded d = Load("data\\textures\\alien2.jpg");
+    ASSERT_EQ(d.channels, 3);
+    EXPECT_LE(ClippedShare(d), 0.005);
+    const double ribs = Percentile(Lumas(d), 0.99);
+    EXPECT_GE(ribs, 120.0) << "the ribs must still stand out";
+    EXPECT_LE(ribs, 215.0) << "the ribs are near white";
+}
+
+// Drawn unlit, the tentacles are round only where the skin is painted lit on
+// one flank (tu runs around the tube) and shadowed on the other; the colour
+// changes from the root (tv 0) to the tip (tv 0.9).
+TEST(TentacleSkin, ShadedAroundAndColouredAlong) {
+    const Decoded d = Load("data\\textures\\tent.jpg");
+    ASSERT_EQ(d.channels, 3);
+    double darkest = 1e9, brightest = 0;
+    for (int x = 0; x < d.width; ++x) {
+        double sum = 0;
+        for (int y = 0; y < d.height; ++y)
+            sum += Luma(d, x, y);
+        darkest = std::min(darkest, sum / d.height);
+        brightest = std::max(brightest, sum / d.height);
+    }
+    EXPECT_GE(brightest, 2.0 * darkest) << "no lit and shadowed flank around the tube";
+    const int tenth = d.height / 10;
+    const std::vector<double> root = RowsColour(d, 0, tenth);
+    const std::vector<double> tip = RowsColour(d, 8 * tenth, 9 * tenth);
+    const double distance = std::hypot(root[0] - tip[0], root[1] - tip[1], root[2] - tip[2]);
+    EXPECT_GE(distance, 40.0) << "the root and the tip have the same colour";
+}
+
+// The finale's surface shows at about three quarters of its value under its
+// two blends; the cubes' picture is added at a quarter alpha. A dark surface
+// hides the ripples; a black face shows only lines, never a face.
+TEST(FinaleSurfaces, SurfaceMidBrightFacesLit) {
+    const Decoded surface = Load("data\\textures\\boxback.jpg");
+    ASSERT_EQ(surface.channels, 3);
+    EXPECT_GE(Mean(Lumas(surface)), 35.0);
+    EXPECT_GE(LocalContrast(surface), 0.05) << "no ripples to see";
+    const Decoded board = Load("data\\textures\\board.jpg");
+    ASSERT_EQ(board.channels, 3);
+    const std::vector<double> luma = Lumas(board);
+    EXPECT_GE(Percentile(luma, 0.5), 12.0) << "the faces are black between the lines";
+    EXPECT_GE(Percentile(luma, 0.99), 200.0) << "the lines are not bright";
+}
+
+// Two blobs are added over the bright tunnel with the texture's alpha: a full
+// alpha over an evenly bright texture sums to a smear; veins and an alpha that
+// never reaches full keep a body with structure.
+TEST(TunnelBlobs, VeinedAndNeverFullyOpaque) {
+    const Decoded d = Load("data\\textures\\texturka.jpg");
+    ASSERT_EQ(d.channels, 3);
+    const std::vector<double> luma = Lumas(d);
+    EXPECT_LE(Percentile(luma, 0.2), 0.35 * Percentile(luma, 0.8)) << "no dark veins";
+    const Decoded alpha = Load("data\\textures\\alpha3.bmp");
+    ASSERT_EQ(alpha.channels, 1);
+    EXPECT_LE(Peak(alpha), 200);
+}
+
+// The frames accent the picture without boxing it in: each covers little of
+// the screen (alpha under half), and no two are the same shape.
+TEST(ForegroundFrames, ThinAndEachItsOwn) {
+    const char* names[] = {"fg_Blobs", "fg_nCubex", "fg_Tunnel", "fg_Tentacle", "fg_Cube"};
+    std::vector<std::vector<bool>> covers;
+    for (const char* name : names) {
+        const Decoded a = Load(std::string("data\\textures\\") + name + "_alpha.bmp");
+        ASSERT_EQ(a.channels, 1);
+        std::vector<bool> cover;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                cover.push_back(a.At(x, y) < 128);
+        const double share = static_cast<double>(std::count(cover.begin(), cover.end(), true)) /
+                             static_cast<double>(cover.size());
+        EXPECT_LE(share, 0.15) << name << " covers too much of the screen";
+        covers.push_back(cover);
+    }
+    for (size_t i = 0; i < covers.size(); ++i)
+        for (size_t j = i + 1; j < covers.size(); ++j) {
+            size_t either = 0, one = 0;
+            for (size_t k = 0; k < covers[i].size() && k < covers[j].size(); ++k) {
+                either += covers[i][k] || covers[j][k] ? 1 : 0;
+                one += covers[i][k] != covers[j][k] ? 1 : 0;
+            }
+            EXPECT_GE(static_cast<double>(one), 0.12 * static_cast<double>(either))
+                << names[i] << " and " << names[j] << " share one design";
+        }
+}
+
 class SphereMapTest : public testing::TestWithParam<const char*> {};
 
 // The highlight of the mirror ball sits in its upper left.
@@ -460,6 +630,118 @@ INSTANTIATE_TEST_SUITE_P(Balls, SphereMapTest,
                          testing::Values("data\\textures\\env.jpg", "data\\textures\\blobo.jpg",
                                          "data\\textures\\envir.jpg",
                                          "data\\textures\\efxtex.jpg"));
+
+// What each part needs to see in its pictures: pixel statistics of the
+// designs, measured on the files as the show reads them.
+struct Stats {
+    double mean = 0, spread = 0, red = 0, blue = 0;
+};
+
+// Luma mean and standard deviation, and mean red and blue, over the pixels
+// where keep(x, y) holds (an alpha map's value stands for all three).
+template <typename Keep>
+Stats Measure(const Decoded& d, Keep keep) {
+    double sum = 0, squares = 0, red = 0, blue = 0, n = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            if (!keep(x, y))
+                continue;
+            const double l = d.channels == 1 ? d.At(x, y)
+                                             : 0.299 * d.At(x, y, 0) + 0.587 * d.At(x, y, 1) +
+                                                   0.114 * d.At(x, y, 2);
+            sum += l, squares += l * l, n += 1;
+            red += d.At(x, y, 0), blue += d.At(x, y, d.channels - 1);
+        }
+    if (n == 0)
+        return {};
+    const double mean = sum / n;
+    return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean)), red / n, blue / n};
+}
+
+Stats Everywhere(const Decoded& d) {
+    return Measure(d, [](int, int) { return true; });
+}
+
+// The sprite's halo still glows at half its radius, tinted blue-violet, so
+// that the lattice of small sprites overlaps into a cloud.
+TEST(Looks, SpriteGlowHasAWideTintedHalo) {
+    const Decoded d = Load("data\\textures\\light2.jpg");
+    ASSERT_GT(d.width, 0);
+    const int x = d.width * 3 / 4, y = d.height / 2;
+    EXPECT_GE(d.Brightest(x, y), 28) << "halo at half the radius";
+    EXPECT_GE(d.At(x, y, 2) - d.At(x, y, 0), 12) << "halo tint";
+}
+
+// The letters keep their shape against the pale blue rays added around them:
+// a warm metal in the middle values, not a near-white chrome.
+TEST(Looks, LetterMetalIsWarmAndMidBright) {
+    const Stats s = Everywhere(Load("data\\textures\\letttex.jpg"));
+    EXPECT_GE(s.mean, 90);
+    EXPECT_LE(s.mean, 170);
+    EXPECT_GE(s.red - s.blue, 80);
+}
+
+// mar.jpg: the casters' part (left of 0.6) bright and warm, the room's (right)
+// darker, calmer and cool, so that figure and ground separate.
+TEST(Looks, PsychoTextureSeparatesCastersFromRoom) {
+    const Decoded d = Load("data\\textures\\mar.jpg");
+    ASSERT_GT(d.width, 0);
+    const int seam = d.width * 3 / 5, margin = d.width / 64;
+    const Stats casters = Measure(d, [&](int x, int) { return x < seam - margin; });
+    const Stats room = Measure(d, [&](int x, int) { return x >= seam + margin; });
+    EXPECT_LE(room.mean, 0.7 * casters.mean);
+    EXPECT_LT(room.spread, casters.spread);
+    EXPECT_GE(casters.red - casters.blue, 50) << "casters warm";
+    EXPECT_GT(room.blue, room.red) << "room cool";
+}
+
+// The part's tunnel squares are larger than the screen: the middle of the
+// texture is what shows, so it must carry light, not only the outer rim.
+TEST(Looks, TunnelSquaresCarryLightInsideTheRim) {
+    const Decoded d = Load("data\\textures\\nopee1.jpg");
+    ASSERT_GT(d.width, 0);
+    double sum = 0, n = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const double bx = std::abs(2.0 * (x + 0.5) / d.width - 1),
+                         by = std::abs(2.0 * (y + 0.5) / d.height - 1);
+            if (std::max(bx, by) < 0.7)
+                sum += d.Brightest(x, y), n += 1;
+        }
+    EXPECT_GE(sum / n, 40);
+}
+
+// Over the tunnel of squares the drifting pattern only shades: light on average.
+TEST(Looks, DriftPatternLetsTheTunnelThrough) {
+    EXPECT_LE(Everywhere(Load("data\\textures\\baran1.bmp")).mean, 100);
+}
+
+// The mirror panels' backs read as metal plates, not as dark slabs.
+TEST(Looks, PanelBacksAreMidBright) {
+    EXPECT_GE(Everywhere(Load("data\\textures\\tyl.bmp")).mean, 65);
+}
+
+// The HUD rings are drawn at most 150 of 255 over the room: bold enough to show.
+TEST(Looks, HudRingsAreBold) {
+    const Decoded d = Load("data\\textures\\circle.jpg");
+    ASSERT_GT(d.width, 0);
+    double share = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            share += d.Brightest(x, y) >= 128;
+    EXPECT_GE(share / (d.width * d.height), 0.02);
+}
+
+// The title's grain covers the whole screen: at 512 texels a side one speck is
+// little more than a pixel of the 640 x 480 picture.
+TEST(Looks, GrainIsFine) {
+    for (const char* path : {"data\\textures\\n1.bmp", "data\\textures\\n2.bmp",
+                             "data\\textures\\n3.bmp", "data\\textures\\n4.bmp"}) {
+        const Decoded d = Load(path);
+        EXPECT_EQ(d.width, 512) << path;
+        EXPECT_EQ(d.height, 512) << path;
+    }
+}
 
 // Every file under dir by its path relative to dir, except the build's stamp.
 std::map<std::string, fs::path> Files(const fs::path& dir) {

@@ -4,6 +4,9 @@
 // saying what is wrong.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,12 +36,16 @@ using writers::tds::Chunk;
 // scene with its camera, the sync file, a mesh.
 enum class Use { Texture, AlphaOnly, TitleScene, Sync, Mesh };
 
+// What stands where the file should be, when it is not the bytes given.
+enum class Plant { Bytes, Folder, LinkLoop, Pipe, Unreadable, UnreadableFolder };
+
 struct FailureCase {
     const char* name;
     const char* file;              // under the data folder, as the show names it
-    std::function<Bytes()> bytes;  // nothing: the file is missing
+    std::function<Bytes()> bytes;  // nothing: the file is missing (or planted)
     Use use;
     const char* line;  // what follows "lockstep: <resolved path>: "
+    Plant plant = Plant::Bytes;
 };
 
 Bytes OneColour(int width, int height) {
@@ -116,7 +123,7 @@ const FailureCase kCases[] = {
      },
      Use::TitleScene, "scene load stopped: a chunk reaches past the chunk that holds it"},
     {"MissingSync", "data\\sync\\sync.dat", nullptr, Use::Sync,
-     "cannot be opened; the show runs without its sync accents"},
+     "cannot be opened: No such file or directory; the show runs without its sync accents"},
     {"EmptySync", "data\\sync\\sync.dat", [] { return Bytes{}; }, Use::Sync,
      "holds no events; the show runs without its sync accents"},
     {"SyncOfOneLine", "data\\sync\\sync.dat",
@@ -129,6 +136,45 @@ const FailureCase kCases[] = {
      "cannot open the mesh file: No such file or directory"},
     {"MeshOfRandomBytes", "data\\objects\\tor01.o3d", [] { return Bytes(37, 0xA5); }, Use::Mesh,
      "not a valid .o3d mesh, left empty"},
+    {"FolderForAPicture", "data\\textures\\light2.jpg", nullptr, Use::Texture,
+     "cannot be opened: a folder, not a file", Plant::Folder},
+    {"FolderForAScene", "data\\scenes\\ov.3ds", nullptr, Use::TitleScene,
+     "cannot open the scene file: a folder, not a file", Plant::Folder},
+    {"FolderForAMesh", "data\\objects\\tor00.o3d", nullptr, Use::Mesh,
+     "cannot open the mesh file: a folder, not a file", Plant::Folder},
+    {"FolderForTheSync", "data\\sync\\sync.dat", nullptr, Use::Sync,
+     "cannot be opened: a folder, not a file; the show runs without its sync accents",
+     Plant::Folder},
+    {"LinkLoopForAPicture", "data\\textures\\light2.jpg", nullptr, Use::Texture,
+     "cannot be opened: Too many levels of symbolic links", Plant::LinkLoop},
+    {"LinkLoopForAMesh", "data\\objects\\tor00.o3d", nullptr, Use::Mesh,
+     "cannot open the mesh file: Too many levels of symbolic links", Plant::LinkLoop},
+    {"LinkLoopForTheSync", "data\\sync\\sync.dat", nullptr, Use::Sync,
+     "cannot be opened: Too many levels of symbolic links; the show runs without its sync "
+     "accents",
+     Plant::LinkLoop},
+    {"EmptyMesh", "data\\objects\\tor00.o3d", [] { return Bytes{}; }, Use::Mesh,
+     "empty (0 bytes); the mesh is left empty"},
+    {"EmptyScene", "data\\scenes\\ov.3ds", [] { return Bytes{}; }, Use::TitleScene,
+     "scene load stopped: the file is empty (0 bytes)"},
+    // A pipe would hold the show until something wrote into it.
+    {"PipeForTheSync", "data\\sync\\sync.dat", nullptr, Use::Sync,
+     "cannot be opened: a pipe, not a file; the show runs without its sync accents", Plant::Pipe},
+    {"PipeForAMesh", "data\\objects\\tor00.o3d", nullptr, Use::Mesh,
+     "cannot open the mesh file: a pipe, not a file", Plant::Pipe},
+    // Root reads a file whatever its mode says, so these run only for other users.
+    {"PictureInAnUnreadableFolder", "data\\textures\\light2.jpg", [] { return OneColour(2, 2); },
+     Use::Texture, "cannot be opened: Permission denied", Plant::UnreadableFolder},
+    {"SceneInAnUnreadableFolder", "data\\scenes\\ov.3ds",
+     [] { return SceneWithCamera("Camera01"); }, Use::TitleScene,
+     "cannot open the scene file: Permission denied", Plant::UnreadableFolder},
+    {"UnreadableSync", "data\\sync\\sync.dat",
+     [] {
+         std::string text = "1000 0\n2000 1\n0 0\n";
+         return Bytes(text.begin(), text.end());
+     },
+     Use::Sync, "cannot be opened: Permission denied; the show runs without its sync accents",
+     Plant::Unreadable},
 };
 
 void UseFile(const FailureCase& c, IDirect3DDevice7* device) {
@@ -168,8 +214,33 @@ class FailureLines : public testing::TestWithParam<FailureCase> {
     void TearDown() override { ReleaseTextures(); }
 };
 
+void PlantAt(const fs::path& file, Plant plant) {
+    switch (plant) {
+        case Plant::Bytes:
+            break;
+        case Plant::Folder:
+            fs::create_directories(file);
+            break;
+        case Plant::LinkLoop:
+            fs::create_symlink(file.filename(), file);
+            break;
+        case Plant::Pipe:
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+            break;
+        case Plant::Unreadable:
+            fs::permissions(file, fs::perms::none);
+            break;
+        case Plant::UnreadableFolder:
+            fs::permissions(file.parent_path(), fs::perms::none);
+            break;
+    }
+}
+
 TEST_P(FailureLines, OneLineNamingTheResolvedPath) {
     const FailureCase& c = GetParam();
+    const bool unreadable = c.plant == Plant::Unreadable || c.plant == Plant::UnreadableFolder;
+    if (unreadable && geteuid() == 0)
+        GTEST_SKIP() << "root reads a file whatever its permissions";
     TemporaryFolder folder;
     const fs::path data = fs::path(folder.path()) / "data";
     fs::create_directories(data);
@@ -181,6 +252,7 @@ TEST_P(FailureLines, OneLineNamingTheResolvedPath) {
     fs::create_directories(file.parent_path());
     if (c.bytes)
         writers::WriteFileBytes(file, c.bytes());
+    PlantAt(file, c.plant);
     const std::string savedFolder = platform::DataFolder();
     platform::SetDataFolder(data.string());
 
@@ -191,6 +263,8 @@ TEST_P(FailureLines, OneLineNamingTheResolvedPath) {
     UseFile(c, d.device);  // a second part, or the load after a rebuild
     const std::string err = testing::internal::GetCapturedStderr();
     platform::SetDataFolder(savedFolder);
+    if (c.plant == Plant::UnreadableFolder)
+        fs::permissions(file.parent_path(), fs::perms::owner_all);  // so that it can be removed
     EXPECT_EQ(err, "lockstep: " + file.string() + ": " + c.line + "\n");
 }
 

@@ -172,6 +172,7 @@ TEST(Program, UnusableDataFolderIsRefusedUpFront) {
     fs::create_directories("foreign/pictures");
     std::ofstream("foreign/pictures/holiday.jpg") << "not the show's";
     std::ofstream("plain_file") << "a file, not a folder";
+    fs::create_symlink("loop", "loop");
     const std::string here = fs::current_path().string();
     struct Case {
         const char* environment;
@@ -186,18 +187,36 @@ TEST(Program, UnusableDataFolderIsRefusedUpFront) {
          "lockstep: " + here +
              "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
              "sync/sync.dat)\n"},
-        {"LOCKSTEP_DATA=missing", "", "lockstep: " + here + "/missing: no such data folder\n"},
+        {"", "--data loop", "lockstep: " + here + "/loop: Too many levels of symbolic links\n"},
+        {"LOCKSTEP_DATA=missing", "",
+         "lockstep: " + here + "/missing: no such data folder (named by $LOCKSTEP_DATA)\n"},
         {"LOCKSTEP_DATA=foreign", "--frames 1 --out stills",
          "lockstep: " + here +
              "/foreign: holds none of the show's files (such as muzik/turb.mp3 or "
-             "sync/sync.dat)\n"},
+             "sync/sync.dat) (named by $LOCKSTEP_DATA)\n"},
+        {"LOCKSTEP_DATA=loop", "",
+         "lockstep: " + here +
+             "/loop: Too many levels of symbolic links (named by $LOCKSTEP_DATA)\n"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Root reads a folder whatever its mode says: a locked one is refused only
+    // for other users.
+    if (geteuid() != 0) {
+        fs::create_directories("locked/muzik");
+        std::ofstream("locked/muzik/turb.mp3") << "music";
+        fs::permissions("locked", fs::perms::none);
+        all.push_back({"", "--data locked",
+                       "lockstep: " + here +
+                           "/locked: cannot read the show's files in it: Permission denied\n"});
+    }
+    for (const Case& c : all) {
         Outcome o = RunProgram(std::string(kHeadless) + " " + c.environment, c.arguments);
         EXPECT_EQ(o.status, 1) << c.arguments << c.environment;
         EXPECT_EQ(o.err, c.line) << c.arguments << c.environment;
         EXPECT_FALSE(fs::exists("log.txt")) << "no display set-up";
     }
+    if (fs::exists("locked"))
+        fs::permissions("locked", fs::perms::owner_all);  // so that the folder can be removed
 }
 
 TEST(Program, StillsFolderThatCannotTakeFilesIsFoundBeforeTheFirstFrame) {

@@ -2,6 +2,7 @@
 // insertion with its tie rule, and firing into SyncFlags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -24,9 +25,16 @@ Events ListOf(const SyncEvent* head) {
     return out;
 }
 
+// Where ReadText's file was, as a message names it.
+std::string gLastPath;
+std::string Path() {
+    return gLastPath;
+}
+
 Events ReadText(const std::string& text) {
     TemporaryFolder folder;
     std::string path = folder.path() + "/sync.dat";
+    gLastPath = platform::FileSubject(path.c_str());
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
@@ -94,6 +102,74 @@ TEST(ReadSyncFile, IdsOutsideTheFlagsAreKeptButNeverWriteOutside) {
     for (SyncEvent* e = head; e; e = e->next)
         EXPECT_EQ(e->pending, 0) << "an out-of-range event is spent all the same";
     FreeSyncList(head);
+}
+
+// Entries that cannot fire are said one by one, with their line, their text
+// and what becomes of them; the good ones around them fire as before.
+TEST(ReadSyncFile, EntriesThatCannotFireAreSaidByLine) {
+    struct Case {
+        const char* name;
+        const char* text;
+        Events expected;
+        std::vector<std::string> lines;  // after "lockstep: <path>: "
+    };
+    const Case cases[] = {
+        {"a negative time",
+         "1000 0\n-103400 1\n2000 2\n0 0\n",
+         {{1000, 0}, {2000, 2}},
+         {"line 2, \"-103400 1\": the time -103400 is negative; the entry is skipped"}},
+        {"a time of 2^32 and one past it, which would wrap to 1000",
+         "4294967296 1\n4294968296 2\n3000 3\n0 0\n",
+         {{3000, 3}},
+         {"line 1, \"4294967296 1\": the time 4294967296 is past the last one a time can hold, "
+          "4294967295 ms; the entry is skipped",
+          "line 2, \"4294968296 2\": the time 4294968296 is past the last one a time can hold, "
+          "4294967295 ms; the entry is skipped"}},
+        {"a time of 26 digits",
+         "12345678901234567890123456 4\n5000 5\n0 0\n",
+         {{5000, 5}},
+         {"line 1, \"123456789012345678901234... 4\": the time 123456789012345678901234... is "
+          "past the last one a time can hold, 4294967295 ms; the entry is skipped"}},
+        {"ids outside the flags, one that would wrap to 0",
+         "\n\n5 12\n6 4294967296\n7 -2\n8 3\n0 0\n",
+         {{5, 12}, {6, -1}, {7, -1}, {8, 3}},
+         {"line 3, \"5 12\": the id 12 is outside 0..11; it never fires",
+          "line 4, \"6 4294967296\": the id 4294967296 is outside 0..11; it never fires",
+          "line 5, \"7 -2\": the id -2 is outside 0..11; it never fires"}},
+        {"an entry over two lines is named by its first",
+         "1000 0\n-5\n\n 1\n0 0\n",
+         {{1000, 0}},
+         {"line 2, \"-5 1\": the time -5 is negative; the entry is skipped"}},
+        {"a line that is not two numbers ends reading",
+         "1000 0\n2000 \x01x\n3000 2\n",
+         {{1000, 0}},
+         {"line 2 is not two numbers (at \"\\x01x\"); reading stops, keeping the 1 entry before "
+          "it"}},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const Events events = ReadText(c.text);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(events, c.expected) << c.name;
+        std::string expected;
+        for (const std::string& line : c.lines)
+            expected += "lockstep: " + Path() + ": " + line + "\n";
+        EXPECT_EQ(err, expected) << c.name;
+    }
+}
+
+TEST(ReadSyncFile, ManyBadEntriesAreSaidTenTimesThenCounted) {
+    std::string text;
+    for (int i = 0; i < 25; ++i)
+        text += "-" + std::to_string(i + 1) + " 0\n";
+    text += "1000 1\n0 0\n";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadText(text), (Events{{1000, 1}}));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 11) << err;
+    EXPECT_NE(err.find("line 10, \"-10 0\""), std::string::npos) << err;
+    EXPECT_EQ(err.find("line 11,"), std::string::npos) << err;
+    EXPECT_NE(err.find(": 15 more entries are skipped or never fire\n"), std::string::npos) << err;
 }
 
 TEST(ReadSyncFile, MissingFileLeavesTheListEmpty) {

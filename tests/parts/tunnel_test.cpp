@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "parts/storm.h"
 #include "parts/tunnel_internal.h"
 #include "platform/files.h"
+#include "platform/report.h"
 #include "scene/o3d_mesh.h"
 #include "tests/support/real_device.h"
 #include "textures/texture_registry.h"
@@ -822,6 +825,47 @@ TEST_F(TunnelMeshes, ProfilesOrBlobsThatDoNotFitAreLeftOut) {
         // sanitizer build checks that).
         RunFrames();
         tunnel::ReleasePart(d_.device);
+    }
+}
+
+// Two blob meshes that were read but cannot morph into each other are said
+// once, naming both files and their counts; a mesh that could not be read
+// was already said as it was read.
+TEST_F(TunnelMeshes, BlobsLeftOutForTheirCountsAreSaidOnce) {
+    const int profiles[5] = {48, 48, 48, 48, 48};
+    struct Case {
+        int blobA, blobB;
+        const char* said;  // after "lockstep: <blob01>: ", or nothing
+    };
+    const Case cases[] = {
+        {30, 40, "30 vertices, but %s, which it morphs into, has 40; the blobs are left out"},
+        {40, 30, "40 vertices, but %s, which it morphs into, has 30; the blobs are left out"},
+        {30, 30, nullptr},
+        {0, 30, nullptr},
+    };
+    for (const Case& c : cases) {
+        UseFolder(profiles, c.blobA, c.blobB);
+        const std::string a = (folder_ / "objects" / "blob01.o3d").string();
+        const std::string b = (folder_ / "objects" / "blob02.o3d").string();
+        platform::ForgetReports();  // each line is said once per process
+        testing::internal::CaptureStderr();
+        for (int load = 0; load < 2; ++load) {  // a display rebuild loads again
+            tunnel::LoadPart(d_.device);
+            tunnel::ReleasePart(d_.device);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::string said;
+        std::istringstream lines(err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("blobs are left out") != std::string::npos)
+                said += line + "\n";
+        std::string expected;
+        if (c.said != nullptr) {
+            char text[512];
+            std::snprintf(text, sizeof text, c.said, b.c_str());
+            expected = "lockstep: " + a + ": " + text + "\n";
+        }
+        EXPECT_EQ(said, expected) << c.blobA << " " << c.blobB;
     }
 }
 

@@ -112,6 +112,35 @@ class BatchTest : public DeviceTest {
         }
     }
 
+    // A triangle list of four corners (or four indices): one triangle and a
+    // spare corner that draws nothing, under a world matrix of its own.
+    void ListOfFour(bool indexed, float x, D3DCOLOR color) {
+        World(x, 0.0f, 0.2f);
+        D3DLVERTEX corners[4] = {L(-1, 1, color), L(1, 1, color), L(-1, -1, color),
+                                 L(1, -1, color)};
+        WORD indices[4] = {0, 1, 2, 3};
+        const HRESULT hr =
+            indexed ? device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, corners, 4,
+                                                   indices, 4, 0)
+                    : device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, corners, 4, 0);
+        EXPECT_EQ(hr, D3D_OK);
+    }
+
+    // A square that GL must clip, as kind says: across the near plane,
+    // beyond the rasteriser's guard band, across the far plane.
+    enum class Clip { kNear, kGuardBand, kFar };
+    void ClippedSquare(Clip kind, D3DCOLOR color) {
+        World(0.0f, 0.0f, 0.5f);
+        const float z0 = kind == Clip::kNear ? -6.0f : 0.5f;
+        const float z1 = kind == Clip::kFar ? 1.6f : kind == Clip::kNear ? 0.9f : 0.5f;
+        const float right = kind == Clip::kGuardBand ? 1e6f : 1.0f;
+        D3DLVERTEX v[4] = {D3DLVERTEX(D3DVECTOR{-1, 1, z0}, color, 0, 0, 0),
+                           D3DLVERTEX(D3DVECTOR{right, 1, z0}, color, 0, 0, 0),
+                           D3DLVERTEX(D3DVECTOR{-1, -1, z1}, color, 0, 0, 0),
+                           D3DLVERTEX(D3DVECTOR{right, -1, z1}, color, 0, 0, 0)};
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, v, 4, 0), D3D_OK);
+    }
+
     void Rect(float x0, float y0, float x1, float y1, D3DCOLOR color) {
         DrawRect(x0, y0, x1, y1, color);
     }
@@ -181,6 +210,34 @@ const Case kCases[] = {
      [](BatchTest* t) {
          for (int round = 0; round < 5; ++round)
              t->Squares(30, D3DPT_TRIANGLESTRIP, false);
+     },
+     true},
+    {"squares among draws that GL clips",
+     [](BatchTest* t) {
+         using C = BatchTest::Clip;
+         const C kinds[] = {C::kNear, C::kGuardBand, C::kFar};
+         for (int i = 0; i < 9; ++i) {
+             t->Squares(4, D3DPT_TRIANGLESTRIP, false, 4 * i);
+             t->ClippedSquare(kinds[i % 3], 0x80FF4040u + static_cast<D3DCOLOR>(i) * 0x1020u);
+         }
+     },
+     false},
+    {"lists of four corners among whole ones",
+     [](BatchTest* t) {
+         t->Squares(10, D3DPT_TRIANGLELIST, false);
+         t->ListOfFour(false, -0.2f, 0xFFFF8000u);
+         t->Squares(10, D3DPT_TRIANGLELIST, false, 10);
+         t->ListOfFour(false, 0.3f, 0xFF00FF80u);
+         t->Squares(10, D3DPT_TRIANGLELIST, false, 20);
+     },
+     true},
+    {"indexed lists of four indices among whole ones",
+     [](BatchTest* t) {
+         t->Squares(10, D3DPT_TRIANGLELIST, true);
+         t->ListOfFour(true, -0.2f, 0xFFFF8000u);
+         t->Squares(10, D3DPT_TRIANGLELIST, true, 10);
+         t->ListOfFour(true, 0.3f, 0xFF00FF80u);
+         t->Squares(10, D3DPT_TRIANGLELIST, true, 20);
      },
      true},
     {"pre-transformed quads, some partly off the screen",

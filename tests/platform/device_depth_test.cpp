@@ -8,11 +8,13 @@
 namespace lockstep_test {
 namespace {
 
-enum class Act { kClear, kClearLeft, kDraw, kDrawLeft };
+// kAttachFirst and kAttachSecond attach the fixture's Z-buffer or a second
+// one to the target being drawn; kRetarget sets that same target again.
+enum class Act { kClear, kClearLeft, kDraw, kDrawLeft, kAttachFirst, kAttachSecond, kRetarget };
 
 struct Step {
     Act act;
-    float z;
+    float z = 0.0f;
     DWORD func = D3DCMP_LESSEQUAL;
     bool write = false;
     D3DCOLOR color = 0;
@@ -32,6 +34,21 @@ constexpr D3DCOLOR kRed = 0x00FF0000u, kGreen = 0x0000FF00u, kBlue = 0x000000FFu
 
 class DepthTest : public DeviceTest, public ::testing::WithParamInterface<DepthCase> {
   protected:
+    void TearDown() override {
+        if (second_ != nullptr)
+            second_->Release();
+        DeviceTest::TearDown();
+    }
+
+    LPDIRECTDRAWSURFACE7 Second() {
+        if (second_ == nullptr) {
+            DDSURFACEDESC2 desc = EmptyDesc();
+            EXPECT_EQ(zbuffer->GetSurfaceDesc(&desc), DD_OK);
+            second_ = CreateZBuffer(640, 480, desc.ddpfPixelFormat);
+        }
+        return second_;
+    }
+
     void Run(const Step& s) {
         D3DVIEWPORT7 whole{0, 0, 640, 480, 0.0f, 1.0f};
         D3DVIEWPORT7 left{0, 0, 320, 480, 0.0f, 1.0f};
@@ -50,8 +67,21 @@ class DepthTest : public DeviceTest, public ::testing::WithParamInterface<DepthC
                 device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, s.write ? TRUE : FALSE);
                 DrawRect(0, 0, s.act == Act::kDraw ? 640.0f : 320.0f, 480, s.color, s.z);
                 break;
+            case Act::kAttachFirst:
+                ASSERT_EQ(back->AddAttachedSurface(zbuffer), DD_OK);
+                break;
+            case Act::kAttachSecond:
+                ASSERT_NE(Second(), nullptr);
+                ASSERT_EQ(back->AddAttachedSurface(Second()), DD_OK);
+                break;
+            case Act::kRetarget:
+                ASSERT_EQ(device->SetRenderTarget(back, 0), D3D_OK);
+                break;
         }
     }
+
+  private:
+    LPDIRECTDRAWSURFACE7 second_ = nullptr;
 };
 
 TEST_P(DepthTest, DrawsWhereTheTestPasses) {
@@ -127,6 +157,42 @@ INSTANTIATE_TEST_SUITE_P(
                                  {Act::kDraw, 0.5f, kLessEqual, false, kRed}},
                                 kRed,
                                 kRed},
+                      // A read-only draw left untested against a buffer cleared to
+                      // the far plane must be tested again against one put in its
+                      // place that holds nearer depths.
+                      DepthCase{"ANearerZBufferAttachedInPlace",
+                                {{Act::kAttachSecond},
+                                 {Act::kClear, 0.2f},
+                                 {Act::kAttachFirst},
+                                 {Act::kClear, 1.0f},
+                                 {Act::kDraw, 0.9f, kLessEqual, false, kGreen},
+                                 {Act::kAttachSecond},
+                                 {Act::kDraw, 0.5f, kLessEqual, false, kRed}},
+                                kGreen,
+                                kGreen},
+                      DepthCase{"ANearerZBufferAttachedThenTheSameTargetSet",
+                                {{Act::kAttachSecond},
+                                 {Act::kClear, 0.2f},
+                                 {Act::kAttachFirst},
+                                 {Act::kClear, 1.0f},
+                                 {Act::kDraw, 0.9f, kLessEqual, false, kGreen},
+                                 {Act::kAttachSecond},
+                                 {Act::kRetarget},
+                                 {Act::kDraw, 0.5f, kLessEqual, false, kRed}},
+                                kGreen,
+                                kGreen},
+                      DepthCase{"AWrittenZBufferSwappedBack",
+                                {{Act::kAttachSecond},
+                                 {Act::kClear, 1.0f},
+                                 {Act::kAttachFirst},
+                                 {Act::kClear, 1.0f},
+                                 {Act::kDrawLeft, 0.3f, kLessEqual, true, kBlue},
+                                 {Act::kAttachSecond},
+                                 {Act::kDraw, 0.5f, kLessEqual, false, kRed},
+                                 {Act::kAttachFirst},
+                                 {Act::kDraw, 0.5f, kLessEqual, false, kGreen}},
+                                kRed,
+                                kGreen},
                       DepthCase{"AlwaysAfterAWriter",
                                 {{Act::kClear, 1.0f},
                                  {Act::kDrawLeft, 0.3f, kLessEqual, true, kBlue},

@@ -6,10 +6,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fmod.h"
@@ -128,6 +130,49 @@ TEST(Sound, StreamOutlivesClose) {
     EXPECT_GE(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
     FSOUND_Close();
     EXPECT_TRUE(FSOUND_Stream_Close(stream));
+}
+
+// Music that ends by itself tells where it ended (its decoded length), and
+// libmpg123 says nothing of the damage it decodes past: the program's own
+// line says what matters. Polled, not timed: the dummy device plays the
+// music in real time, and the wait ends as soon as it has.
+TEST(Sound, MusicThatEndsSaysItsLengthAndNothingElse) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND));
+    ASSERT_TRUE(FSOUND_Init(44100, 16, 0));
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int framesKept;  // frames of 1152 samples the decoder gives back
+    };
+    std::vector<unsigned char> damaged = SilentMp3(20);
+    const std::vector<unsigned char> noise(700, 0x5A);
+    damaged.insert(damaged.end(), noise.begin(), noise.end());
+    const std::vector<unsigned char> rest = SilentMp3(20);
+    damaged.insert(damaged.end(), rest.begin(), rest.end());
+    const Case cases[] = {{"whole", SilentMp3(30), 30}, {"damaged in the middle", damaged, 40}};
+    for (const Case& c : cases) {
+        std::string path = WriteFile("ends.mp3", c.bytes);
+        testing::internal::CaptureStderr();
+        FSOUND_STREAM* stream = FSOUND_Stream_OpenMpeg(path.c_str(), 0);
+        ASSERT_NE(stream, nullptr) << c.name;
+        int endMs = -1;
+        EXPECT_FALSE(platform::MusicEnded(stream, &endMs)) << "not played yet";
+        ASSERT_GE(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+        bool ended = false;
+        for (int wait = 0; wait < 2000 && !ended; ++wait) {
+            ended = platform::MusicEnded(stream, &endMs);
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ended) << c.name;
+        EXPECT_NEAR(endMs, c.framesKept * 1152 * 1000 / 44100, 30) << c.name;
+        EXPECT_EQ(err, "") << c.name;
+        EXPECT_TRUE(FSOUND_Stream_Close(stream));
+        EXPECT_FALSE(platform::MusicEnded(stream, &endMs)) << "a closed stream has not ended";
+    }
+    FSOUND_Close();
 }
 
 }  // namespace

@@ -21,17 +21,29 @@ struct LayerSpan {
 // is sparse (no snare, long bass, bells), the psycho part brings the full kit,
 // the lead and claps at once, the metaballs part drops to a half-time kit with
 // rolling bass and stabs, and the finale's
-// reprise floats without kick and snare until its closing bars.
-constexpr std::array<LayerSpan, 24> kSpans = {{
+// reprise floats without kick and snare until its closing bars. Inside the two
+// long grooves (psycho, tunnel) every eight bars change the bass line, the hats,
+// the pads or the top layer, so neither plays one loop for its whole length; psycho ends
+// on a two-bar build without the kick and the title on a one-bar one, so the
+// next part's kit lands as a drop; the tentacles open on drums, rolling bass
+// and sub alone, the pads held back for four bars.
+constexpr std::array<LayerSpan, 34> kSpans = {{
     {0, 0, 18, kPad},
     {0, 4, 16, kBell},
     {0, 8, 16, kBassLong},
     {0, 12, 16, kHats8},
     {0, 16, 18, kBuild},
-    {1, 0, 9, kKick | kHats16 | kBassLong | kPad | kBell | kCrash},
-    {1, 4, 9, kArp},
-    {2, 0, 32, kGroove | kBassOff | kLead | kClap},
-    {2, 16, 32, kArp},
+    {1, 0, 8, kKick | kHats8 | kBassLong | kCrash},
+    {1, 0, 9, kPad | kBell},
+    {1, 4, 8, kArp},
+    {1, 8, 9, kBuild},
+    {2, 0, 30, kKick | kSnare | kClap | kCrash},
+    {2, 0, 32, kLead},
+    {2, 0, 8, kPad | kHats16 | kOpenHats | kBassOff},
+    {2, 8, 16, kHats8 | kBassRoll | kBell},
+    {2, 16, 24, kPad | kHats16 | kOpenHats | kBassOff | kArp},
+    {2, 24, 30, kPad | kHats8 | kBassRoll | kBell | kStab | kLeadHigh},
+    {2, 30, 32, kPad | kHats8 | kBuild},
     {3, 0, 20, kKick | kSnare | kCrash | kHats16 | kBassRoll | kStab | kPad},
     {3, 4, 20, kBell},
     {4, 0, 20, kPad | kBell | kCrash},
@@ -39,10 +51,13 @@ constexpr std::array<LayerSpan, 24> kSpans = {{
     {4, 4, 16, kHats8},
     {4, 8, 16, kKick | kBassOff},
     {4, 16, 20, kBuild},
-    {5, 0, 24, kGroove | kClap | kBassOff | kArp | kStab},
-    {5, 8, 24, kLead},
-    {6, 0, 18, kGroove | kBassRoll},
-    {6, 4, 18, kLead},
+    {5, 0, 24, kKick | kSnare | kCrash | kClap | kStab},
+    {5, 0, 8, kPad | kHats16 | kOpenHats | kBassOff | kArp},
+    {5, 8, 16, kHats8 | kBassRoll | kLead | kBell},
+    {5, 16, 24, kPad | kHats16 | kOpenHats | kBassOff | kLead | kArp},
+    {6, 0, 18, kKick | kSnare | kHats16 | kOpenHats | kCrash | kBassRoll},
+    {6, 0, 4, kBassLong},
+    {6, 4, 18, kPad | kLead},
     {7, 0, 16, kHats16 | kPad | kBell | kArp | kLead | kBassLong | kCrash},
     {7, 16, 20, kKick | kHats8 | kBassOff | kPad | kBell},
     {7, 20, 24, kPad | kBell | kBassLong},

@@ -21,8 +21,9 @@ enum Layer : uint32_t {
     kArp = 1u << 11,
     kBell = 1u << 12,
     kStab = 1u << 13,
-    kBuild = 1u << 14,  // a snare roll that speeds up, under a noise riser
-    kCrash = 1u << 15,  // a crash every crashEvery bars
+    kBuild = 1u << 14,     // a snare roll that speeds up, under a noise riser
+    kCrash = 1u << 15,     // a crash every crashEvery bars
+    kLeadHigh = 1u << 16,  // the lead doubled an octave up in these bars
 };
 
 enum class Progression { Main, Dark, Lift };

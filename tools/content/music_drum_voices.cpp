@@ -6,6 +6,12 @@
 namespace content::music {
 namespace {
 
+// The cymbals' top: the octave under 10 kHz carries them; above it they
+// would only hiss.
+constexpr double kHatLowPassHz = 9500.0;
+constexpr double kCrashHighPassHz = 2500.0, kCrashLowPassHz = 7500.0;
+constexpr double kCrashSeconds = 1.3;
+
 uint32_t SeedOf(const Note& n) {
     return static_cast<uint32_t>(n.start * kSampleRate) * 2654435761u +
            static_cast<uint32_t>(n.voice) * 40503u + 1u;
@@ -48,44 +54,57 @@ void RenderTom(const Note& n, Mix& mix) {
     RenderThump(n, mix, hz, hz * 0.6, 0.4, 0.14, 0.55f * n.velocity);
 }
 
-// Noise made brighter by differencing (removes the low end) and darker by a
-// one-pole low-pass; bodyHz > 0 adds a falling tone under it.
+// Noise shaped by a high-pass and a 24 dB per octave low-pass, so cymbals and
+// snares keep their sizzle in the octave below 10 kHz instead of hissing up to
+// Nyquist; bodyHz > 0 adds a falling tone under it.
 struct NoiseShape {
     double length;
     double decay;
-    float brightness;  // 0 = differenced once, 1 = twice
-    float lowPass;     // one-pole coefficient, 1 = open
+    double highPassHz;
+    double lowPassHz;
     double bodyHz;
     float bodyMix;
     float level;
     float send;
 };
 
+// The band-limiting chain of a noise voice: high-pass, then two low-pass stages.
+struct NoiseBand {
+    NoiseBand(double highPassHz, double lowPassHz) {
+        high.Tune(highPassHz, 0.707);
+        low1.Tune(lowPassHz, 0.707);
+        low2.Tune(lowPassHz, 0.707);
+    }
+    float Step(float x) {
+        high.Step(x);
+        low1.Step(high.high);
+        low2.Step(low1.low);
+        return low2.low;
+    }
+    TptSvf high, low1, low2;
+};
+
 void RenderNoiseHit(const Note& n, Mix& mix, const NoiseShape& s) {
     NoteOutput out(mix, n, s.level * n.velocity, s.send);
     Noise noise(SeedOf(n));
+    NoiseBand band(s.highPassHz, s.lowPassHz);
     const size_t count = out.Room(s.length);
     const float fall = DecayFactor(s.decay);
     const float bodyFall = DecayFactor(0.045);
-    float env = 1.0f, bodyEnv = 1.0f, prev = 0.0f, prevDiff = 0.0f, low = 0.0f;
+    float env = 1.0f, bodyEnv = 1.0f;
     double phase = 0.0;
     for (size_t i = 0; i < count; ++i) {
-        const float x = noise.Next();
-        const float d1 = x - prev;
-        const float d2 = d1 - prevDiff;
-        prev = x;
-        prevDiff = d1;
-        low += s.lowPass * ((d1 + s.brightness * (d2 - d1)) - low);
+        const float shaped = band.Step(noise.Next());
         phase += s.bodyHz * (1.0 + 0.3 * bodyEnv) / kSampleRate;
         const float body = static_cast<float>(SineTurns(phase)) * bodyEnv * s.bodyMix;
-        out.Mono(i, low * env * (1.0f - s.bodyMix) + body);
+        out.Mono(i, shaped * env * (1.0f - s.bodyMix) + body);
         env *= fall;
         bodyEnv *= bodyFall;
     }
 }
 
 void RenderClap(const Note& n, Mix& mix) {
-    NoteOutput out(mix, n, 0.5f * n.velocity, 0.35f);
+    NoteOutput out(mix, n, 0.6f * n.velocity, 0.35f);
     Noise noise(SeedOf(n));
     Svf band;
     const float f = SvfCoefficient(1300.0);
@@ -104,18 +123,18 @@ void RenderClap(const Note& n, Mix& mix) {
     }
 }
 
+// A darker, shorter wash than a real ride of noise: band-limited below 8 kHz,
+// a second of tail, so it marks the downbeat without a bar of hiss after it.
 void RenderCrash(const Note& n, Mix& mix) {
-    NoteOutput out(mix, n, 0.2f * n.velocity, 0.2f);
+    NoteOutput out(mix, n, 0.5f * n.velocity, 0.2f);
     Noise left(SeedOf(n)), right(SeedOf(n) ^ 0x5bd1e995u);
-    const size_t count = out.Room(2.4);
-    const float fall = DecayFactor(0.75), flash = DecayFactor(0.05);
-    float env = 1.0f, spike = 1.0f, pl = 0.0f, pr = 0.0f;
+    NoiseBand bandL(kCrashHighPassHz, kCrashLowPassHz), bandR(kCrashHighPassHz, kCrashLowPassHz);
+    const size_t count = out.Room(kCrashSeconds);
+    const float fall = DecayFactor(0.32), flash = DecayFactor(0.04);
+    float env = 1.0f, spike = 1.0f;
     for (size_t i = 0; i < count; ++i) {
-        const float l = left.Next(), r = right.Next();
         const float g = env * (0.7f + 0.6f * spike);
-        out.Stereo(i, (l - pl) * g, (r - pr) * g);
-        pl = l;
-        pr = r;
+        out.Stereo(i, bandL.Step(left.Next()) * g, bandR.Step(right.Next()) * g);
         env *= fall;
         spike *= flash;
     }
@@ -150,13 +169,13 @@ void RenderDrum(const Note& n, Mix& mix) {
             RenderTom(n, mix);
             break;
         case Voice::Snare:
-            RenderNoiseHit(n, mix, {0.3, 0.085, 0.3f, 0.6f, 185.0, 0.35f, 0.55f, 0.25f});
+            RenderNoiseHit(n, mix, {0.3, 0.085, 1500.0, 8000.0, 185.0, 0.35f, 0.75f, 0.25f});
             break;
         case Voice::ClosedHat:
-            RenderNoiseHit(n, mix, {0.06, 0.014, 1.0f, 1.0f, 0.0, 0.0f, 0.45f, 0.02f});
+            RenderNoiseHit(n, mix, {0.06, 0.014, 6500.0, kHatLowPassHz, 0.0, 0.0f, 0.9f, 0.02f});
             break;
         case Voice::OpenHat:
-            RenderNoiseHit(n, mix, {0.4, 0.1, 1.0f, 0.9f, 0.0, 0.0f, 0.22f, 0.1f});
+            RenderNoiseHit(n, mix, {0.4, 0.1, 5000.0, kHatLowPassHz, 0.0, 0.0f, 0.45f, 0.1f});
             break;
         case Voice::Clap:
             RenderClap(n, mix);

@@ -121,6 +121,35 @@ inline float SvfCoefficient(double cutoffHz) {
     return static_cast<float>(2.0 * SineTurns(0.5 * fc / kSampleRate));
 }
 
+// A state-variable filter in the trapezoidal (zero-delay feedback) form: unlike
+// the Chamberlin filter it stays stable and keeps its tuning up to Nyquist, so
+// it can shape the top octaves (hats, cymbals). 12 dB per octave.
+struct TptSvf {
+    float g = 0, k = 0, a1 = 0, a2 = 0, a3 = 0;
+    float s1 = 0, s2 = 0;
+    float low = 0, band = 0, high = 0;
+    // q = 0.707 is Butterworth.
+    void Tune(double cutoffHz, double q) {
+        const double turns = 0.5 * cutoffHz / kSampleRate;  // tan(pi fc / fs)
+        const double t = SineTurns(turns) / SineTurns(turns + 0.25);
+        g = static_cast<float>(t);
+        k = static_cast<float>(1.0 / q);
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+    void Step(float in) {
+        const float v3 = in - s2;
+        const float v1 = a1 * s1 + a2 * v3;
+        const float v2 = s2 + a2 * s1 + a3 * v3;
+        s1 = 2.0f * v1 - s1;
+        s2 = 2.0f * v2 - s2;
+        low = v2;
+        band = v1;
+        high = in - k * v1 - v2;
+    }
+};
+
 // Left and right gains of an equal-power pan; pan in [-1, 1].
 struct PanGains {
     float left;

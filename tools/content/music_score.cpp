@@ -30,9 +30,9 @@ namespace {
 // lattice in F, the tunnel back home for the peak, the tentacles in C, the
 // finale's reprise in E.
 constexpr int kSectionKey[8] = {0, -2, 0, 5, -4, 0, 3, 7};
-// And at a level of its own: the title holds back so that the psycho part's
-// full band arrives as a step up.
-constexpr float kSectionLevel[8] = {1.0f, 0.5f, 1.0f, 0.9f, 1.0f, 1.0f, 1.0f, 0.85f};
+// And at a level of its own: a calm intro; the title, where the groove arrives, no quieter
+// than the build before it, yet under the psycho part's full band.
+constexpr float kSectionLevel[8] = {0.7f, 0.6f, 1.0f, 0.9f, 1.0f, 1.0f, 1.0f, 0.85f};
 
 void SetSectionColour(Note& n) {
     n.velocity *= kSectionLevel[n.section];

@@ -114,7 +114,7 @@ void AddBuildBar(Score& score, int section, int bar) {
     }
     static constexpr int kStride[4] = {4, 2, 1, 1};
     const int stride = kStride[std::min(3, bar - first + 4 - std::min(count, 4))];
-    const float loudness = section == 0 ? 0.6f : 1.0f;
+    const float loudness = section == 0 ? 0.4f : 1.0f;  // the intro's build stays under the title
     for (int step = 0; step < 16; step += stride) {
         const double progress = ((bar - first) * 16.0 + step) / (count * 16.0);
         const float v = static_cast<float>((0.15 + 0.75 * progress) * loudness);

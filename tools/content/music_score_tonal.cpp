@@ -125,7 +125,7 @@ void AddLeadBar(Score& score, int section, int bar) {
         Note n = Pitched(Voice::Lead, section, bar, m.step, 0.8f, 0.0f, m.pitch);
         n.length = m.steps * stepSec * 0.92;
         score.notes.push_back(n);
-        if (plan.leadOctave) {
+        if (plan.leadOctave || (LayersAt(section, bar) & kLeadHigh)) {
             Note high = n;
             high.pitches[0] += 12;
             high.velocity = 0.4f;

@@ -78,7 +78,10 @@ void RenderNote(const Note& note, Mix& mix);
 
 // Adds a stereo reverb of the send buffer to the mix.
 void ApplyReverb(Mix& mix);
-// Fades the ending and keeps the peaks inside [-1, 1] with a soft knee.
+// Tilts the balance, fades the ending and limits the true peak.
 void ApplyMaster(Mix& mix);
+// Scales both sides by one smooth gain so that the signal, oversampled four
+// times, stays at or under the ceiling (a linear level).
+void LimitTruePeak(std::vector<float>& left, std::vector<float>& right, float ceiling);
 
 }  // namespace content::music

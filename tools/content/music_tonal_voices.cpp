@@ -151,7 +151,9 @@ void RenderArp(const Note& n, Mix& mix) {
 }
 
 // Two-operator FM: a modulator at 3.5 times the pitch whose depth dies away
-// faster than the tone, which gives the struck attack.
+// faster than the tone, which gives the struck attack. The high bells' upper
+// sidebands would reach past Nyquist and fold back as a glassy hiss: a
+// low-pass under 7 kHz keeps the strike and drops them.
 void RenderBell(const Note& n, Mix& mix) {
     NoteOutput out(mix, n, 0.13f * n.velocity, 0.55f);
     const size_t count = out.Room(2.4);
@@ -159,10 +161,15 @@ void RenderBell(const Note& n, Mix& mix) {
     const float indexFall = DecayFactor(0.25), ampFall = DecayFactor(0.7);
     float index = 1.6f, amp = 1.0f;
     double phase = 0.0;
+    TptSvf top1, top2;
+    top1.Tune(6500.0, 0.707);
+    top2.Tune(6500.0, 0.707);
     for (size_t i = 0; i < count; ++i) {
         const double mod = SineTurns(3.5 * phase) * index;
         const float attack = i < 66 ? static_cast<float>(i) / 66.0f : 1.0f;
-        out.Mono(i, static_cast<float>(SineTurns(phase + mod)) * amp * attack);
+        top1.Step(static_cast<float>(SineTurns(phase + mod)));
+        top2.Step(top1.low);
+        out.Mono(i, top2.low * amp * attack);
         phase += dt;
         index *= indexFall;
         amp *= ampFall;
@@ -170,7 +177,7 @@ void RenderBell(const Note& n, Mix& mix) {
 }
 
 void RenderStab(const Note& n, Mix& mix) {
-    NoteOutput out(mix, n, 0.085f * n.velocity, 0.4f);
+    NoteOutput out(mix, n, 0.12f * n.velocity, 0.4f);
     const size_t count = out.Room(0.45);
     Saw sl[3], sr[3];
     float dl[3], dr[3];

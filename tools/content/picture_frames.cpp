@@ -1,7 +1,12 @@
 // Foreground frames: full-screen pictures drawn with INVSRCALPHA / SRCALPHA, so
-// result = picture x (1 - a) + scene x a. Each is a HUD border around an open
-// middle: its alpha map is white inside a rounded opening, black over the
-// border, soft between, with opaque corner brackets inside the opening.
+// result = picture x (1 - a) + scene x a. Each part has its own thin design
+// around a wide open middle, so the frame accents the picture rather than
+// boxing it in: a porthole rim with dots (metaballs), a measuring HUD with
+// brackets and ruler ticks (box lattice), a rim with cut corners and speed
+// dashes (tunnel), a wavy organic rim (tentacles), and a double hairline with
+// corner squares (finale). Every design keeps a thin covered strip along all
+// four edges. The alpha map is 1 - cover; the picture is a dark tinted panel
+// with a bright line wherever the cover changes.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -16,79 +21,118 @@
 namespace content {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr float kBracketInset = 14, kBracketLength = 40, kBracketHalfWidth = 1.5f;
+constexpr float kWidth = 640, kHeight = 480;
+
+float Frac(float x) {
+    return x - std::floor(x);
+}
+
+// 1 within the given distance of a shape's inside, ramping to 0 over 1.5 pixels.
+float Inside(float distance) {
+    return Smooth(0.75f, -0.75f, distance);
+}
+
+// Distance from the nearest screen edge, pixels.
+float EdgeDistance(float px, float py) {
+    return std::fmin(std::fmin(px, kWidth - px), std::fmin(py, kHeight - py));
+}
+
+// Signed distance to a rounded rectangle inset by margin, negative inside.
+float RoundedBox(float px, float py, float margin, float radius) {
+    const float qx = std::fabs(px - kWidth / 2) - (kWidth / 2 - margin - radius);
+    const float qy = std::fabs(py - kHeight / 2) - (kHeight / 2 - margin - radius);
+    return Length(std::fmax(qx, 0), std::fmax(qy, 0)) + std::fmin(std::fmax(qx, qy), 0.0f) - radius;
+}
+
+// Metaballs: a rounded porthole rim with a row of dots above and below.
+float PortholeCover(float px, float py) {
+    const float rim = Inside(-RoundedBox(px, py, 10, 36));
+    const float dx = Frac(px / 40) * 40 - 20;
+    const float dotRow = std::fmin(std::fabs(py - 22), std::fabs(py - (kHeight - 22)));
+    const float dots = Inside(Length(dx, dotRow) - 3) * (px > 60 && px < kWidth - 60 ? 1 : 0);
+    return std::fmax(rim, dots);
+}
+
+// Box lattice: a straight rim, L brackets in the corners and ruler ticks along
+// the left and bottom edges.
+float RulerCover(float px, float py) {
+    const float rim = Inside(EdgeDistance(px, py) - 8);
+    const float bx = std::fmin(px, kWidth - px) - 18, by = std::fmin(py, kHeight - py) - 18;
+    const bool inCorner = bx > -2 && by > -2 && bx < 56 && by < 56;
+    const float bracket = inCorner ? Inside(std::fmin(bx, by) - 2) : 0;
+    const float major = Frac(py / 80) < 0.5f / 80 * 3 ? 1 : 0;
+    const float tickY =
+        Inside(std::fabs(Frac(py / 16) * 16 - 8) - 1) * Inside(px - (major > 0 ? 22 : 15));
+    const float tickX = Inside(std::fabs(Frac(px / 16) * 16 - 8) - 1) *
+                        Inside((kHeight - py) - (Frac(px / 80) < 0.2f ? 22 : 15));
+    return std::fmax(std::fmax(rim, bracket), std::fmax(tickY, tickX));
+}
+
+// Tunnel: a rim whose corners are cut off diagonally, and dashes running in
+// from the left and right edges at mid height like speed lines.
+float CutCornerCover(float px, float py) {
+    const float rim = Inside(EdgeDistance(px, py) - 9);
+    const float cx = std::fmin(px, kWidth - px), cy = std::fmin(py, kHeight - py);
+    const float corner = Inside((cx + cy - 56) * 0.7071f);
+    const float lane = std::fabs(py - kHeight / 2);
+    const float dashes = (Frac(std::fmin(px, kWidth - px) / 18) < 0.55f ? 1 : 0) *
+                         Inside(std::fabs(lane - 14) - 1.5f) * Inside(cx - 70);
+    return std::fmax(std::fmax(rim, corner), dashes);
+}
+
+// Tentacles: a rim whose inner edge swells and narrows in slow waves.
+float WavyCover(float px, float py) {
+    const float along = (px + py) / 160;
+    const float width =
+        8 + 14 * Smooth(0, 1, Triangle(along)) * Smooth(0, 1, Triangle(along * 0.37f));
+    return Inside(EdgeDistance(px, py) - width);
+}
+
+// Finale: an outer rim, a hairline a little inside it, and small squares at
+// the hairline's corners.
+float DoubleLineCover(float px, float py) {
+    const float d = EdgeDistance(px, py);
+    const float rim = Inside(d - 8);
+    const float hairline = Inside(std::fabs(d - 17) - 1);
+    const float sx = std::fabs(std::fmin(px, kWidth - px) - 17);
+    const float sy = std::fabs(std::fmin(py, kHeight - py) - 17);
+    const float square = Inside(std::fmax(sx, sy) - 6);
+    return std::fmax(std::fmax(rim, hairline), square);
+}
 
 struct FrameStyle {
     const char* name;
-    float left, top, right, bottom;  // margins of the opening, screen pixels
-    float radius, soft;              // corner radius and alpha ramp width, pixels
-    bool brackets;
+    float (*cover)(float px, float py);
     Rgb tint, accent;
     uint32_t seed;
 };
 
 const std::vector<FrameStyle>& Styles() {
     static const std::vector<FrameStyle> styles = {
-        {"fg_Blobs", 24, 60, 24, 60, 30, 18, true, {0.35f, 0.2f, 0.6f}, {0.8f, 0.6f, 1.0f}, 1},
-        {"fg_nCubex", 32, 32, 32, 32, 8, 12, true, {0.45f, 0.32f, 0.12f}, {1.0f, 0.8f, 0.4f}, 2},
-        {"fg_Tunnel", 60, 30, 60, 30, 150, 30, false, {0.1f, 0.3f, 0.45f}, {0.5f, 0.9f, 1.0f}, 3},
-        {"fg_Tentacle", 70, 30, 20, 50, 40, 20, true, {0.45f, 0.12f, 0.25f}, {1.0f, 0.5f, 0.7f}, 4},
-        {"fg_Cube", 48, 48, 48, 48, 0, 10, true, {0.2f, 0.28f, 0.4f}, {0.8f, 0.9f, 1.0f}, 5},
+        {"fg_Blobs", PortholeCover, {0.3f, 0.18f, 0.5f}, {0.85f, 0.65f, 1.0f}, 1},
+        {"fg_nCubex", RulerCover, {0.22f, 0.26f, 0.3f}, {0.7f, 0.9f, 1.0f}, 2},
+        {"fg_Tunnel", CutCornerCover, {0.08f, 0.26f, 0.36f}, {0.45f, 0.95f, 1.0f}, 3},
+        {"fg_Tentacle", WavyCover, {0.4f, 0.1f, 0.24f}, {1.0f, 0.55f, 0.7f}, 4},
+        {"fg_Cube", DoubleLineCover, {0.2f, 0.26f, 0.38f}, {0.85f, 0.92f, 1.0f}, 5},
     };
     return styles;
 }
 
-// Signed distance in pixels from (px, py) to the opening: negative inside.
-float OpeningDistance(const FrameStyle& s, float px, float py) {
-    const float cx = (s.left + kWidth - s.right) / 2, cy = (s.top + kHeight - s.bottom) / 2;
-    const float hx = (kWidth - s.right - s.left) / 2 - s.radius;
-    const float hy = (kHeight - s.bottom - s.top) / 2 - s.radius;
-    const float qx = std::fabs(px - cx) - hx, qy = std::fabs(py - cy) - hy;
-    const float outside = Length(std::fmax(qx, 0), std::fmax(qy, 0));
-    return outside + std::fmin(std::fmax(qx, qy), 0.0f) - s.radius;
-}
-
-// 1 on the L-shaped brackets just inside the opening's corners.
-float Bracket(const FrameStyle& s, float px, float py) {
-    if (!s.brackets)
-        return 0;
-    const float l = s.left + kBracketInset, r = kWidth - s.right - kBracketInset;
-    const float t = s.top + kBracketInset, b = kHeight - s.bottom - kBracketInset;
-    if (px < l - kBracketHalfWidth || px > r + kBracketHalfWidth || py < t - kBracketHalfWidth ||
-        py > b + kBracketHalfWidth)
-        return 0;
-    const float ex = std::fmin(std::fabs(px - l), std::fabs(px - r));
-    const float ey = std::fmin(std::fabs(py - t), std::fabs(py - b));
-    const bool vertical = ex <= kBracketHalfWidth && ey <= kBracketLength;
-    const bool horizontal = ey <= kBracketHalfWidth && ex <= kBracketLength;
-    return vertical || horizontal ? 1 : 0;
-}
-
-float Openness(const FrameStyle& s, float px, float py) {
-    return Smooth(2, -s.soft, OpeningDistance(s, px, py));
-}
-
 writers::AlphaMap FrameAlpha(const FrameStyle& s) {
-    return PaintAlpha(kWidth, kHeight, [&](float u, float v) {
-        const float px = u * kWidth, py = v * kHeight;
-        return Openness(s, px, py) * (1 - 0.9f * Bracket(s, px, py));
-    });
+    return PaintAlpha(static_cast<int>(kWidth), static_cast<int>(kHeight),
+                      [&](float u, float v) { return 1 - s.cover(u * kWidth, v * kHeight); });
 }
 
-// Brushed panels over the border with grooves, a glowing rim and tick marks.
+// A dark brushed panel in the frame's tint, with a bright line wherever the
+// cover changes: the shapes' outlines glow against the scene.
 writers::Picture FramePicture(const FrameStyle& s) {
-    return Paint(kWidth, kHeight, [&](float u, float v) {
+    return Paint(static_cast<int>(kWidth), static_cast<int>(kHeight), [&](float u, float v) {
         const float px = u * kWidth, py = v * kHeight;
-        const float d = OpeningDistance(s, px, py);
-        const float border = 1 - Openness(s, px, py);
+        const float gx = s.cover(px + 1.5f, py) - s.cover(px - 1.5f, py);
+        const float gy = s.cover(px, py + 1.5f) - s.cover(px, py - 1.5f);
+        const float outline = Clamp01(std::fabs(gx) + std::fabs(gy));
         const float grain = TileFbm(u * 0.25f, v, 8, 4, s.seed);
-        const float grooves = 0.8f + 0.2f * Triangle(py / 24);
-        const bool tickRow = py > kHeight - s.bottom + 8 && py < kHeight - s.bottom + 16;
-        const float ticks = tickRow && Triangle(px / 20) < 0.15f ? 1 : 0;
-        const Rgb panel = s.tint * ((0.3f + 0.5f * grain) * grooves * border);
-        const float rim = Falloff(std::fabs(d) / 6);
-        return panel + s.accent * (0.8f * rim + Bracket(s, px, py) + 0.6f * ticks * border);
+        return s.tint * (0.45f + 0.45f * grain) + s.accent * outline;
     });
 }
 

@@ -35,10 +35,20 @@ std::vector<uint8_t> Jpeg(Painter painter) {
     return writers::EncodeJpeg(Paint(kSide, kSide, painter));
 }
 
+// The lattices' and the lights' sprite: a small white core inside a wide
+// blue-violet halo that still glows at half the radius, so that a few hundred
+// small sprites overlap into a coloured cloud rather than separate specks. The
+// halo falls off with the square of the distance and the body is dimmer than
+// a plain glow's, so the whole sprite adds little more light than one and the
+// parts that pile many of them up do not clip to white.
 std::vector<uint8_t> Light2() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
-        return kWhite * (Falloff(r) * 0.85f + Falloff(r * 3) * 0.6f);
+        const float halo = Square(Clamp01(1 - r));
+        const float rim = Falloff(std::fabs(r - 0.62f) * 6);
+        return Rgb{0.5f, 0.45f, 1.0f} * (0.55f * halo + 0.25f * rim) +
+               Rgb{0.8f, 0.85f, 1.0f} * (0.3f * Falloff(r * 1.6f)) +
+               kWhite * (0.8f * Falloff(r * 4));
     });
 }
 
@@ -110,16 +120,19 @@ std::vector<uint8_t> LensStar() {
     });
 }
 
-// Two thin rings with ticks on the axes between them.
+// Two rings with ticks on the axes between them, bold enough to read over the
+// room at the HUD's alpha of at most 150.
 std::vector<uint8_t> HudCircle() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
-        const bool between = c.r > 0.8f && c.r < 0.93f;
+        const bool between = c.r > 0.78f && c.r < 0.93f;
         const float axis = std::fmin(std::fabs(c.x), std::fabs(c.y));
-        const float ticks = between ? Falloff(axis * 60) : 0;
-        const float rings =
-            Falloff(std::fabs(c.r - 0.93f) * 45) + 0.7f * Falloff(std::fabs(c.r - 0.8f) * 70);
-        return Rgb{0.5f, 0.9f, 1.0f} * (rings + ticks);
+        const float ticks = between ? Falloff(axis * 30) : 0;
+        const float rings = Falloff(std::fabs(c.r - 0.92f) * 22) +
+                            0.8f * Falloff(std::fabs(c.r - 0.78f) * 35) +
+                            0.25f * Falloff(std::fabs(c.r - 0.85f) * 8);
+        return Rgb{0.55f, 0.95f, 1.0f} * (rings + ticks) +
+               kWhite * (0.4f * Falloff(std::fabs(c.r - 0.92f) * 60));
     });
 }
 
@@ -128,10 +141,10 @@ std::vector<uint8_t> HudLine() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
         const float ends = Smooth(0.98f, 0.9f, std::fabs(c.x));
-        const float line = Falloff(std::fabs(c.y) * 30);
-        const float minor = Falloff(Triangle(u * 10 + 0.5f) * 10) * Falloff(std::fabs(c.y) / 0.2f);
-        const float major = Falloff(Triangle(u * 2 + 0.5f) * 40) * Falloff(std::fabs(c.y) / 0.45f);
-        return Rgb{0.5f, 0.9f, 1.0f} * ((line + minor + major) * ends);
+        const float line = Falloff(std::fabs(c.y) * 14);
+        const float minor = Falloff(Triangle(u * 10 + 0.5f) * 6) * Falloff(std::fabs(c.y) / 0.25f);
+        const float major = Falloff(Triangle(u * 2 + 0.5f) * 25) * Falloff(std::fabs(c.y) / 0.5f);
+        return Rgb{0.55f, 0.95f, 1.0f} * ((line + minor + major) * ends);
     });
 }
 
@@ -143,24 +156,42 @@ std::vector<uint8_t> FrameOutline() {
     });
 }
 
-// The mirrors' frame: a broad bevelled border, black middle.
+// The mirrors' frame, added over each panel's darkened glass: a broad bevelled
+// border, and in the middle a faint diagonal sheen, so that a panel whose
+// reflection is empty still reads as glass and not as a black slab.
 std::vector<uint8_t> FrameBorder() {
     return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
         const Centred c = Centre(u, v);
         const float band = Smooth(0.78f, 0.84f, c.box);
         const float shine = Falloff(std::fabs(c.box - 0.9f) * 12);
         const float light = 0.75f - 0.25f * (c.x + c.y) * 0.5f;
-        return Mix(Rgb{0.75f, 0.55f, 0.2f}, kWhite, shine) * (band * light);
+        const float diagonal = c.x + c.y;
+        const float sheen = (0.5f * Falloff(std::fabs(diagonal + 0.35f) * 3) +
+                             0.35f * Falloff(std::fabs(diagonal - 0.45f) * 6) + 0.15f) *
+                            (1 - band);
+        return Mix(Rgb{0.75f, 0.55f, 0.2f}, kWhite, shine) * (band * light) +
+               Rgb{0.35f, 0.4f, 0.75f} * (0.8f * sheen);
     }));
 }
 
-// The tunnel squares and rings: a bright ring inside a fainter square outline.
+// The tunnel squares and rings, added at a fifth of their strength behind the
+// metaballs. The squares are larger than the screen, so the texture's middle
+// is what shows: a bright square band at 0.6 of the half-size, a ring at 0.4,
+// nested square lines and diagonals over a dim fill, and a soft light at the
+// centre, so that the seven turning squares stack into a lit tunnel with a
+// glow at its far end, not into faint hairlines around a black hole.
 std::vector<uint8_t> TunnelSquare() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
-        const float ring = Falloff(std::fabs(c.r - 0.82f) * 18);
-        const float square = Falloff(std::fabs(c.box - 0.95f) * 25);
-        return Rgb{0.35f, 0.8f, 1.0f} * ring + Rgb{0.7f, 0.4f, 1.0f} * (0.7f * square);
+        const float band = Falloff(std::fabs(c.box - 0.6f) * 10);
+        const float edge = Falloff(std::fabs(c.box - 0.6f) * 45);
+        const float ring = Falloff(std::fabs(c.r - 0.4f) * 16);
+        const float lines = Falloff(Triangle(c.box * 10) * 8);
+        const float spokes = Falloff(std::fabs(std::fabs(c.x) - std::fabs(c.y)) * 12);
+        const float fill = Smooth(0.95f, 0.75f, c.box) * (0.12f + 0.8f * lines + 0.5f * spokes);
+        const float far = Falloff(c.r * 2.5f);
+        return Rgb{0.95f, 0.45f, 1.0f} * band + kWhite * (0.6f * edge) +
+               Rgb{0.3f, 0.85f, 1.0f} * (ring + 0.4f * far) + Rgb{0.25f, 0.35f, 0.9f} * fill;
     });
 }
 

@@ -34,10 +34,10 @@ const std::vector<Lettering>& Captions() {
         {"texts/napis_10.jpg", {"melt", "down"}, 241, 137, kWhite, kViolet, kCyan},
         {"texts/napis_4.jpg", {"inside the grid"}, 369, 95, kWhite, kGold, kEmber},
         {"texts/napis_9.jpg", {"deeper", "and deeper"}, 399, 200, kIce, kCyan, kViolet},
-        {"texts/napis_3.jpg", {"faster"}, 207, 96, kWhite, kEmber, kGold},
+        {"texts/napis_3.jpg", {"faster"}, 207, 96, kWhite, kGold, kEmber},
         {"texts/napis_11.jpg", {"reaching out"}, 504, 114, kWhite, kWhite, kRose, true},
         {"texts/napis_7.jpg", {"grow"}, 319, 141, kWhite, kWhite, kLime, true},
-        {"texts/napis_12.jpg", {"frozen time"}, 382, 132, kIce, kViolet, kCyan},
+        {"texts/napis_12.jpg", {"frozen time"}, 382, 132, kWhite, kIce, kCyan},
         {"texts/napis_13.jpg", {"let go"}, 302, 122, kWhite, kGold, kRose},
         {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kWhite, kCyan, kViolet},
     };

@@ -23,28 +23,34 @@ float CentreDistance(float u, float v) {
     return Length(2 * u - 1, 2 * v - 1);
 }
 
-// Sparse speckles: each texel is lit with a probability near coverage, in
-// loose clumps, at a random strength.
+// Sparse speckles at 512 texels a side, so that one texel is little more than
+// a screen pixel: each texel is lit with a probability near coverage, with a
+// gentle unevenness, at a soft random strength.
 std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
-    writers::AlphaMap map = writers::MakeAlphaMap(kSide, kSide);
+    constexpr int kGrainSide = 512;
+    writers::AlphaMap map = writers::MakeAlphaMap(kGrainSide, kGrainSide);
     PictureRng rng(seed);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            const float u = (x + 0.5f) / kSide, v = (y + 0.5f) / kSide;
-            const float chance = coverage * (0.4f + 1.2f * TileFbm(u, v, 8, 2, seed));
+    for (int y = 0; y < kGrainSide; ++y) {
+        for (int x = 0; x < kGrainSide; ++x) {
+            const float u = (x + 0.5f) / kGrainSide, v = (y + 0.5f) / kGrainSide;
+            const float chance = coverage * (0.8f + 0.4f * TileFbm(u, v, 16, 2, seed));
             const float draw = rng.Unit(), strength = rng.Unit();
             if (draw < chance)
-                map.values[static_cast<size_t>(y) * kSide + x] = ToByte(0.35f + 0.65f * strength);
+                map.values[static_cast<size_t>(y) * kGrainSide + x] =
+                    ToByte(0.35f + 0.45f * strength);
         }
     }
     return writers::EncodeBmpAlpha(map);
 }
 
-// Soft tileable cells with rings, in mid alphas, drifting over the metaballs.
+// Soft tileable cells with rings drifting over the metaballs part. It darkens
+// the tunnel of squares behind it, so it stays light: nearly clear cells
+// crossed by thin darker rings, which draw a second, slower pattern over it.
 std::vector<uint8_t> DriftPattern() {
     return AlphaBmp([](float u, float v) {
         const float d = CellDistance(u, v, 6, 0xBA2A);
-        return 0.2f + 0.4f * Smooth(0.05f, 0.7f, d) + 0.2f * Triangle(d * 3);
+        const float rings = Falloff(Triangle(d * 4) * 3);
+        return 0.1f + 0.15f * Smooth(0.1f, 0.75f, d) + 0.5f * rings;
     });
 }
 
@@ -69,16 +75,19 @@ std::vector<uint8_t> Iris() {
 }
 
 // The rippling surface's alpha: grey clouds, read by both of its blends; low
-// enough that its second pass leaves most of the cubes' light.
+// enough that its second pass leaves most of the cubes' light (they come
+// through at 1 - alpha).
 std::vector<uint8_t> SurfaceAlpha() {
-    return AlphaBmp([](float u, float v) { return 0.15f + 0.4f * TileFbm(u, v, 4, 5, 0xA1FA); });
+    return AlphaBmp([](float u, float v) { return 0.08f + 0.3f * TileFbm(u, v, 4, 5, 0xA1FA); });
 }
 
-// The blobs' alpha: bright in the middle of the sphere map, mottled towards the rim.
+// The blobs' alpha: strongest in the middle of the sphere map, mottled and
+// fading towards the rim, and never full, so two blobs over the bright tunnel
+// add up to a glow rather than a white smear.
 std::vector<uint8_t> BlobAlpha() {
     return AlphaBmp([](float u, float v) {
         const float r = CentreDistance(u, v);
-        return 0.15f + 0.85f * Falloff(r * 0.9f) + 0.3f * (TileFbm(u, v, 5, 4, 0xB10B) - 0.5f);
+        return 0.1f + 0.55f * Falloff(r * 0.9f) + 0.25f * (TileFbm(u, v, 5, 4, 0xB10B) - 0.5f);
     });
 }
 
@@ -86,10 +95,10 @@ std::vector<uint8_t> BlobAlpha() {
 
 PictureList MaskPictures() {
     return {
-        {"textures/n1.bmp", [] { return Grain(0.12f, 11); }},
-        {"textures/n2.bmp", [] { return Grain(0.17f, 23); }},
-        {"textures/n3.bmp", [] { return Grain(0.22f, 37); }},
-        {"textures/n4.bmp", [] { return Grain(0.26f, 41); }},
+        {"textures/n1.bmp", [] { return Grain(0.16f, 11); }},
+        {"textures/n2.bmp", [] { return Grain(0.2f, 23); }},
+        {"textures/n3.bmp", [] { return Grain(0.24f, 37); }},
+        {"textures/n4.bmp", [] { return Grain(0.27f, 41); }},
         {"textures/baran1.bmp", DriftPattern},
         {"textures/move.bmp", LatticeWipe},
         {"textures/move2.bmp", TunnelWipe},

@@ -32,44 +32,104 @@ float GridDistance(float u, float v, float n) {
     return std::fmin(std::fmin(fu, 1 - fu), std::fmin(fv, 1 - fv));
 }
 
-// The tunnel walls: u runs along the tube (a band every 0.2), v around it. Ribs
-// across u and panel seams along it, with lit strips, so that both the flight's
-// speed and the cross-section's outline can be read.
+// The tunnel walls: u runs along the tube (a band every 0.2), v around it. Dark
+// teal plates with ribs across u and seams along it: the ribs are mid-bright,
+// never white, so the additive captions, beams and blobs keep their own light
+// on top of them; amber strips and a slow hue drift give the eye a rhythm.
 std::vector<uint8_t> AlienWall() {
     return Jpeg([](float u, float v) {
         const float along = Frac(u * 10), around = Frac(v * 12);
-        const float rib = Smooth(0.0f, 0.12f, along) * Smooth(0.3f, 0.16f, along);
+        const float rib = Smooth(0.0f, 0.1f, along) * Smooth(0.26f, 0.14f, along);
+        const float ribCore = Smooth(0.04f, 0.1f, along) * Smooth(0.2f, 0.14f, along);
         const float groove = Smooth(0.78f, 0.95f, along);
         const float seam = Falloff(std::fmin(around, 1 - around) * 18);
-        const float strip = Falloff(std::fabs(around - 0.5f) * 30) * Smooth(0.4f, 0.5f, along) *
+        const float strip = Falloff(std::fabs(around - 0.5f) * 24) * Smooth(0.4f, 0.5f, along) *
                             Smooth(0.75f, 0.65f, along);
         const float n = TileFbm(u, v, 4, 4, 0xA12E);
-        const Rgb plate = Mix(Rgb{0.08f, 0.22f, 0.16f}, Rgb{0.3f, 0.62f, 0.45f}, n);
-        const float shade = (1 - 0.85f * groove) * (1 - 0.8f * seam);
-        return plate * shade + Rgb{0.85f, 1.0f, 0.9f} * (0.85f * rib) +
-               Rgb{1.0f, 0.7f, 0.25f} * strip;
+        const float drift = Triangle(u * 2 + 0.5f * v);
+        const float tile = GridDistance(u * 4, v * 4, 12);
+        const float grille = 0.1f + 0.9f * Smooth(0.03f, 0.1f, tile);
+        const Rgb deep = Mix(Rgb{0.02f, 0.08f, 0.1f}, Rgb{0.07f, 0.04f, 0.14f}, drift);
+        const Rgb plate = Mix(deep, Rgb{0.2f, 0.42f, 0.38f}, n) * grille;
+        const float shade = (1 - 0.85f * groove) * (1 - 0.85f * seam);
+        const Rgb ribColour = Mix(Rgb{0.25f, 0.5f, 0.45f}, Rgb{0.45f, 0.62f, 0.55f}, ribCore);
+        return plate * shade + ribColour * rib + Rgb{0.7f, 0.42f, 0.12f} * strip;
     });
 }
 
-// Bevelled steel tiles for the boxes and the room.
+// The boxes and the room: light, neutral brushed steel in an 8 x 8 plate grid,
+// each plate a little lighter or darker than its neighbours, with deep grooves
+// and rivets. The lattice is lit by red, green and blue spots over a low
+// ambient, so the steel must be light and grey for the spots to colour it, and
+// its dark grooves give every face a grain the eye reads in depth.
 std::vector<uint8_t> BoxPanels() {
     return Jpeg([](float u, float v) {
-        const float edge = GridDistance(u, v, 4);
-        const float bevel = Smooth(0, 0.08f, edge);
-        const float lip = Frac(u * 4) < 0.06f || Frac(v * 4) < 0.06f ? 0.25f : 0;
-        const float n = TileFbm(u, v, 8, 4, 0xC0BE);
-        return Rgb{0.45f, 0.55f, 0.7f} * ((0.45f + 0.35f * n) * (0.5f + 0.5f * bevel) + lip);
+        const float edge = GridDistance(u, v, 8);
+        const float bevel = Smooth(0.015f, 0.05f, edge);
+        // Each plate's upper and left rims catch the light, its lower and
+        // right rims fall into shadow: a raised plate, whichever way it is seen.
+        const float cu = Frac(u * 8), cv = Frac(v * 8);
+        const float lip = (cu < 0.1f || cv < 0.1f) && cu < 0.9f && cv < 0.9f ? 1.0f : 0.0f;
+        const float shadow = cu > 0.9f || cv > 0.9f ? 0.6f : 1.0f;
+        const int pu = static_cast<int>(u * 8), pv = static_cast<int>(v * 8);
+        const float pick = HashUnit(pu, pv, 0xC0BF);
+        const float plate = 0.62f + 0.38f * HashUnit(pu, pv, 0xC0C0);
+        const float brushed = ValueNoise2(u * 8, v * 128, 8, 128, 0xC0BE);
+        const float fu = Frac(u * 8) - 0.5f, fv = Frac(v * 8) - 0.5f;
+        const float rivet = Falloff(Length(std::fabs(fu) - 0.36f, std::fabs(fv) - 0.36f) * 20);
+        const float frame =
+            1 - Smooth(0.9f, 1.0f, std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1)));
+        // A few plates are enamelled amber or teal: markers the eye can hold
+        // on to while the spots sweep the grey steel around them.
+        const Rgb paint = pick < 0.08f   ? Rgb{1.0f, 0.62f, 0.2f}
+                          : pick < 0.14f ? Rgb{0.25f, 0.85f, 0.95f}
+                          : pick < 0.55f ? Rgb{0.92f, 0.9f, 0.84f}
+                                         : Rgb{0.84f, 0.88f, 0.94f};
+        const Rgb steel = paint * (plate * (0.82f + 0.18f * brushed));
+        return steel * ((0.12f + 0.88f * bevel) * shadow * (0.55f + 0.45f * frame)) +
+               Rgb{1, 1, 1} * (0.2f * lip * bevel + 0.3f * rivet);
     });
 }
 
-// Violet marble: veins of a triangle wave bent by noise.
+// The psycho scene's one texture for casters and room alike, in two parts the
+// scene's texture coordinates keep apart (a margin of 0.01 each side of the
+// seam). Left, u < 0.6, the casters: bright coral and rose marble with fine
+// veins, lit from the top of its tv. Right, u > 0.6, the room: large slate-blue
+// slabs, dark, calm and nearly flat, with thin seams, so that the casters,
+// their shadows and the HUD stand out against it.
+constexpr float kMarbleSeam = 0.6f;
+
+Rgb CasterMarble(float s, float v) {
+    const float t = s * 11 + v * 8 + 2.6f * TileFbm(s, v, 4, 5, 0x3A2B);
+    const float vein = Smooth(0.55f, 0.9f, Triangle(t));
+    const float dark = Smooth(0.25f, 0.0f, Triangle(t));
+    const float cloud = TileFbm(s, v, 6, 3, 0x3A2C);
+    const Rgb body = Mix(Rgb{0.75f, 0.2f, 0.32f}, Rgb{1.0f, 0.55f, 0.3f}, cloud);
+    return Mix(body, Rgb{1.0f, 0.9f, 0.8f}, 0.85f * vein) *
+           ((0.7f + 0.35f * (1 - v)) * (1 - 0.45f * dark));
+}
+
+Rgb RoomSlabs(float s, float v) {
+    constexpr float kSlabs = 2;
+    const float edge = GridDistance(s, v, kSlabs);
+    const int cx = static_cast<int>(std::floor(s * kSlabs)),
+              cy = static_cast<int>(std::floor(v * kSlabs));
+    const float tone = HashUnit(cx, cy, 0x51AB);
+    const float seam = Smooth(0.015f, 0.04f, edge);
+    const float bevel = Falloff(std::fabs(edge - 0.06f) * 25);
+    // A quieter inset square in each slab and a stone grain, in the slab's own hue.
+    const float inset = Falloff(std::fabs(edge - 0.2f) * 30);
+    const float grain = 0.6f * TileFbm(s, v, 4, 3, 0x51AC) + 0.4f * TileFbm(s, v, 16, 2, 0x51AD);
+    const Rgb slab = Mix(Rgb{0.17f, 0.25f, 0.37f}, Rgb{0.3f, 0.4f, 0.54f}, tone);
+    return slab * ((0.15f + 0.85f * seam) * (0.45f + 1.1f * grain)) +
+           Rgb{0.35f, 0.45f, 0.55f} * (0.45f * bevel + 0.3f * inset);
+}
+
 std::vector<uint8_t> Marble() {
-    return Jpeg([](float u, float v) {
-        const float t = u * 3 + v * 2 + 2.5f * TileFbm(u, v, 4, 5, 0x3A2B);
-        const float vein = Smooth(0.6f, 1.0f, Triangle(t));
-        return Mix(Rgb{0.2f, 0.08f, 0.3f}, Rgb{0.9f, 0.8f, 1.0f}, vein) *
-               (0.8f + 0.3f * TileFbm(u, v, 16, 2, 0x3A2C));
-    });
+    return writers::EncodeJpeg(Paint(512, 512, [](float u, float v) {
+        return u < kMarbleSeam ? CasterMarble(u / kMarbleSeam, v)
+                               : RoomSlabs((u - kMarbleSeam) / (1 - kMarbleSeam), v);
+    }));
 }
 
 // Gold rings on a tiling 4 x 4 ornament.
@@ -82,68 +142,102 @@ std::vector<uint8_t> Ornament() {
     });
 }
 
-// Tentacle skin: rings along tv, suckers, noise; tiles around in tu.
+// Tentacle skin: tu runs once around the tube, tv from the root (0) to the tip
+// (0.9). The tentacles are drawn unlit, so the roundness is painted in: a lit
+// flank and a shadowed one around tu, plus dark grooves between rings along tv.
+// The colour runs from deep violet at the root through rose to a pale coral
+// tip, with pale suckers on the lit side.
 std::vector<uint8_t> TentacleSkin() {
     return Jpeg([](float u, float v) {
-        const float rings = Triangle(v * 12);
-        const float suckers = Falloff(CellDistance(u, v, 8, 0x7E27) * 3);
+        const float lit = Triangle(u + 0.25f);
+        const float round = 0.25f + 0.95f * lit * lit;
+        const float ring = Triangle(v * 18);
+        const float groove = 0.3f + 0.7f * Smooth(0.0f, 0.3f, ring);
+        const float suckers = Falloff(CellDistance(u, v, 8, 0x7E27) * 3.5f) * lit;
         const float n = TileFbm(u, v, 4, 4, 0x7E28);
-        const Rgb skin = Mix(Rgb{0.25f, 0.04f, 0.2f}, Rgb{0.9f, 0.35f, 0.45f}, 0.3f + 0.7f * rings);
-        return skin * (0.5f + 0.5f * n) + Rgb{1.0f, 0.75f, 0.7f} * (0.6f * suckers);
+        const float along = Clamp01(v / 0.9f);
+        const Rgb root = Rgb{0.5f, 0.16f, 0.78f}, middle = Rgb{0.95f, 0.3f, 0.5f};
+        const Rgb tip = Rgb{1.0f, 0.62f, 0.38f};
+        const Rgb skin =
+            along < 0.5f ? Mix(root, middle, along * 2) : Mix(middle, tip, (along - 0.5f) * 2);
+        const Rgb mottled = Mix(skin, Rgb{0.45f, 0.2f, 0.65f}, 0.35f * Smooth(0.55f, 0.8f, n));
+        const float band = 0.6f + 0.4f * Smooth(0.2f, 0.8f, Triangle(v * 3.3f));
+        return mottled * (round * groove * band * (0.95f + 0.35f * n)) +
+               Rgb{1.0f, 0.85f, 0.75f} * (0.55f * suckers);
     });
 }
 
-// Brushed chrome for the flying letters.
+// The flying letters: brushed copper, mid-bright and warm, so that the word
+// keeps its shape against the pale blue rays added around it.
 std::vector<uint8_t> LetterMetal() {
     return Jpeg([](float u, float v) {
         const float brushed = ValueNoise2(u * 4, v * 96, 4, 96, 0x1E77);
-        const float bands = 0.55f + 0.45f * Triangle(v * 2 + 0.25f);
-        return Mix(Rgb{0.35f, 0.4f, 0.5f}, Rgb{0.95f, 0.97f, 1.0f}, bands) *
+        const float bands = 0.5f + 0.5f * Triangle(v * 2 + 0.25f);
+        return Mix(Rgb{0.5f, 0.13f, 0.05f}, Rgb{1.0f, 0.6f, 0.22f}, bands) *
                (0.8f + 0.25f * brushed);
     });
 }
 
-// The mirror panels' backs: dark brushed blue-grey with a faint grid.
+// The mirror panels' backs: brushed violet steel in the middle values with a
+// lit bevel and a grid, so that a panel seen from behind reads as a metal
+// plate, not as a dark slab.
 std::vector<uint8_t> PanelBack() {
     return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
         const float brushed = ValueNoise2(u * 96, v * 4, 96, 4, 0x7171);
-        const float grid = Falloff(GridDistance(u, v, 8) * 20);
-        return Rgb{0.15f, 0.18f, 0.25f} * (0.7f + 0.5f * brushed) +
-               Rgb{0.2f, 0.3f, 0.4f} * (0.5f * grid);
+        const float grid = Falloff(GridDistance(u, v, 4) * 14);
+        const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
+        const float bevel = Falloff(std::fabs(box - 0.9f) * 12);
+        const float light = 0.8f + 0.4f * (1 - v);
+        return Rgb{0.32f, 0.3f, 0.48f} * ((0.6f + 0.5f * brushed) * light) +
+               Rgb{0.55f, 0.8f, 1.0f} * (0.45f * grid + 0.6f * bevel);
     }));
 }
 
-// Added over the finale's cubes at a quarter alpha: near black, so only the
-// thin bright lines and the face's outline show.
+// Added over the finale's cubes at a quarter alpha: a warm amber glow over
+// each face, brightest at the outline and along the traces, so the faces read
+// as lit panels against the cool surface behind them.
 std::vector<uint8_t> CircuitBoard() {
     return Jpeg([](float u, float v) {
-        const float lines = Falloff(GridDistance(u, v, 4) * 40);
-        const float fine = Falloff(GridDistance(u, v, 16) * 60) * 0.35f;
-        const float frame =
-            Falloff((1 - std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1))) * 40);
-        return Rgb{0.01f, 0.01f, 0.02f} + Rgb{0.75f, 0.95f, 1.0f} * Clamp01(lines + fine + frame);
+        const float lines = Falloff(GridDistance(u, v, 4) * 24);
+        const float fine = Falloff(GridDistance(u, v, 16) * 40) * 0.45f;
+        const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
+        const float frame = Falloff((1 - box) * 20);
+        const float pads = Falloff(CellDistance(u, v, 8, 0xB0A2) * 6) * 0.6f;
+        const float fill = 0.06f + 0.14f * Square(box);
+        return Rgb{1.0f, 0.6f, 0.25f} * fill +
+               Rgb{1.0f, 0.9f, 0.6f} * Clamp01(lines + fine + frame + pads);
     });
 }
 
-// The finale's rippling surface, mixed in twice over the cubes: dark blue with
-// ripple rings and cell seams, so it reads as a surface and leaves them visible.
+// The finale's rippling surface, mixed in twice over the cubes: a mid-bright
+// blue-violet ground (it shows at about three quarters of its value) with pale
+// ripple rings and dark cell seams, so the moving bulge reads as a surface and
+// the warm cubes stand out against it.
 std::vector<uint8_t> SurfaceClouds() {
     return Jpeg([](float u, float v) {
         const float n = TileFbm(u, v, 4, 5, 0xB0B0);
-        const float ripple = Falloff(Triangle(Length(u - 0.5f, v - 0.5f) * 12) * 6);
-        const float seams = Falloff(CellDistance(u, v, 6, 0xB0B1) * 12);
-        return Mix(Rgb{0.01f, 0.015f, 0.05f}, Rgb{0.05f, 0.08f, 0.2f}, n) +
-               Rgb{0.12f, 0.2f, 0.45f} * (0.6f * ripple + 0.5f * seams);
+        const float ripple = Falloff(Triangle(Length(u - 0.5f, v - 0.5f) * 12) * 4);
+        const float seams = Falloff(CellDistance(u, v, 6, 0xB0B1) * 10);
+        const float drift = Smooth(0.3f, 0.7f, TileFbm(u, v, 2, 2, 0xB0B2));
+        const Rgb cool = Mix(Rgb{0.03f, 0.07f, 0.22f}, Rgb{0.24f, 0.14f, 0.44f}, n);
+        const Rgb sea = Mix(Rgb{0.02f, 0.12f, 0.18f}, Rgb{0.08f, 0.34f, 0.4f}, n);
+        const Rgb ground = Mix(cool, sea, drift);
+        return ground * (1 - 0.85f * seams) + Rgb{0.4f, 0.62f, 0.9f} * (0.85f * ripple);
     });
 }
 
-// The tunnel blobs' texture: a bright plasma of three colours.
+// The tunnel blobs' texture, seen as a mirror ball and added: cool cells of
+// cyan and violet with dark veins between them, so each blob reads as a
+// glassy body with its own structure rather than a warm smear.
 std::vector<uint8_t> Plasma() {
     return Jpeg([](float u, float v) {
-        const float a = TileFbm(u, v, 3, 4, 0x9A5A), b = TileFbm(u, v, 5, 3, 0x9A5B);
-        const Rgb c = Mix(Mix(Rgb{1.0f, 0.3f, 0.1f}, Rgb{1.0f, 0.9f, 0.3f}, a),
-                          Rgb{0.3f, 0.6f, 1.0f}, Smooth(0.4f, 0.7f, b));
-        return c * (0.6f + 0.5f * Triangle(a * 4));
+        const float a = TileFbm(u, v, 3, 4, 0x9A5A);
+        const float cells = CellDistance(u, v, 6, 0x9A5B);
+        const float vein = Smooth(0.25f, 0.55f, cells);
+        const Rgb c =
+            Mix(Rgb{0.15f, 0.75f, 0.9f}, Rgb{0.6f, 0.25f, 0.95f}, Smooth(0.35f, 0.65f, a));
+        return c * (0.15f + 0.75f * (1 - vein)) +
+               Rgb{1.0f, 0.8f, 0.5f} * (0.25f * Falloff(cells * 4));
     });
 }
 
@@ -160,15 +254,15 @@ std::vector<uint8_t> DashedBars() {
     }));
 }
 
-// The inner tunnel, added inside the green walls: magenta and amber rings and
-// dashes on black, a different hue and rhythm from the walls around it.
+// The inner tunnel, added inside the green walls: magenta rings and amber
+// dashes on black, a different hue and rhythm from the walls around it; kept
+// below full strength so where they cross the walls' ribs they do not clip.
 std::vector<uint8_t> InnerTunnel() {
     return Jpeg([](float u, float v) {
         const float rings = Falloff(std::fmin(Frac(u * 6), 1 - Frac(u * 6)) * 30);
         const float dash = Frac(u * 24) < 0.5f ? 1.0f : 0.0f;
         const float lanes = Falloff(std::fmin(Frac(v * 6), 1 - Frac(v * 6)) * 40) * dash;
-        return Rgb{1.0f, 0.25f, 0.7f} * (0.9f * rings) + Rgb{1.0f, 0.7f, 0.2f} * (0.8f * lanes) +
-               Rgb{1, 1, 1} * (rings * lanes);
+        return Rgb{0.8f, 0.15f, 0.55f} * (0.7f * rings) + Rgb{0.8f, 0.5f, 0.12f} * (0.6f * lanes);
     });
 }
 
@@ -176,10 +270,12 @@ std::vector<uint8_t> InnerTunnel() {
 std::vector<uint8_t> Storm() {
     return Jpeg([](float u, float v) {
         float streaks = 0, amplitude = 0.5f;
-        for (int i = 0, px = 16, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
+        for (int i = 0, px = 8, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
-        const float s = Smooth(0.45f, 0.85f, streaks / 0.875f);
-        return Rgb{0.45f, 0.55f, 1.0f} * s + Rgb{1, 1, 1} * Square(s) * 0.5f;
+        const float s = Smooth(0.44f, 0.7f, streaks / 0.875f);
+        const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
+        const Rgb tint = Mix(Rgb{0.3f, 0.45f, 1.0f}, Rgb{0.2f, 0.7f, 0.9f}, hue);
+        return tint * (0.85f * s) + Rgb{1, 1, 1} * (Square(s) * 0.3f);
     });
 }
 

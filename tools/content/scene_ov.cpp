@@ -31,7 +31,8 @@ void AddRings(SceneBuilder& scene) {
         float turn;
     } rings[] = {{18, 1.2f, 10, 48, {1, 0, 0}, 2 * kPi},
                  {26, 1.0f, 8, 64, {0, 1, 0}, -1.5f * kPi},
-                 {34, 0.8f, 8, 80, {1, 1, 0}, kPi}};
+                 {34, 0.8f, 8, 80, {1, 1, 0}, kPi},
+                 {50, 1.6f, 8, 96, {0, 1, 1}, 0.75f * kPi}};
     int n = 1;
     for (const auto& r : rings) {
         const std::string name = Numbered("Ring", n++);
@@ -129,8 +130,10 @@ void AddMorph(SceneBuilder& scene) {
 
 Vec3 CameraPath(float f) {
     const float s = f / kLast;
-    const float angle = 0.3f + 2.2f * kPi * s, radius = 110 - 70 * s;
-    return {radius * Cos(angle), radius * Sin(angle), 50 * (1 - s) + 8 * Sin(3 * kPi * s)};
+    // Close enough from the start that the rings fill the picture: the
+    // geometry is added at a quarter alpha onto black, so distance is darkness.
+    const float angle = 0.3f + 2.2f * kPi * s, radius = 78 - 36 * s;
+    return {radius * Cos(angle), radius * Sin(angle), 36 * (1 - s) + 8 * Sin(3 * kPi * s)};
 }
 
 void AddCamera(SceneBuilder& scene) {

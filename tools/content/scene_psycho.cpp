@@ -28,10 +28,42 @@ std::string Numbered(const char* stem, int n) {
     return stem + std::string(n < 10 ? "0" : "") + std::to_string(n);
 }
 
+// mar.jpg holds two textures side by side: the casters' marble left of
+// u = 0.6, the room's slabs right of it. Each shape's coordinates are fitted
+// into its part, 0.01 clear of the seam and of the edges, so that nothing
+// wraps into the other.
+constexpr float kSeam = 0.6f, kMargin = 0.01f;
+constexpr float kMarbleSpan = kSeam - 2 * kMargin, kSlabSpan = 1 - kSeam - 2 * kMargin;
+
+// The room: a grid of separate quads, each cell (20 units) showing the whole
+// slab half of the texture, so that the slabs are sharp and far coarser than
+// the casters' veins. The receivers need no shared edges (only the casters
+// do), and the quads' faces turn as a Grid's do.
+Shape RoomPanels(float width, float height, int cellsX, int cellsY) {
+    Shape shape;
+    const Uv corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int j = 0; j < cellsY; ++j) {
+        for (int i = 0; i < cellsX; ++i) {
+            const auto first = static_cast<std::uint16_t>(shape.points.size());
+            for (const Uv& c : corners) {
+                const float x = (i + c.u) / cellsX, y = (j + c.v) / cellsY;
+                shape.points.push_back({(x - 0.5f) * width, (y - 0.5f) * height, 0});
+                shape.uvs.push_back(
+                    {kSeam + kMargin + kSlabSpan * c.u, kMargin + (1 - 2 * kMargin) * c.v});
+            }
+            shape.faces.push_back({first, static_cast<std::uint16_t>(first + 1),
+                                   static_cast<std::uint16_t>(first + 2)});
+            shape.faces.push_back({first, static_cast<std::uint16_t>(first + 2),
+                                   static_cast<std::uint16_t>(first + 3)});
+        }
+    }
+    return shape;
+}
+
 void AddReceivers(SceneBuilder& scene) {
-    scene.AddMesh("Object01", Grid(200, 200, 10, 10, 4), {0, 0, kFloorZ}, "MAR");
+    scene.AddMesh("Object01", RoomPanels(200, 200, 10, 10), {0, 0, kFloorZ}, "MAR");
     // The grid's x-y plane stood up facing -y, towards the centre.
-    const Shape wall = MapPoints(Grid(200, 110, 10, 5, 3), [](Vec3 p) {
+    const Shape wall = MapPoints(RoomPanels(200, 110, 10, 5), [](Vec3 p) {
         return Vec3{p.x, 0, p.y};
     });
     scene.AddMesh("Object08", wall, {0, kWallY, kFloorZ + 55}, "MAR");
@@ -41,7 +73,7 @@ void AddReceivers(SceneBuilder& scene) {
 
 // The walls the shadows do not fall on, each facing the centre, and the ceiling.
 void AddEnclosure(SceneBuilder& scene) {
-    const Shape wall = Grid(200, 110, 10, 5, 3);
+    const Shape wall = RoomPanels(200, 110, 10, 5);
     struct Side {
         const char* name;
         Vec3 origin;
@@ -68,7 +100,7 @@ void AddEnclosure(SceneBuilder& scene) {
                    })},
         {"Ceiling",
          {0, 0, kFloorZ + 110},
-         MapPoints(Grid(200, 200, 10, 10, 4),
+         MapPoints(RoomPanels(200, 200, 10, 10),
                    [](Vec3 p) {
                        return Vec3{p.x, -p.y, 0};
                    })},
@@ -80,14 +112,23 @@ void AddEnclosure(SceneBuilder& scene) {
 }
 
 // The casters' texture coordinates: their points projected along (1, 1, 1), so
-// that no face of a box or a facet lies edge-on to the projection, with the
-// marble repeating every 9 units.
+// that no face of a box or a facet lies edge-on to the projection, fitted once
+// across and down into the marble's part of the texture: its veins repeat
+// every few units, the room's slabs every 20.
 Shape WithMarbleUvs(Shape shape) {
-    constexpr float kRepeat = 1.0f / 9.0f;
     const Vec3 e1 = Normalize({1, -1, 0}), e2 = Normalize({1, 1, -2});
+    float lo1 = 1e9f, hi1 = -1e9f, lo2 = 1e9f, hi2 = -1e9f;
+    for (const Vec3& p : shape.points) {
+        lo1 = std::fmin(lo1, Dot(p, e1));
+        hi1 = std::fmax(hi1, Dot(p, e1));
+        lo2 = std::fmin(lo2, Dot(p, e2));
+        hi2 = std::fmax(hi2, Dot(p, e2));
+    }
+    const float span1 = std::fmax(hi1 - lo1, 1e-3f), span2 = std::fmax(hi2 - lo2, 1e-3f);
     shape.uvs.clear();
     for (const Vec3& p : shape.points)
-        shape.uvs.push_back({Dot(p, e1) * kRepeat, Dot(p, e2) * kRepeat});
+        shape.uvs.push_back({kMargin + kMarbleSpan * (Dot(p, e1) - lo1) / span1,
+                             kMargin + (1 - 2 * kMargin) * (Dot(p, e2) - lo2) / span2});
     return shape;
 }
 
@@ -133,7 +174,7 @@ void AddPlates(SceneBuilder& scene) {
         const float a = kPi / 4 + i * kPi / 2;
         const Vec3 origin{22 * Cos(a), 22 * Sin(a), 6};
         // A picture standing upright, facing the centre, tv 0 at its top.
-        Shape plate = MapPoints(Grid(14, 14, 1, 1, 1), [a](Vec3 p) {
+        Shape plate = MapPoints(Grid(22, 22, 1, 1, 1), [a](Vec3 p) {
             return Vec3{-p.x * Sin(a), p.x * Cos(a), p.y};
         });
         for (Uv& uv : plate.uvs) {
