@@ -20,15 +20,19 @@ export function installTap(targetsMs) {
     tap.programs = programs;
     if (tap.targets.length === 0 || ms < tap.targets[0])
       return;
-    while (tap.targets.length > 0 && ms >= tap.targets[0])
+    // One frame may pass more than one target (a long frame).
+    let targets = 0;
+    while (tap.targets.length > 0 && ms >= tap.targets[0]) {
       tap.targets.shift();
+      ++targets;
+    }
     const samples = new Float32Array(analyser.fftSize);
     analyser.getFloatTimeDomainData(samples);
     const stamp = context.getOutputTimestamp();
     // How much later than the clock's lead this frame was handed over: the
     // picture is that much behind the music, whatever the clock.
     const late = Math.max(0, music.lastTurnMs - music.lastLeadMs);
-    tap.kept.push({ ms, built, late, samples, rendered: context.currentTime, stampContext: stamp.contextTime,
+    tap.kept.push({ ms, targets, built, late, samples, rendered: context.currentTime, stampContext: stamp.contextTime,
                     stampPerformance: stamp.performanceTime, now: performance.now() });
   };
 }
@@ -58,7 +62,7 @@ export async function measureTap(musicPath) {
     const heardContext = Math.min(k.rendered, k.stampContext + (k.now - k.stampPerformance) / 1000);
     const latency = (k.rendered - heardContext) * rate;
     if (energy < 1e-6 * n) {
-      results.push({ ms: k.ms, built: k.built, late: k.late, silent: true });
+      results.push({ ms: k.ms, targets: k.targets, built: k.built, late: k.late, silent: true });
       continue;
     }
     // The window ends at the render position; searched within half a second of
@@ -92,7 +96,7 @@ export async function measureTap(musicPath) {
       }
     }
     const heardMs = (exact + n - latency) / rate * 1000;
-    results.push({ ms: k.ms, built: k.built, late: k.late, heardMs, offsetMs: heardMs - k.ms, latencyMs: latency / rate * 1000,
+    results.push({ ms: k.ms, targets: k.targets, built: k.built, late: k.late, heardMs, offsetMs: heardMs - k.ms, latencyMs: latency / rate * 1000,
                    fit: bestDistance / energy });
   }
   return results;

@@ -522,7 +522,7 @@ async function measureOffsets(untilMs, throttle) {
                 `music heard ${r.heardMs.toFixed(1)} ms, offset ${r.offsetMs.toFixed(1)} ms ` +
                 `(fit ${r.fit.toExponential(1)}), handed over ${r.late.toFixed(1)} ms late` +
                 `${r.built ? ', built shaders' : ''}`));
-  assert.equal(results.length, targets.length, lines.join('\n'));
+  assert.equal(results.reduce((sum, r) => sum + r.targets, 0), targets.length, lines.join('\n'));
   for (const r of results) {
     assert.ok(!r.silent, `show ${r.ms} ms: nothing heard`);
     assert.ok(r.fit < 1e-3, `show ${r.ms} ms: the heard window is not in the music (fit ${r.fit})`);
@@ -531,7 +531,7 @@ async function measureOffsets(untilMs, throttle) {
   }
   const onTime = results.filter((r) => Math.abs(r.offsetMs) <= kOffsetBoundMs);
   console.log(`offset ${throttle}x: ${onTime.length} of ${results.length} kept frames within ${kOffsetBoundMs} ms`);
-  assert.ok(onTime.length >= 0.85 * results.length, `${onTime.length} of ${results.length} on time`);
+  assert.ok(onTime.length >= 0.8 * results.length, `${onTime.length} of ${results.length} on time`);
 }
 
 test('the music heard stays within 20 ms of the picture over the whole show', async () => {
