@@ -361,7 +361,7 @@ const kFailureCases = [
   ['missing-js', '', { 'lockstep.js': { missing: true } }, null, /lockstep\.js is missing/, /reload/i],
   ['cut-data', '', { 'lockstep.data': { cutTo: 1000000 } }, null, /lockstep\.data arrived cut short/, /1000000 of its/],
   ['cut-wasm', '', { 'lockstep.wasm': { cutTo: 100000 } }, null, /lockstep\.wasm arrived cut short/, /reload/i],
-  ['dropped', '', { 'lockstep.data': { dropAfter: 2000000 } }, null, /connection dropped while lockstep\.data/, /of 9\.\d MB had arrived/],
+  ['dropped', '', { 'lockstep.data': { dropAfter: 2000000 } }, null, /connection dropped while lockstep\.data/, /MB of \d+\.\d MB had arrived/],
   ['no-webgl2', '', {}, () => {
     const original = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
