@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "driver/interrupt.h"
 #include "driver/timeline.h"
 #include "platform/frame_measure.h"
 #include "platform/program_stats.h"
@@ -270,35 +272,49 @@ void PrintTable(const BenchRun& bench, const RunOptions& options,
             f.floorMs, f.ratio);
 }
 
-bool WriteJson(const BenchRun& bench, const RunOptions& options,
-               const std::vector<BenchPartFigures>& parts) {
-    const std::string& path = options.jsonPath;
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr)
-        return false;
+// printf onto the end of text.
+__attribute__((format(printf, 2, 3))) void Append(std::string* text, const char* format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length > 0) {
+        const size_t at = text->size();
+        text->resize(at + static_cast<size_t>(length) + 1);
+        std::vsnprintf(text->data() + at, static_cast<size_t>(length) + 1, format, again);
+        text->resize(at + static_cast<size_t>(length));
+    }
+    va_end(again);
+}
+
+// The figures as --json writes them.
+std::string JsonText(const BenchRun& bench, const RunOptions& options,
+                     const std::vector<BenchPartFigures>& parts) {
+    std::string text;
+    std::string* file = &text;
     const BenchCalibration& cal = bench.calibration;
-    std::fprintf(file,
-                 "{\"threads\": %d, \"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": "
-                 "%.1f, \"variants\": %zu, \"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
-                 ThreadCount(), bench.loadMs, bench.loadRssMb, PeakResidentMb(),
-                 platform::ProgramCount(), options.fromMs * 1e-3, options.toMs * 1e-3,
-                 options.stepMs);
-    std::fprintf(file,
-                 " \"calibration\": {\"empty_ms\": %.4f, \"quad_ms\": %.4f, \"draw_us\": %.3f, "
-                 "\"screen_fragments\": %.0f, \"counter\": \"%s\"},\n \"parts\": [",
-                 cal.emptyMs, cal.quadMs, cal.drawUs, cal.screenFragments, cal.counter);
+    Append(file,
+           "{\"threads\": %d, \"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": "
+           "%.1f, \"variants\": %zu, \"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
+           ThreadCount(), bench.loadMs, bench.loadRssMb, PeakResidentMb(), platform::ProgramCount(),
+           options.fromMs * 1e-3, options.toMs * 1e-3, options.stepMs);
+    Append(file,
+           " \"calibration\": {\"empty_ms\": %.4f, \"quad_ms\": %.4f, \"draw_us\": %.3f, "
+           "\"screen_fragments\": %.0f, \"counter\": \"%s\"},\n \"parts\": [",
+           cal.emptyMs, cal.quadMs, cal.drawUs, cal.screenFragments, cal.counter);
     for (size_t i = 0; i < parts.size(); ++i) {
         const BenchPartFigures& f = parts[i];
-        std::fprintf(file,
-                     "%s\n  {\"name\": \"%s\", \"frames\": %zu, \"median_ms\": %.3f, \"p95_ms\": "
-                     "%.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"worst_at_s\": %.2f, "
-                     "\"our_ms\": %.3f, \"wait_ms\": %.3f, \"draws\": %.0f, \"fse\": %.3f, "
-                     "\"floor_ms\": %.3f, \"ratio\": %.3f}",
-                     i == 0 ? "" : ",", f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs,
-                     f.worstAtS, f.ourMs, f.waitMs, f.draws, f.fse, f.floorMs, f.ratio);
+        Append(file,
+               "%s\n  {\"name\": \"%s\", \"frames\": %zu, \"median_ms\": %.3f, \"p95_ms\": "
+               "%.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"worst_at_s\": %.2f, "
+               "\"our_ms\": %.3f, \"wait_ms\": %.3f, \"draws\": %.0f, \"fse\": %.3f, "
+               "\"floor_ms\": %.3f, \"ratio\": %.3f}",
+               i == 0 ? "" : ",", f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs,
+               f.worstAtS, f.ourMs, f.waitMs, f.draws, f.fse, f.floorMs, f.ratio);
     }
-    std::fprintf(file, "\n ]}\n");
-    return std::fclose(file) == 0;
+    Append(file, "\n ]}\n");
+    return text;
 }
 
 }  // namespace
@@ -312,12 +328,15 @@ double Quantile(std::vector<double> values, double q) {
     return values[std::min(index, values.size() - 1)];
 }
 
-void StartBench(BenchRun* bench, const RunOptions& options) {
+bool StartBench(BenchRun* bench, const RunOptions& options, std::string* error) {
     *bench = BenchRun{};
+    if (!options.jsonPath.empty() && !bench->json.Create(options.jsonPath, "bench", error))
+        return false;
     bench->startedAt = Clock::now();
     bench->counter = std::make_unique<platform::FragmentCounter>();
     // One record per frame, made before the show starts.
     bench->frames.reserve((options.toMs - options.fromMs) / options.stepMs + 2);
+    return true;
 }
 
 bool CalibrateBench(BenchRun* bench, IDirect3DDevice7* device) {
@@ -398,18 +417,35 @@ void EndBenchFrame(BenchRun* bench, uint32_t elapsedMs) {
         bench->frames.push_back(r);
 }
 
-int FinishBench(BenchRun* bench, const RunOptions& options) {
+int FinishBench(BenchRun* bench, const RunOptions& options, int signal) {
     bench->counter.reset();
+    if (signal != 0) {
+        bench->json.Discard();
+        platform::Report(platform::kSubjectBench, "interrupted by %s after %zu frames; no figures",
+                         SignalName(signal), bench->frames.size());
+        return 128 + signal;
+    }
     if (bench->frames.empty()) {
+        bench->json.Discard();
         platform::Report(platform::kSubjectBench, "no frame was timed");
         return 1;
     }
     std::vector<BenchPartFigures> parts = PartFigures(*bench);
     PrintTable(*bench, options, parts);
-    if (!options.jsonPath.empty() && !WriteJson(*bench, options, parts)) {
+    if (!bench->json.IsOpen())
+        return 0;
+    const std::string text = JsonText(*bench, options, parts);
+    std::string error;
+    // A failed write is kept and given as Commit's reason.
+    bench->json.Write(text.data(), text.size());
+    if (!bench->json.Commit(&error)) {
         platform::Report(platform::FileSubject(options.jsonPath.c_str()),
-                         "cannot write the bench figures");
+                         "the bench figures are not written: %s", error.c_str());
         return 1;
     }
     return 0;
+}
+
+void AbandonBench(BenchRun* bench) {
+    bench->json.Discard();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/output_file.h"
 #include "driver/run_options.h"
 #include "parts/show_parts.h"
 #include "platform/d3d7.h"
@@ -45,14 +46,18 @@ struct BenchRun {
     BenchCalibration calibration;
     std::unique_ptr<platform::FragmentCounter> counter;  // GL objects: only while running
     std::vector<BenchFrame> frames;
+    // --json's file, made before the bench starts so that a folder that cannot
+    // take it fails the run at once.
+    OutputFile json;
     // The frame in flight.
     std::chrono::steady_clock::time_point frameStart;
     double frameCpuStart = 0;
     uint64_t frameDrawsStart = 0;
 };
 
-// Begins a bench, before the display is set up (the start-up time starts here).
-void StartBench(BenchRun* bench, const RunOptions& options);
+// Begins a bench, before the display is set up (the start-up time starts here),
+// and makes the --json file's temporary; false with the reason when it cannot.
+bool StartBench(BenchRun* bench, const RunOptions& options, std::string* error);
 // The show is loaded: the start-up time ends here and the calibration runs.
 // Leaves the device's states as it found them. False when it cannot run.
 bool CalibrateBench(BenchRun* bench, IDirect3DDevice7* device);
@@ -61,8 +66,10 @@ bool CalibrateBench(BenchRun* bench, IDirect3DDevice7* device);
 void BeginBenchFrame(BenchRun* bench);
 void EndBenchFrame(BenchRun* bench, uint32_t elapsedMs);
 // Prints the table (and writes the JSON); 0, or 1 when the JSON could not be
-// written or no frame was timed.
-int FinishBench(BenchRun* bench, const RunOptions& options);
+// written or no frame was timed, or 128 + signal (nothing written) after one.
+int FinishBench(BenchRun* bench, const RunOptions& options, int signal);
+// A bench that never got to run: its JSON's temporary removed.
+void AbandonBench(BenchRun* bench);
 
 // The figures of one part, as the table and the JSON give them.
 struct BenchPartFigures {

@@ -48,8 +48,9 @@ bool ParseSeconds(const std::string& text, uint32_t* ms) {
 }
 
 // "A:B:STEP": every STEP seconds from A up to B inclusive, in whole milliseconds
-// so that no rounding adds up along the way.
-bool ParseTimeRange(const std::string& item, std::vector<uint32_t>* times) {
+// so that no rounding adds up along the way. Counted before it is expanded, so
+// that a list never holds more than kMaxShowTimes (*tooMany then).
+bool ParseTimeRange(const std::string& item, std::vector<uint32_t>* times, bool* tooMany) {
     size_t first = item.find(':');
     size_t second = item.find(':', first + 1);
     if (second == std::string::npos || item.find(':', second + 1) != std::string::npos)
@@ -59,6 +60,11 @@ bool ParseTimeRange(const std::string& item, std::vector<uint32_t>* times) {
         !ParseSeconds(item.substr(first + 1, second - first - 1), &to) ||
         !ParseSeconds(item.substr(second + 1), &step) || step == 0 || to < from)
         return false;
+    const size_t count = (to - from) / step + 1;
+    if (count > kMaxShowTimes - times->size()) {
+        *tooMany = true;
+        return false;
+    }
     for (uint32_t ms = from; ms <= to; ms += step)
         times->push_back(ms);
     return true;
@@ -66,15 +72,19 @@ bool ParseTimeRange(const std::string& item, std::vector<uint32_t>* times) {
 
 }  // namespace
 
-bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* bad) {
+bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* error) {
     size_t start = 0;
     for (;;) {
         size_t comma = list.find(',', start);
         std::string item = list.substr(start, comma == std::string::npos ? comma : comma - start);
         uint32_t ms = 0;
         const bool range = item.find(':') != std::string::npos;
-        if (range ? !ParseTimeRange(item, times) : !ParseSeconds(item, &ms)) {
-            *bad = item;
+        bool tooMany = !range && times->size() >= kMaxShowTimes;
+        if (tooMany ||
+            (range ? !ParseTimeRange(item, times, &tooMany) : !ParseSeconds(item, &ms))) {
+            *error = tooMany ? "more than " + std::to_string(kMaxShowTimes) +
+                                   " times (one for each millisecond of the show)"
+                             : "'" + item + "' is not a time in seconds from 0 to 290";
             return false;
         }
         if (!range)
@@ -188,12 +198,12 @@ const CommandLineOption kOptions[] = {
      "(frame_000169500.png); an item A:B:STEP stands for every STEP seconds from A to B; not with "
      "--windowed",
      [](const std::string& value, CommandLine* line) {
-         std::string bad;
-         if (ParseShowTimes(value, &line->run.stillTimesMs, &bad)) {
+         std::string why;
+         if (ParseShowTimes(value, &line->run.stillTimesMs, &why)) {
              line->run.kind = RunKind::kStills;
              return true;
          }
-         line->error = "--frames: '" + bad + "' is not a time in seconds from 0 to 290";
+         line->error = "--frames: " + why;
          return false;
      }},
     {"--out", nullptr, "DIR", "the folder for --frames (made when missing)",

@@ -43,14 +43,19 @@ inline constexpr const char* kExitStatus =
     "0 when the show ran to its end or was ended by the viewer; 1 when it could not start (no "
     "display for a run on screen; a data folder that is missing, is a file or holds none of the "
     "show's files; no sound device without --mute; no music; a failed display set-up; an --out "
-    "folder that cannot take files), could not rebuild its display after a restore, left stills "
-    "unwritten or could not write a --record file (nothing is left under its name), with one line "
-    "on stderr; 2 for a command line it cannot use; 130 when Ctrl-C ended --frames or --record (a "
-    "recording is then not kept).";
+    "folder that cannot take files; an output name that is a folder, a link or another run's "
+    "file), could not rebuild its display after a restore, left stills unwritten or could not "
+    "write a --record or --json file (nothing is left under its name), with one line on stderr; 2 "
+    "for a command line it cannot use; 128 + the signal when SIGINT (Ctrl-C: 130), SIGTERM (143) "
+    "or SIGHUP (129) ended any run, with one line and no file left half written (finished stills "
+    "stay).";
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+// More times than the show has milliseconds would only repeat them.
+inline constexpr size_t kMaxShowTimes = kShowEndMs + 1;
 // A comma-separated list of show times in seconds ("1,169.5") appended to times
-// as milliseconds; false with the first item that is not one.
-bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* bad);
+// as milliseconds; false with the reason ("'x' is not a time ...") at the first
+// item that is not one, or once the list holds more than kMaxShowTimes.
+bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::string* error);
 // The --help text, made from the option table.
 std::string UsageText();

@@ -60,8 +60,8 @@ void CaptureDueStills(RunState& run) {
         if (read && WritePngRgb(path, rgb, width, height, &error)) {
             ++stills.written;
             std::fprintf(stderr, "lockstep: %s: written (show time %u ms, %zu of %zu)\n",
-                         platform::FileSubject(path.c_str()).c_str(), gDriver.ElapsedMs,
-                         stills.next, stills.timesMs.size());
+                         platform::Printable(platform::FileSubject(path.c_str())).c_str(),
+                         gDriver.ElapsedMs, stills.next, stills.timesMs.size());
         } else {
             platform::Report(platform::FileSubject(path.c_str()), "%s", error.c_str());
         }
@@ -157,7 +157,7 @@ int EndRecording(RecordRun& record) {
     int result = 0;
     std::string error;
     if (int signal = InterruptSignal()) {
-        platform::Report(path, "interrupted; not written");
+        platform::Report(path, "interrupted by %s; not written", SignalName(signal));
         recording.Abandon();
         result = 128 + signal;
     } else if (record.failed) {
@@ -170,11 +170,17 @@ int EndRecording(RecordRun& record) {
         recording.Abandon();
         result = 1;
     } else if (!recording.Finish(&error)) {
-        platform::Report(path, "%s", error.c_str());
-        result = 1;
+        // A signal while the file was being finished leaves nothing either.
+        if (int late = InterruptSignal()) {
+            platform::Report(path, "interrupted by %s; not written", SignalName(late));
+            result = 128 + late;
+        } else {
+            platform::Report(path, "%s", error.c_str());
+            result = 1;
+        }
     } else {
-        std::fprintf(stderr, "lockstep: %s: written (%lld frames)\n", path.c_str(),
-                     static_cast<long long>(recording.Frames()));
+        std::fprintf(stderr, "lockstep: %s: written (%lld frames)\n",
+                     platform::Printable(path).c_str(), static_cast<long long>(recording.Frames()));
     }
     return result;
 }
@@ -182,9 +188,9 @@ int EndRecording(RecordRun& record) {
 // The end of a stills run: what was left unwritten, and why.
 int EndStills(const StillsRun& stills, int status) {
     if (int signal = InterruptSignal(); signal != 0) {
-        platform::Report(platform::kSubjectStills, "interrupted after %zu of %zu frames",
-                         stills.written, stills.timesMs.size());
-        status = 128 + signal;
+        platform::Report(platform::kSubjectStills, "interrupted by %s after %zu of %zu frames",
+                         SignalName(signal), stills.written, stills.timesMs.size());
+        return 128 + signal;
     }
     if (stills.written < stills.timesMs.size()) {
         platform::Report(platform::kSubjectStills, "%zu of %zu frames were not written",
@@ -209,6 +215,7 @@ int FailStartup(const std::string& subject, const std::string& what) {
     if (gRun.record.recording)
         gRun.record.recording->Abandon();
     gRun.record = RecordRun{};
+    AbandonBench(&gRun.bench);
     ReleaseInterrupts();
     FreeShowResources();
     if (gDriver.window)
@@ -249,6 +256,11 @@ int StartStillsRun(RunState& run) {
         platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
         return 1;
     }
+    std::string taken;
+    if (!CheckStillNames(options.outDir, times, &taken, &why)) {
+        platform::Report(platform::FileSubject(taken.c_str()), "%s", why.c_str());
+        return 1;
+    }
     platform::SetDisplayOptions(Presentation(options, options.windowed, !options.presentStills));
     platform::UseVirtualClock(0);
     return kStarted;
@@ -273,7 +285,10 @@ int StartRecordRun(RunState& run) {
 }
 
 int StartBenchRun(RunState& run) {
-    StartBench(&run.bench, run.options);
+    if (std::string why; !StartBench(&run.bench, run.options, &why)) {
+        platform::Report(platform::FileSubject(run.options.jsonPath.c_str()), "%s", why.c_str());
+        return 1;
+    }
     platform::SetDisplayOptions({.windowed = false, .hidden = true});
     platform::UseVirtualClock(0);
     return kStarted;
@@ -362,10 +377,6 @@ int SetUpDisplay(RunState& run) {
 // The clocks start, the way to a later start begins, and the music plays.
 void BeginRun(RunState& run) {
     const RunOptions& options = run.options;
-    // The files a run writes are closed properly on Ctrl-C; a show on screen
-    // closes as on any other request from outside.
-    if (run.Is(RunKind::kStills) || run.Is(RunKind::kRecord))
-        CatchInterrupts();
     if (options.fromMs > 0) {
         run.catchUp = CatchUpRun{true, CatchUpRenderFromMs(options.fromMs)};
         platform::UseVirtualClock(0);
@@ -500,6 +511,9 @@ int StartShow(const RunOptions& options) {
     gDriver = DriverState{};
     gRun = RunState{};
     gRun.options = options;
+    // Taken before anything is made, so that a signal while loading ends the
+    // run as one at any later moment does.
+    CatchInterrupts();
     std::string folder, why;
     if (!CheckDataFolder(&folder, &why)) {
         platform::Report(folder, "%s", why.c_str());
@@ -524,6 +538,9 @@ bool RunMessagesAndFrame(bool mayWait) {
     for (;;) {
         if (msg.message == WM_QUIT)
             return false;  // no frame runs after it
+        // A minimised show runs no frame to see a signal by.
+        if (!gDriver.Active && InterruptSignal() != 0 && gDriver.window)
+            PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
         BOOL taken = gDriver.Active ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
                      : mayWait      ? (GetMessageA(&msg, nullptr, 0, 0), TRUE)
                                     : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
@@ -552,13 +569,18 @@ int FinishShow() {
     int status = static_cast<int>(run.message.wParam);
     if (gDriver.RebuildFailed)
         status = 1;
-    if (run.Is(RunKind::kBench))
-        if (int result = FinishBench(&run.bench, run.options); result != 0)
+    if (run.Is(RunKind::kBench)) {
+        if (int result = FinishBench(&run.bench, run.options, InterruptSignal()); result != 0)
             status = result;
-    if (run.record.recording)
+    } else if (run.record.recording) {
         status = EndRecording(run.record);
-    else if (run.Is(RunKind::kStills))
+    } else if (run.Is(RunKind::kStills)) {
         status = EndStills(run.stills, status);
+    } else if (int signal = InterruptSignal(); signal != 0) {
+        platform::Report(platform::kSubjectShow, "interrupted by %s at %.1f s", SignalName(signal),
+                         gDriver.ElapsedMs / 1000.0);
+        status = 128 + signal;
+    }
     // A later run in this process, or a frame run on its own, must not find
     // this run's stills, recording or resets still due.
     gRun = RunState{};

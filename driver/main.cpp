@@ -5,10 +5,14 @@
 #include "driver/command_line.h"
 #include "driver/display_resets.h"
 #include "driver/driver.h"
+#include "driver/interrupt.h"
 #include "platform/files.h"
 #include "platform/report.h"
 
 int main(int argc, char** argv) {
+    // Before anything is made: a signal at any moment from here on ends the
+    // run with its status and nothing half written.
+    TakeSignalsAtStart();
     CommandLine line = ParseCommandLine(argc, argv);
     if (!line.error.empty()) {
         platform::Report(platform::kSubjectCommandLine, "%s (see --help)", line.error.c_str());
@@ -23,10 +27,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (const char* resets = std::getenv(kResetTimesVariable); resets && *resets) {
-        std::string bad;
-        if (!ParseShowTimes(resets, &line.run.resetTimesMs, &bad)) {
-            platform::Report(kResetTimesVariable, "'%s' is not a time in seconds from 0 to 290",
-                             bad.c_str());
+        std::string why;
+        if (!ParseShowTimes(resets, &line.run.resetTimesMs, &why)) {
+            platform::Report(kResetTimesVariable, "%s", why.c_str());
             return 2;
         }
     }

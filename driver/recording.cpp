@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "driver/interrupt.h"
 #include "driver/short_music.h"
 #include "driver/stills.h"
 
@@ -39,17 +40,20 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     frames_ = 0;
     samples_ = 0;
     frameCount_ = RecordFrameCount(settings);
+    if (!file_.Create(settings.path, "recording", error)) {
+        *subject = settings.path;
+        return false;
+    }
     VideoEncoderSettings video;
-    video.path = PartialPath(settings.path);
+    video.fd = file_.Descriptor();
     video.containerName = settings.path;
     video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
     video.sampleRate = kRecordSampleRate;
     if (!encoder_.Open(video, error)) {
-        *subject = video.path;
+        *subject = settings.path;
         Abandon();
         return false;
     }
-    open_ = true;
     musicPath_ = musicPath;
     musicShortSaid_ = false;
     const int64_t firstSample = (int64_t(settings.fromMs) * kRecordSampleRate + 500) / 1000;
@@ -90,25 +94,22 @@ void Recording::SayIfTheMusicRanOut() {
 }
 
 bool Recording::Finish(std::string* error) {
-    const std::string partial = PartialPath(settings_.path);
     if (!encoder_.Finish(error)) {
         Abandon();
         return false;
     }
     music_.Close();
-    open_ = false;
-    if (std::rename(partial.c_str(), settings_.path.c_str()) != 0) {
-        *error = "cannot rename " + partial + " to " + settings_.path;
+    // A signal while the file was finished: the run ends without it.
+    if (InterruptSignal() != 0) {
         Abandon();
+        *error = "interrupted";
         return false;
     }
-    return true;
+    return file_.Commit(error);
 }
 
 void Recording::Abandon() {
     encoder_.Close();
     music_.Close();
-    if (open_)
-        std::remove(PartialPath(settings_.path).c_str());
-    open_ = false;
+    file_.Discard();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/music_decoder.h"
+#include "driver/output_file.h"
 #include "driver/video_encoder.h"
 #include "platform/d3d7.h"
 
@@ -38,7 +39,8 @@ std::string PartialPath(const std::string& path);
 
 class Recording {
   public:
-    // Creates FILE.part and opens the music; false with the file that failed
+    // Creates FILE.part (refused when another recording has it) and opens the
+    // music; false with the file that failed
     // and the reason.
     bool Start(const RecordSettings& settings, const std::string& musicPath, std::string* subject,
                std::string* error);
@@ -70,7 +72,7 @@ class Recording {
     int64_t frames_ = 0;
     int64_t frameCount_ = 0;
     int64_t samples_ = 0;
-    bool open_ = false;
+    OutputFile file_;
     std::string musicPath_;
     bool musicShortSaid_ = false;
 };

@@ -1,12 +1,15 @@
 #include "driver/stills.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "driver/output_file.h"
 
 namespace {
 
@@ -19,26 +22,45 @@ int ShiftOf(DWORD mask) {
     return shift;
 }
 
+// Where libpng's bytes go, and what went wrong on the way.
+struct PngSink {
+    OutputFile* file;
+    const char* libpngError;
+};
+
+void WriteBytes(png_structp png, png_bytep data, size_t size) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (!sink->file->Write(data, size))
+        png_error(png, "write failed");
+}
+
+void FlushNothing(png_structp) {}
+
+// libpng's own messages would be lines of their own beside ours; the reason
+// is said once by the caller instead.
+void KeepError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    sink->libpngError = message;
+    png_longjmp(png, 1);
+}
+
+void DropWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; nothing with a destructor lives in here.
-bool WriteRows(std::FILE* file, png_bytep* rows, uint32_t width, uint32_t height,
-               const char** error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) {
-        *error = "libpng cannot start";
+bool WriteRows(PngSink* sink, png_bytep* rows, uint32_t width, uint32_t height) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, KeepError, DropWarning);
+    if (!png)
         return false;
-    }
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        *error = "libpng cannot start";
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *error = "libpng failed while writing";
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, sink, WriteBytes, FlushNothing);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -102,20 +124,18 @@ bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, uint3
     std::vector<png_bytep> rows(height);
     for (uint32_t y = 0; y < height; ++y)
         rows[y] = const_cast<png_bytep>(rgb.data() + size_t(y) * width * 3);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        *error = "cannot create the file";
+    OutputFile file;
+    if (!file.Create(path, "stills run", error))
+        return false;
+    PngSink sink{&file, nullptr};
+    // After a failed write Commit gives its reason and removes the file;
+    // libpng's own word is the reason only when no write failed.
+    if (!WriteRows(&sink, rows.data(), width, height) && !file.WriteFailed()) {
+        *error = std::string("libpng: ") + (sink.libpngError ? sink.libpngError : "failed");
+        file.Discard();
         return false;
     }
-    const char* why = nullptr;
-    bool ok = WriteRows(file, rows.data(), width, height, &why);
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        why = "cannot finish the file";
-    }
-    if (!ok)
-        *error = why;
-    return ok;
+    return file.Commit(error);
 }
 
 std::string StillPath(const std::string& folder, uint32_t ms) {
@@ -134,13 +154,23 @@ bool PrepareStillsFolder(const std::string& folder, std::string* error) {
                  (ec ? " (" + ec.message() + ")" : std::string());
         return false;
     }
-    const std::string probe = (fs::path(folder) / ".lockstep-probe").string();
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (file == nullptr) {
-        *error = std::string("cannot take the stills: ") + std::strerror(errno);
+    if (std::string why = ProbeFolder(folder); !why.empty()) {
+        *error = "cannot take the stills: " + why;
         return false;
     }
-    std::fclose(file);
-    std::remove(probe.c_str());
+    return true;
+}
+
+bool CheckStillNames(const std::string& folder, const std::vector<uint32_t>& timesMs,
+                     std::string* path, std::string* error) {
+    for (uint32_t ms : timesMs) {
+        *path = StillPath(folder, ms);
+        *error = FinalNameProblem(*path);
+        struct stat st {};
+        if (error->empty() && lstat((*path + ".part").c_str(), &st) == 0)
+            *error = "another stills run is writing it (" + *path + ".part exists)";
+        if (!error->empty())
+            return false;
+    }
     return true;
 }

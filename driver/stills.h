@@ -23,3 +23,8 @@ bool PrepareStillsFolder(const std::string& folder, std::string* error);
 
 // "frame_<ms>.png" in folder, the milliseconds in nine digits (frame_000169500.png).
 std::string StillPath(const std::string& folder, uint32_t ms);
+
+// Every still's name is one a file can be written under (not a folder, a link
+// or a file another run is writing); false with the first that is not, and why.
+bool CheckStillNames(const std::string& folder, const std::vector<uint32_t>& timesMs,
+                     std::string* path, std::string* error);

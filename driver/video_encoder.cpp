@@ -1,6 +1,10 @@
 #include "driver/video_encoder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,6 +28,123 @@ constexpr int64_t kAudioBitRate = 192000;
 bool Fail(std::string* error, const std::string& what, int code) {
     *error = what + ": " + FfmpegError(code);
     return false;
+}
+
+constexpr const char* kOtherContainers = "; name the file .mp4, .mkv or .mov";
+
+// "a wav file (WAV / WAVE (Waveform Audio))".
+std::string ContainerWords(const AVOutputFormat* container) {
+    return "a " + std::string(container->name) + " file (" +
+           (container->long_name ? container->long_name : container->name) + ")";
+}
+
+// FFmpeg's reading and writing over a descriptor the caller opened: each
+// context keeps its own position (pread, pwrite), so that the muxer may read
+// back one part of the file while it writes another.
+struct DescriptorIo {
+    int fd;
+    int64_t position;
+};
+
+constexpr int kIoBufferSize = 1 << 16;
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using WrittenBytes = const uint8_t*;
+#else
+using WrittenBytes = uint8_t*;
+#endif
+
+int WriteToDescriptor(void* opaque, WrittenBytes data, int size) {
+    auto* io = static_cast<DescriptorIo*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(io->fd, data + done, size_t(size - done), io->position);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return AVERROR(n < 0 ? errno : EIO);
+        done += static_cast<int>(n);
+        io->position += n;
+    }
+    return size;
+}
+
+int ReadFromDescriptor(void* opaque, uint8_t* data, int size) {
+    auto* io = static_cast<DescriptorIo*>(opaque);
+    ssize_t n;
+    do {
+        n = pread(io->fd, data, size_t(size), io->position);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return AVERROR(errno);
+    if (n == 0)
+        return AVERROR_EOF;
+    io->position += n;
+    return static_cast<int>(n);
+}
+
+int64_t SeekDescriptor(void* opaque, int64_t offset, int whence) {
+    auto* io = static_cast<DescriptorIo*>(opaque);
+    struct stat st {};
+    if ((whence & AVSEEK_SIZE) || (whence & ~AVSEEK_FORCE) == SEEK_END) {
+        if (fstat(io->fd, &st) != 0)
+            return AVERROR(errno);
+        if (whence & AVSEEK_SIZE)
+            return st.st_size;
+    }
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            io->position = offset;
+            break;
+        case SEEK_CUR:
+            io->position += offset;
+            break;
+        case SEEK_END:
+            io->position = st.st_size + offset;
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    return io->position;
+}
+
+AVIOContext* DescriptorContext(int fd, bool write) {
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    auto* io = new DescriptorIo{fd, 0};
+    AVIOContext* context =
+        buffer ? avio_alloc_context(buffer, kIoBufferSize, write ? 1 : 0, io,
+                                    write ? nullptr : ReadFromDescriptor,
+                                    write ? WriteToDescriptor : nullptr, SeekDescriptor)
+               : nullptr;
+    if (!context) {
+        av_free(buffer);
+        delete io;
+    }
+    return context;
+}
+
+void FreeDescriptorContext(AVIOContext** context) {
+    if (!*context)
+        return;
+    delete static_cast<DescriptorIo*>((*context)->opaque);
+    av_freep(&(*context)->buffer);
+    avio_context_free(context);
+}
+
+// The muxer's request for another file: only a reading of its own file (to
+// move the index to the front) is given, over the same descriptor; a container
+// that wants files of its own is not one a recording makes.
+int OpenOwnFile(AVFormatContext* format, AVIOContext** context, const char*, int flags,
+                AVDictionary**) {
+    if ((flags & AVIO_FLAG_WRITE) || !format->pb)
+        return AVERROR(EPERM);
+    *context = DescriptorContext(static_cast<DescriptorIo*>(format->pb->opaque)->fd, false);
+    return *context ? 0 : AVERROR(ENOMEM);
+}
+
+int CloseOwnFile(AVFormatContext*, AVIOContext* context) {
+    FreeDescriptorContext(&context);
+    return 0;
 }
 
 }  // namespace
@@ -51,19 +172,54 @@ bool VideoEncoder::Open(const VideoEncoderSettings& settings, std::string* error
         code = avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr);
     if (code < 0 || !format_)
         return Fail(error, "no container for " + settings.containerName, code);
-    // Moving the index to the front reads the file back by this name.
-    av_freep(&format_->url);
-    format_->url = av_strdup(settings.path.c_str());
-    if (!format_->url)
-        return Fail(error, "out of memory", AVERROR(ENOMEM));
-    code = avio_open(&format_->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
-    if (code < 0)
-        return Fail(error, "cannot create the file", code);
-    fileOpen_ = true;
+    if (!CheckContainer(error) || !AttachFile(error))
+        return false;
     packet_ = av_packet_alloc();
     if (!packet_)
         return Fail(error, "out of memory", AVERROR(ENOMEM));
     return true;
+}
+
+// The container is chosen by the file's ending; one that cannot hold both
+// streams is refused before any frame, with its name.
+bool VideoEncoder::CheckContainer(std::string* error) {
+    const AVOutputFormat* container = format_->oformat;
+    const std::string what = ContainerWords(container);
+    const char* instead = kOtherContainers;
+    // Playlists, segments and picture sequences open files of their own,
+    // which a recording does not make.
+    if (container->flags & AVFMT_NOFILE) {
+        *error = what + " is written as files of its own, not one" + instead;
+        return false;
+    }
+    for (const AVCodec* codec : {videoCodec_, audioCodec_}) {
+        // 0: it surely cannot; a container that does not say is tried.
+        if (avformat_query_codec(container, codec->id, FF_COMPLIANCE_NORMAL) != 0)
+            continue;
+        *error = what + " cannot hold " + avcodec_get_name(codec->id) +
+                 (codec->type == AVMEDIA_TYPE_VIDEO ? " video" : " sound") + instead;
+        return false;
+    }
+    return true;
+}
+
+bool VideoEncoder::AttachFile(std::string* error) {
+    if (settings_.fd < 0) {
+        *error = "no file to write into";
+        return false;
+    }
+    format_->pb = DescriptorContext(settings_.fd, true);
+    if (!format_->pb)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format_->io_open = OpenOwnFile;
+    format_->io_close2 = CloseOwnFile;
+    return true;
+}
+
+void VideoEncoder::DetachFile() {
+    if (format_)
+        FreeDescriptorContext(&format_->pb);
 }
 
 bool VideoEncoder::OpenVideo(uint32_t width, uint32_t height, std::string* error) {
@@ -175,8 +331,11 @@ bool VideoEncoder::StartStreams(uint32_t width, uint32_t height, std::string* er
     av_dict_set(&options, "movflags", "+faststart", 0);
     int code = avformat_write_header(format_, &options);
     av_dict_free(&options);
-    if (code < 0)
-        return Fail(error, "cannot write the file's header", code);
+    if (code < 0) {
+        *error = ContainerWords(format_->oformat) + " did not take H.264 video with AAC sound (" +
+                 FfmpegError(code) + ")" + kOtherContainers;
+        return false;
+    }
     headerWritten_ = true;
     return true;
 }
@@ -276,18 +435,15 @@ bool VideoEncoder::Finish(std::string* error) {
     if (format_->pb->error < 0)
         return Fail(error, "cannot finish the file", format_->pb->error);
     headerWritten_ = false;
-    code = avio_closep(&format_->pb);
-    fileOpen_ = false;
-    if (code < 0)
-        return Fail(error, "cannot close the file", code);
+    avio_flush(format_->pb);
+    if (format_->pb->error < 0)
+        return Fail(error, "cannot finish the file", format_->pb->error);
     Close();
     return true;
 }
 
 void VideoEncoder::Close() {
-    if (format_ && fileOpen_)
-        avio_closep(&format_->pb);
-    fileOpen_ = false;
+    DetachFile();
     headerWritten_ = false;
     avformat_free_context(format_);
     format_ = nullptr;

@@ -2,10 +2,12 @@
 // the FFmpeg libraries: H.264 in yuv420p at a constant quality (CRF), so that
 // still captions stay sharp however busy the frames around them are, and AAC.
 //
-// Open creates the file and checks that both encoders exist, before any frame is
-// known, so that a run can fail at once; the streams are set up with the first
-// frame's size. Every call returns false with a reason on failure; after a
-// failure only Close is of use.
+// Open checks that both encoders exist and that the container holds their
+// streams, before any frame is known, so that a run can fail at once; it writes
+// into a file the caller made and keeps (output_file.h), never opening one by
+// name, so that nothing of FFmpeg's follows a link or takes another's file; the streams are set up
+// with the first frame's size. Every call returns false with a reason on failure; after a failure
+// only Close is of use.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +21,10 @@ struct AVPacket;
 struct AVAudioFifo;
 struct AVStream;
 struct SwsContext;
+struct AVIOContext;
 
 struct VideoEncoderSettings {
-    std::string path;           // the file written
+    int fd = -1;                // the file written, open for reading and writing
     std::string containerName;  // chooses the container by its ending ("x.mp4")
     int framesPerSecond = 60;
     int sampleRate = 44100;
@@ -58,6 +61,9 @@ class VideoEncoder {
     bool OpenAudio(std::string* error);
     bool EncodeAudioFrames(bool flush, std::string* error);
     bool Send(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string* error);
+    bool CheckContainer(std::string* error);
+    bool AttachFile(std::string* error);
+    void DetachFile();
 
     VideoEncoderSettings settings_;
     AVFormatContext* format_ = nullptr;
@@ -77,7 +83,6 @@ class VideoEncoder {
     int64_t framesIn_ = 0;
     int64_t samplesIn_ = 0;
     bool headerWritten_ = false;
-    bool fileOpen_ = false;
 };
 
 // An FFmpeg error code in words.

@@ -17,9 +17,12 @@
 // returned as WM_QUIT once no other message waits.
 #include <SDL.h>
 
+#include <csignal>
+
 #include <deque>
 
 #include "platform/mmsystem.h"
+#include "platform/options.h"
 #include "platform/window_internal.h"
 
 namespace {
@@ -232,6 +235,14 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
                                                                                           : FALSE;
 }
 
+namespace {
+volatile std::sig_atomic_t gWakeWait = 0;
+}  // namespace
+
+void platform::WakeMessageWait() {
+    gWakeWait = 1;
+}
+
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     if (!msg)
         return -1;  // the platform's result for an invalid call
@@ -239,6 +250,12 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
         PumpEvents();
         if (TakeMessage(msg, window, filterMin, filterMax, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (gWakeWait) {
+            gWakeWait = 0;
+            *msg = MSG{};
+            msg->message = WM_NULL;
+            return TRUE;
+        }
         SDL_Event e;
         if (SDL_WasInit(SDL_INIT_EVENTS)) {
             // Sleeps until an event arrives; the timeout only bounds the wait so

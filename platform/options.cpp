@@ -1,6 +1,8 @@
 // The presentation options, set by the driver before the window is created.
 #include "platform/options.h"
 
+#include <SDL.h>
+
 namespace platform {
 namespace {
 DisplayOptions& Options() {
@@ -15,6 +17,12 @@ void SetDisplayOptions(const DisplayOptions& options) {
 
 const DisplayOptions& GetDisplayOptions() {
     return Options();
+}
+
+void LeaveSignalsAlone() {
+    // SDL would otherwise turn SIGINT and SIGTERM into a request to close the
+    // window, which a run cannot tell from the viewer's Escape.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 }  // namespace platform

@@ -35,4 +35,12 @@ const DisplayOptions& GetDisplayOptions();
 // driver and the user did not name that driver in SDL_VIDEODRIVER.
 bool HaveDisplay();
 
+// SDL installs no signal handlers of its own: the program takes SIGINT and
+// SIGTERM itself. Called before anything of SDL starts.
+void LeaveSignalsAlone();
+// A GetMessageA waiting for a message returns at its next turn (within 100 ms)
+// with WM_NULL, so that its caller can look at what a signal noted. Safe in a
+// signal handler.
+void WakeMessageWait();
+
 }  // namespace platform

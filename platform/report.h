@@ -22,6 +22,8 @@ inline constexpr char kSubjectStills[] = "stills";
 inline constexpr char kSubjectCommandLine[] = "command line";
 inline constexpr char kSubjectBench[] = "bench";
 inline constexpr char kSubjectRecording[] = "recording";
+// A run on screen as a whole (ended by a signal).
+inline constexpr char kSubjectShow[] = "show";
 // The catch-up of a run that starts later in the show.
 inline constexpr char kSubjectCatchUp[] = "reaching the start";
 // The call trace of LOCKSTEP_TRACE_D3D.
@@ -32,6 +34,10 @@ void Report(const std::string& subject, const char* format, ...)
 // Like Report, with "warning: " before the text: the work went on.
 void ReportWarning(const std::string& subject, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// text with its control characters written out ("\n", "\x1b"), so that a
+// value from outside (a file name, an option) can neither split a line nor
+// start a line of its own. Report applies it to everything it prints.
+std::string Printable(const std::string& text);
 // Forgets what was said, so that a new run reports afresh.
 void ForgetReports();
 

@@ -16,6 +16,7 @@
 #include "platform/mmsystem.h"
 #include "platform/options.h"
 #include "platform/program_stats.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int lockstep_option_takes_value(const char* name
 int main(int argc, char** argv) {
     CommandLine line = ParseCommandLine(argc, argv);
     if (!line.error.empty()) {
-        std::fprintf(stderr, "lockstep: %s (see --help)\n", line.error.c_str());
+        platform::Report(platform::kSubjectCommandLine, "%s (see --help)", line.error.c_str());
         lockstep_show_ended(2);
         return 2;
     }

@@ -247,7 +247,8 @@ function refusedAddress(reason) {
   const unknown = /unknown option '--([^']*)'/.exec(reason);
   if (unknown && unknown[1] !== unknown[1].toLowerCase())
     hint = `Options are written in lower case: ?${unknown[1].toLowerCase()}. ` + hint;
-  fail('The address asks for something the show does not take', reason.replace(/--/g, '?') +
+  fail('The address asks for something the show does not take',
+       reason.replace(/^command line: /, '').replace(/--/g, '?') +
        '\n' + hint);
 }
 

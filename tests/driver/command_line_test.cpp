@@ -259,6 +259,44 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
     }
 }
 
+// A list never holds more times than the show has milliseconds, however short
+// its text: ranges are counted before they are expanded.
+TEST(CommandLine, FrameListsAreBoundedByTheShowsMilliseconds) {
+    auto repeated = [](const std::string& item, size_t times) {
+        std::string list = item;
+        for (size_t i = 1; i < times; ++i)
+            list += "," + item;
+        return list;
+    };
+    struct Case {
+        std::string frames;
+        size_t accepted;  // 0: refused
+    };
+    const Case cases[] = {
+        {"0:290:0.001", 290001},
+        {repeated("0:290:0.001", 2), 0},
+        {repeated("0:290:0.001", 10000), 0},
+        {"0:290:0.001,5", 0},
+        {"5,0:290:0.001", 0},
+        {"0:145:0.001,145.001:290:0.001", 290001},
+        {repeated("1", 290001), 290001},
+        {repeated("1", 290002), 0},
+        {repeated("0:1:0.001", 300), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames.substr(0, 40));
+        CommandLine line = Parse({"--frames", c.frames.c_str(), "--out", "d"});
+        if (c.accepted) {
+            EXPECT_EQ(line.error, "");
+            EXPECT_EQ(line.run.stillTimesMs.size(), c.accepted);
+        } else {
+            EXPECT_EQ(line.error,
+                      "--frames: more than 290001 times (one for each millisecond of the show)");
+            EXPECT_LE(line.run.stillTimesMs.size(), 290001u);
+        }
+    }
+}
+
 // "-h, --help", "--scale N|auto": how the help shows an option's names.
 std::string Term(const CommandLineOption& option) {
     std::string term;

@@ -31,6 +31,7 @@ using test_support::Outcome;
 using test_support::ProgramPath;
 using test_support::ReadAll;
 using test_support::RunProgram;
+using test_support::StartProgram;
 
 const char* const kHeadless = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
 
@@ -86,48 +87,14 @@ TEST(Program, NoDisplayExitsWithOneLineNamingTheHeadlessWay) {
     EXPECT_FALSE(fs::exists("log.txt")) << "nothing set up for nobody";
 }
 
-// Starts the program with the environment changed as given, its output in
-// program.out and program.err; the child's id, or -1.
-pid_t StartProgram(const std::vector<std::string>& setting, const std::vector<std::string>& args) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& s : setting)
-            replaced = replaced || entry.rfind(s.substr(0, s.find('=') + 1), 0) == 0;
-        if (!replaced)
-            environment.push_back(entry);
-    }
-    environment.insert(environment.end(), setting.begin(), setting.end());
-    const std::string program = ProgramPath();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const int out = open("program.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open("program.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out);
-    close(err);
-    return pid;
-}
-
 TEST(Program, MuteRunsWithoutASoundDevice) {
     TemporaryFolder folder;
     const pid_t pid =
         StartProgram({"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=no_such_driver"}, {"--mute"});
     ASSERT_GT(pid, 0);
     // Once the display set-up has written its ten lines the show is running;
-    // a termination request then ends it as the end of a session would. Both
+    // a termination request then ends it as the end of a session would, with
+    // 128 + SIGTERM. Both
     // waits are bounded like every program run here, so a run that never gets
     // going or never ends fails instead of holding the suite.
     int status = 0;
@@ -150,8 +117,11 @@ TEST(Program, MuteRunsWithoutASoundDevice) {
     }
     EXPECT_TRUE(running) << ReadAll("program.err");
     EXPECT_TRUE(ended) << "still running after the termination request";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ReadAll("program.err"), "") << "no sound device is no failure with --mute";
+    // Ended by the request, not by the show: its status says which signal.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    const std::string err = ReadAll("program.err");
+    EXPECT_EQ(Lines(err), 1) << "no sound device is no failure with --mute: " << err;
+    EXPECT_EQ(err.rfind("lockstep: show: interrupted by SIGTERM at ", 0), 0u) << err;
 }
 
 TEST(Program, NoMusicStreamExitsNonZeroWithOneLine) {

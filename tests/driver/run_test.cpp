@@ -5,9 +5,14 @@
 
 #include <png.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "display/display.h"
 #include "driver/driver.h"
@@ -77,6 +82,38 @@ void MinimiseAndRestoreTwice(int part, FrameInfo*) {
         PostMessageA(gDriver.window, WM_PAINT, 0, 0);
         PostMessageA(gDriver.window, WM_SIZE, SIZE_RESTORED, (480 << 16) | 640);
     }
+}
+
+// A signal while the window is minimised, where no frame runs to see it: the
+// wait for messages ends, and so does the run, with the signal's status.
+TEST_F(Run, SignalWhileMinimisedEndsTheRun) {
+    PartUpdateHook() = [](int part, FrameInfo*) {
+        if (part != kLetters)
+            return;
+        PartUpdateHook() = nullptr;
+        PostMessageA(gDriver.window, WM_SIZE, SIZE_MINIMIZED, 0);
+    };
+    // The signal comes once the window is minimised, from outside the loop.
+    std::atomic<bool> sent{false};
+    std::thread sender([&sent] {
+        for (int i = 0; i < 20000 && !sent; ++i) {
+            if (gDriver.window && gDriver.DisplayReady && !gDriver.Active) {
+                kill(getpid(), SIGTERM);
+                sent = true;
+            }
+            usleep(1000);
+        }
+    });
+    // Without a way out of the wait the run would never end: the alarm's
+    // default action then ends the test program, failing it.
+    alarm(60);
+    int result = 0;
+    const std::string err = CaptureRun(Stills({200}, folder_.path() + "/out"), &result);
+    alarm(0);
+    sent = true;
+    sender.join();
+    EXPECT_EQ(result, 128 + SIGTERM);
+    EXPECT_EQ(err, "lockstep: stills: interrupted by SIGTERM after 0 of 1 frames\n");
 }
 
 TEST_F(Run, MinimiseAndRestoreReloadEverythingTwice) {

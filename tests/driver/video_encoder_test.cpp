@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "tests/support/recording_parts.h"
@@ -14,10 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(VideoEncoder, RefusesWhatItCannotWriteBeforeMakingAFile) {
+// A file for the encoder, made as a recording makes its own.
+int MakeFile(const char* path) {
+    return open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+TEST(VideoEncoder, RefusesWhatItCannotWriteBeforeWritingAByte) {
     TemporaryFolder folder;
     struct Case {
-        const char* path;
+        const char* name;  // chooses the container
         const char* videoEncoder;
         const char* audioEncoder;
         const char* reason;
@@ -25,27 +35,69 @@ TEST(VideoEncoder, RefusesWhatItCannotWriteBeforeMakingAFile) {
     const Case cases[] = {
         {"a.mp4", "no_such_video_encoder", "aac", "no_such_video_encoder"},
         {"a.mp4", "libx264", "no_such_audio_encoder", "no_such_audio_encoder"},
-        {"no_such_folder/a.mp4", "libx264", "aac", "cannot create the file"},
+        {"a.wav", "libx264", "aac", "a wav file (WAV / WAVE (Waveform Audio)) cannot hold h264"},
+        {"a.webm", "libx264", "aac", "cannot hold h264 video; name the file .mp4, .mkv or .mov"},
+        {"a.m3u8", "libx264", "aac",
+         "a hls file (Apple HTTP Live Streaming) is written as files of its own, not one"},
+        {"a.jpg", "libx264", "aac", "a image2 file (image2 sequence) is written as files of its"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
+        const int fd = MakeFile("a.part");
+        ASSERT_GE(fd, 0);
         VideoEncoderSettings settings;
-        settings.path = c.path;
-        settings.containerName = c.path;
+        settings.fd = fd;
+        settings.containerName = c.name;
         settings.videoEncoder = c.videoEncoder;
         settings.audioEncoder = c.audioEncoder;
         VideoEncoder encoder;
         std::string error;
         EXPECT_FALSE(encoder.Open(settings, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        EXPECT_FALSE(fs::exists(c.path));
+        encoder.Close();
+        close(fd);
+        EXPECT_EQ(fs::file_size("a.part"), 0u);
     }
+}
+
+// The index goes to the front by reading the file back through the same
+// descriptor: a file of the same name elsewhere is never what is read.
+TEST(VideoEncoder, MovesTheIndexToTheFrontThroughItsOwnFile) {
+    TemporaryFolder folder;
+    fs::create_directories("elsewhere");
+    const int fd = MakeFile("elsewhere/clip.part");
+    ASSERT_GE(fd, 0);
+    VideoEncoderSettings settings;
+    settings.fd = fd;
+    settings.containerName = "clip.mp4";  // no such file here, nor ever made
+    settings.framesPerSecond = 10;
+    VideoEncoder encoder;
+    std::string error;
+    ASSERT_TRUE(encoder.Open(settings, &error)) << error;
+    std::vector<uint8_t> grey(32 * 16 * 3, 128);
+    std::vector<float> quiet(441, 0.0f);
+    for (int f = 0; f < 5; ++f) {
+        ASSERT_TRUE(encoder.AddFrame(grey.data(), 32, 16, &error)) << error;
+        ASSERT_TRUE(encoder.AddSound(quiet.data(), quiet.data(), 441, &error)) << error;
+    }
+    ASSERT_TRUE(encoder.Finish(&error)) << error;
+    close(fd);
+    EXPECT_FALSE(fs::exists("clip.mp4"));
+    std::ifstream in("elsewhere/clip.part", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t moov = bytes.find("moov"), mdat = bytes.find("mdat");
+    ASSERT_NE(moov, std::string::npos);
+    ASSERT_NE(mdat, std::string::npos);
+    EXPECT_LT(moov, mdat) << "the index is at the front";
+    EXPECT_EQ(test_support::ReadVideoFile("elsewhere/clip.part").frames.size(), 5u);
 }
 
 TEST(VideoEncoder, WritesFramesAndSoundThatReadBack) {
     TemporaryFolder folder;
+    const int fd = MakeFile("clip.part");
+    ASSERT_GE(fd, 0);
     VideoEncoderSettings settings;
-    settings.path = "clip.part";  // the container comes from the final name
+    settings.fd = fd;  // the container comes from the final name
     settings.containerName = "clip.mp4";
     settings.framesPerSecond = 10;
     VideoEncoder encoder;
@@ -78,6 +130,7 @@ TEST(VideoEncoder, WritesFramesAndSoundThatReadBack) {
     }
     EXPECT_FALSE(encoder.AddFrame(odd.data(), 32, 16, &error)) << "another size";
     ASSERT_TRUE(encoder.Finish(&error)) << error;
+    close(fd);
 
     test_support::VideoFile video = test_support::ReadVideoFile("clip.part");
     ASSERT_TRUE(video.error.empty()) << video.error;
