@@ -29,9 +29,10 @@ export function installTap(targetsMs) {
     const samples = new Float32Array(analyser.fftSize);
     analyser.getFloatTimeDomainData(samples);
     const stamp = context.getOutputTimestamp();
-    // How much later than the clock's lead this frame was handed over: the
-    // picture is that much behind the music, whatever the clock.
-    const late = Math.max(0, music.lastTurnMs - music.lastLeadMs);
+    // How much later than the clock's lead this frame was handed over (earlier
+    // when negative): the picture is that much behind the music, whatever the
+    // clock.
+    const late = music.lastTurnMs - music.lastLeadMs;
     tap.kept.push({ ms, targets, built, late, samples, rendered: context.currentTime, stampContext: stamp.contextTime,
                     stampPerformance: stamp.performanceTime, now: performance.now() });
   };
