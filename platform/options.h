@@ -16,6 +16,10 @@ struct DisplayOptions {
     // the display (1 when hidden). Read when a DirectDraw object takes its
     // window.
     int scale = 1;
+    // A drawing size in device pixels in place of scale (0 x 0: scale's): the
+    // show's 640 x 480 mapped onto it, each axis by its own real factor.
+    int width = 0;
+    int height = 0;
     // Samples per pixel of the back buffer and its Z-buffer; 0 or 1 for none.
     // More than the GL driver offers falls back to the most it offers.
     int samples = 0;
