@@ -3,6 +3,10 @@
 //
 // FSOUND_OUTPUT_NOSOUND keeps the calls working without any audio device: Init
 // succeeds, a stream opens when its file can be read, and playing it is silent.
+//
+// A web page plays its music through the browser's own audio instead
+// (sound_web.cpp).
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
@@ -219,6 +223,17 @@ signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms) {
     return TRUE;
 }
 
+signed char FSOUND_Stream_Stop(FSOUND_STREAM* stream) {
+    if (!stream || std::find(gStreams.begin(), gStreams.end(), stream) == gStreams.end())
+        return FALSE;
+    if (gPlaying == stream) {
+        if (gMixerOpen && stream->music)
+            Mix_HaltMusic();
+        gPlaying = nullptr;
+    }
+    return TRUE;
+}
+
 int FSOUND_Stream_GetTime(FSOUND_STREAM* stream) {
     if (!stream || gPlaying != stream || !stream->music)
         return 0;
@@ -259,3 +274,5 @@ bool MusicEnded(FSOUND_STREAM* stream, int* endMs) {
 }
 
 }  // namespace platform
+
+#endif  // !__EMSCRIPTEN__

@@ -2,6 +2,8 @@
 // upright, swapped.
 #include "platform/window_presentation.h"
 
+#include <algorithm>
+
 #include "platform/draw_batch.h"
 #include "platform/gl_context.h"
 #include "platform/report.h"
@@ -37,6 +39,17 @@ Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, l
     return p;
 }
 
+Placement PlacePictureWhole(long windowWidth, long windowHeight, long pictureWidth,
+                            long pictureHeight) {
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        return PlacePicture(windowWidth, windowHeight, pictureWidth, pictureHeight);
+    const long times = std::min(windowWidth / pictureWidth, windowHeight / pictureHeight);
+    if (times < 1)
+        return PlacePicture(windowWidth, windowHeight, pictureWidth, pictureHeight);
+    const long width = times * pictureWidth, height = times * pictureHeight;
+    return Placement{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height, true};
+}
+
 void PresentBackBuffer(Surface* backBuffer) {
     FlushPendingDraws();
     gl::MakeCurrent();
@@ -62,7 +75,11 @@ void PresentBackBuffer(Surface* backBuffer) {
     glClear(GL_COLOR_BUFFER_BIT);
     const auto bw = static_cast<long>(backBuffer->DeviceWidth());
     const auto bh = static_cast<long>(backBuffer->DeviceHeight());
+#ifdef __EMSCRIPTEN__
+    const Placement p = PlacePictureWhole(ww, wh, bw, bh);
+#else
     const Placement p = PlacePicture(ww, wh, bw, bh);
+#endif
     // Rows are stored top first, so the blit turns the picture upright.
     glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), static_cast<GLint>(p.x),
                       static_cast<GLint>(p.y + p.height), static_cast<GLint>(p.x + p.width),
