@@ -138,8 +138,7 @@ Vec3 CameraPath(float f) {
     // It ends above the rings' plane: the last frame is held while the
     // geometry fades, and a ring seen edge-on there would stack into a band.
     const float angle = 0.3f + 2.2f * kPi * s, radius = 64 - 18 * s;
-    return {radius * Cos(angle), radius * Sin(angle),
-            19 + 17 * (1 - s) + 8 * Sin(3 * kPi * s)};
+    return {radius * Cos(angle), radius * Sin(angle), 19 + 17 * (1 - s) + 8 * Sin(3 * kPi * s)};
 }
 
 void AddCamera(SceneBuilder& scene) {
