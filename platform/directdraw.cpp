@@ -44,6 +44,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
         hasContext = true;
         scale = static_cast<DWORD>(RenderScale());
         samples = SupportedSamples(GetDisplayOptions().samples);
+        NoteDrawingSize({static_cast<int>(scale), samples > 1 ? samples : 0});
         LOCKSTEP_TRACE("drawing at %u x 640 x 480, %d samples per pixel", scale, samples);
     }
     return DD_OK;

@@ -30,6 +30,16 @@ inline constexpr int kMaxScale = 4;
 void SetDisplayOptions(const DisplayOptions& options);
 const DisplayOptions& GetDisplayOptions();
 
+// What the drawing was given once the display took its window: the scale
+// and samples per pixel asked for, resolved against the display and the GL
+// driver (scale 1 and 0 samples before that).
+struct DrawingSize {
+    int scale = 1;
+    int samples = 0;
+};
+DrawingSize CurrentDrawingSize();
+void NoteDrawingSize(const DrawingSize& size);
+
 // Whether a visible run has a screen to show itself on. Starts the video
 // subsystem. False when the only video SDL finds is its off-screen or dummy
 // driver and the user did not name that driver in SDL_VIDEODRIVER.
