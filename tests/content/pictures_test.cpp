@@ -711,6 +711,38 @@ TEST(Looks, TunnelSquaresCarryLightInsideTheRim) {
     EXPECT_GE(sum / n, 40);
 }
 
+// The near squares show only the middle of the texture, and that middle is
+// what fills the screen's right half beside the balls: it carries light too.
+TEST(Looks, TunnelSquaresMiddleIsLit) {
+    const Decoded d = Load("data\\textures\\nopee1.jpg");
+    ASSERT_GT(d.width, 0);
+    double sum = 0, n = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const double box = std::max(std::abs(2.0 * (x + 0.5) / d.width - 1),
+                                        std::abs(2.0 * (y + 0.5) / d.height - 1));
+            if (box >= 0.1 && box < 0.5)
+                sum += d.Brightest(x, y), n += 1;
+        }
+    EXPECT_GE(sum / n, 80);
+}
+
+// "melt down" is added over the bright balls and their sphere maps: a dark or
+// saturated ink vanishes there, so every line of it is written near white.
+TEST(Looks, MeltDownCaptionInkIsNearWhiteOnEveryLine) {
+    const Decoded d = Load("data\\texts\\napis_10.jpg");
+    ASSERT_GT(d.width, 0);
+    for (int half = 0; half < 2; ++half) {
+        double sum = 0, n = 0;
+        for (int y = half * d.height / 2; y < (half + 1) * d.height / 2; ++y)
+            for (int x = 0; x < d.width; ++x)
+                if (d.Brightest(x, y) >= 200)
+                    sum += Luma(d, x, y), n += 1;
+        ASSERT_GT(n, 0) << "line " << half;
+        EXPECT_GE(sum / n, 200) << "line " << half;
+    }
+}
+
 // Over the tunnel of squares the drifting pattern only shades: light on average.
 TEST(Looks, DriftPatternLetsTheTunnelThrough) {
     EXPECT_LE(Everywhere(Load("data\\textures\\baran1.bmp")).mean, 100);
@@ -740,6 +772,15 @@ TEST(Looks, GrainIsFine) {
         const Decoded d = Load(path);
         EXPECT_EQ(d.width, 512) << path;
         EXPECT_EQ(d.height, 512) << path;
+    }
+}
+
+// The grain is a grey veil over the lit scene: its mean opacity over the
+// screen stays low, so the lighting reads through it.
+TEST(Looks, GrainIsALightVeil) {
+    for (const char* path : {"data\\textures\\n1.bmp", "data\\textures\\n2.bmp",
+                             "data\\textures\\n3.bmp", "data\\textures\\n4.bmp"}) {
+        EXPECT_LE(Everywhere(Load(path)).mean, 0.06 * 255) << path;
     }
 }
 

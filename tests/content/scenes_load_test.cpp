@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "math/vector.h"
 #include "scene/scene.h"
 #include "scene/scene_objects.h"
 #include "tests/content/meshes_scenes_reading.h"
@@ -83,6 +84,46 @@ TEST(ScenesLoad, TitleSceneStaysInFrontOfItsCamera) {
         }
         ASSERT_GT(shown, 0) << frame;
         EXPECT_GE(2 * seen, shown) << "most of the scene leaves the view at frame " << frame;
+    }
+}
+
+// The title holds its last frame while the geometry fades, and it is added at
+// a quarter alpha: a ring seen edge-on stacks its whole surface onto one line,
+// a flat white band under the logo. Over the last seconds every ring and the
+// knot stay open to the camera: the thinner axis of the projected shape at
+// least a fifth of the wider one.
+float ProjectedAspect(const CameraObject& cam, const MeshObject& m) {
+    const Vector3 f = Normalize(Subtract(cam.target, cam.position));
+    const Vector3 right = Normalize(Cross(f, Vector3(0, 0, 1)));
+    const Vector3 up = Cross(right, f);
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, n = 0;
+    for (std::uint32_t i = 0; i < m.vertexCount; ++i) {
+        const Vector3 d =
+            Subtract(Vector3(m.vertices[i].x, m.vertices[i].y, m.vertices[i].z), cam.position);
+        const float depth = Dot(d, f);
+        if (depth <= 0.5f)
+            continue;
+        const double x = Dot(d, right) / depth, y = Dot(d, up) / depth;
+        sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y, n += 1;
+    }
+    if (n < 3)
+        return 1;
+    const double cxx = sxx / n - sx * sx / (n * n), cyy = syy / n - sy * sy / (n * n),
+                 cxy = sxy / n - sx * sy / (n * n);
+    const double mid = (cxx + cyy) / 2, half = std::sqrt((cxx - cyy) * (cxx - cyy) / 4 + cxy * cxy);
+    return static_cast<float>(std::sqrt(std::fmax(mid - half, 0) / (mid + half)));
+}
+
+TEST(ScenesLoad, TitleSceneShowsNoRingEdgeOnAsItFades) {
+    auto scene = LoadScene("ov.3ds", 2);
+    ASSERT_NE(scene->SetCamera("Camera01"), 0);
+    for (int frame = 600; frame <= 700; frame += 10) {
+        scene->Animate(static_cast<float>(frame));
+        for (const char* name : {"Ring01", "Ring02", "Ring03", "Ring04", "Knot01"}) {
+            const MeshObject* m = Mesh(*scene, name);
+            ASSERT_NE(m, nullptr) << name;
+            EXPECT_GE(ProjectedAspect(*scene->camera, *m), 0.2f) << name << " at frame " << frame;
+        }
     }
 }
 

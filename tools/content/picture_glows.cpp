@@ -40,15 +40,20 @@ std::vector<uint8_t> Jpeg(Painter painter) {
 // small sprites overlap into a coloured cloud rather than separate specks. The
 // halo falls off with the square of the distance and the body is dimmer than
 // a plain glow's, so the whole sprite adds little more light than one and the
-// parts that pile many of them up do not clip to white.
+// parts that pile many of them up do not clip to white; the white core is
+// small and soft for the same reason. A faint blue skirt reaches out to the
+// quad's inscribed circle, so the lattice's small outer sprites still show its
+// whole volume around the bright middle.
 std::vector<uint8_t> Light2() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
         const float halo = Square(Clamp01(1 - r));
+        const float skirt = Clamp01(1 - r) * Smooth(0.2f, 0.6f, r);
         const float rim = Falloff(std::fabs(r - 0.62f) * 6);
-        return Rgb{0.5f, 0.45f, 1.0f} * (0.55f * halo + 0.25f * rim) +
+        return Rgb{0.5f, 0.45f, 1.0f} * (0.5f * halo + 0.25f * rim) +
+               Rgb{0.35f, 0.4f, 1.0f} * (0.45f * skirt) +
                Rgb{0.8f, 0.85f, 1.0f} * (0.3f * Falloff(r * 1.6f)) +
-               kWhite * (0.8f * Falloff(r * 4));
+               kWhite * (0.5f * Falloff(r * 4));
     });
 }
 
@@ -177,9 +182,11 @@ std::vector<uint8_t> FrameBorder() {
 // The tunnel squares and rings, added at a fifth of their strength behind the
 // metaballs. The squares are larger than the screen, so the texture's middle
 // is what shows: a bright square band at 0.6 of the half-size, a ring at 0.4,
-// nested square lines and diagonals over a dim fill, and a soft light at the
-// centre, so that the seven turning squares stack into a lit tunnel with a
-// glow at its far end, not into faint hairlines around a black hole.
+// nested square lines and diagonals over a mid-dark blue fill, a warm amber
+// band at 0.25 (the near squares' middle, which fills the screen's right half
+// beside the balls) and a soft light at the centre, so that the seven turning
+// squares stack into a lit tunnel with a glow at its far end, not into faint
+// hairlines around a black hole.
 std::vector<uint8_t> TunnelSquare() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
@@ -188,10 +195,12 @@ std::vector<uint8_t> TunnelSquare() {
         const float ring = Falloff(std::fabs(c.r - 0.4f) * 16);
         const float lines = Falloff(Triangle(c.box * 10) * 8);
         const float spokes = Falloff(std::fabs(std::fabs(c.x) - std::fabs(c.y)) * 12);
-        const float fill = Smooth(0.95f, 0.75f, c.box) * (0.12f + 0.8f * lines + 0.5f * spokes);
+        const float fill = Smooth(0.95f, 0.75f, c.box) * (0.28f + 0.8f * lines + 0.5f * spokes);
         const float far = Falloff(c.r * 2.5f);
+        const float warm = Falloff(std::fabs(c.box - 0.25f) * 9);
         return Rgb{0.95f, 0.45f, 1.0f} * band + kWhite * (0.6f * edge) +
-               Rgb{0.3f, 0.85f, 1.0f} * (ring + 0.4f * far) + Rgb{0.25f, 0.35f, 0.9f} * fill;
+               Rgb{0.3f, 0.85f, 1.0f} * (ring + 0.4f * far) + Rgb{0.25f, 0.35f, 0.9f} * fill +
+               Rgb{1.0f, 0.55f, 0.25f} * (0.45f * warm);
     });
 }
 

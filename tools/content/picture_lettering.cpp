@@ -31,7 +31,7 @@ const Rgb kWhite{1, 1, 1}, kRose{1.0f, 0.35f, 0.6f};
 const std::vector<Lettering>& Captions() {
     static const std::vector<Lettering> captions = {
         {"texts/napis_1.jpg", {"liquid light"}, 403, 140, kIce, kCyan, kViolet},
-        {"texts/napis_10.jpg", {"melt", "down"}, 241, 137, kWhite, kViolet, kCyan},
+        {"texts/napis_10.jpg", {"melt", "down"}, 241, 137, kWhite, kIce, kViolet, true},
         {"texts/napis_4.jpg", {"inside the grid"}, 369, 95, kWhite, kGold, kEmber},
         {"texts/napis_9.jpg", {"deeper", "and deeper"}, 399, 200, kIce, kCyan, kViolet},
         {"texts/napis_3.jpg", {"faster"}, 207, 96, kWhite, kGold, kEmber},

@@ -25,7 +25,8 @@ float CentreDistance(float u, float v) {
 
 // Sparse speckles at 512 texels a side, so that one texel is little more than
 // a screen pixel: each texel is lit with a probability near coverage, with a
-// gentle unevenness, at a soft random strength.
+// gentle unevenness, at a soft random strength: a light veil, so the lit
+// scene under it keeps its shading.
 std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
     constexpr int kGrainSide = 512;
     writers::AlphaMap map = writers::MakeAlphaMap(kGrainSide, kGrainSide);
@@ -37,7 +38,7 @@ std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
             const float draw = rng.Unit(), strength = rng.Unit();
             if (draw < chance)
                 map.values[static_cast<size_t>(y) * kGrainSide + x] =
-                    ToByte(0.35f + 0.45f * strength);
+                    ToByte(0.2f + 0.22f * strength);
         }
     }
     return writers::EncodeBmpAlpha(map);
@@ -95,10 +96,10 @@ std::vector<uint8_t> BlobAlpha() {
 
 PictureList MaskPictures() {
     return {
-        {"textures/n1.bmp", [] { return Grain(0.16f, 11); }},
-        {"textures/n2.bmp", [] { return Grain(0.2f, 23); }},
-        {"textures/n3.bmp", [] { return Grain(0.24f, 37); }},
-        {"textures/n4.bmp", [] { return Grain(0.27f, 41); }},
+        {"textures/n1.bmp", [] { return Grain(0.12f, 11); }},
+        {"textures/n2.bmp", [] { return Grain(0.14f, 23); }},
+        {"textures/n3.bmp", [] { return Grain(0.16f, 37); }},
+        {"textures/n4.bmp", [] { return Grain(0.18f, 41); }},
         {"textures/baran1.bmp", DriftPattern},
         {"textures/move.bmp", LatticeWipe},
         {"textures/move2.bmp", TunnelWipe},

@@ -1,6 +1,8 @@
 // The title scene. The part lights it with one point light at the origin and
 // adds it at a quarter alpha, untextured: surfaces that face the origin glow,
 // so everything is arranged around the origin and turns through the light.
+// Nothing but the logo carries colour here, so the picture is built of value:
+// heavy tubes whose near and far walls overlap into bright bands, on black.
 // It uses the keyframer's features: TCB rotation, position and scale keys, a
 // dummy parent, hide tracks (boxes appearing one by one, a hidden morph
 // target) and a morph track between two meshes of equal vertex count.
@@ -29,10 +31,10 @@ void AddRings(SceneBuilder& scene) {
         int around, along;
         Vec3 axis;
         float turn;
-    } rings[] = {{18, 1.2f, 10, 48, {1, 0, 0}, 2 * kPi},
-                 {26, 1.0f, 8, 64, {0, 1, 0}, -1.5f * kPi},
-                 {34, 0.8f, 8, 80, {1, 1, 0}, kPi},
-                 {50, 1.6f, 8, 96, {0, 1, 1}, 0.75f * kPi}};
+    } rings[] = {{18, 2.2f, 10, 48, {1, 0, 0}, 2 * kPi},
+                 {26, 1.8f, 8, 64, {0, 1, 0}, -1.5f * kPi},
+                 {34, 1.5f, 8, 80, {1, 1, 0}, kPi},
+                 {50, 2.8f, 8, 96, {0, 1, 1}, 0.75f * kPi}};
     int n = 1;
     for (const auto& r : rings) {
         const std::string name = Numbered("Ring", n++);
@@ -62,7 +64,7 @@ Vec3 HelixPoint(int i) {
 
 void AddBoxSpiral(SceneBuilder& scene) {
     for (int i = 0; i < kBoxes; ++i) {
-        scene.AddMesh(Numbered("Box", i + 1), Box({2.5f, 2.5f, 2.5f}), HelixPoint(i), "GLOW");
+        scene.AddMesh(Numbered("Box", i + 1), Box({3.5f, 3.5f, 3.5f}), HelixPoint(i), "GLOW");
     }
     ObjectTracks spin;
     spin.rotation = SpinKeys({0, 0, 1}, -2 * kPi, kLast, 50);
@@ -130,16 +132,20 @@ void AddMorph(SceneBuilder& scene) {
 
 Vec3 CameraPath(float f) {
     const float s = f / kLast;
-    // Close enough from the start that the rings fill the picture: the
-    // geometry is added at a quarter alpha onto black, so distance is darkness.
-    const float angle = 0.3f + 2.2f * kPi * s, radius = 78 - 36 * s;
-    return {radius * Cos(angle), radius * Sin(angle), 36 * (1 - s) + 8 * Sin(3 * kPi * s)};
+    // Close enough from the start that the rings fill the picture (the
+    // geometry is added at a quarter alpha onto black, so distance is darkness),
+    // never so close that the wide ring sweeps past the lens.
+    // It ends above the rings' plane: the last frame is held while the
+    // geometry fades, and a ring seen edge-on there would stack into a band.
+    const float angle = 0.3f + 2.2f * kPi * s, radius = 64 - 18 * s;
+    return {radius * Cos(angle), radius * Sin(angle),
+            19 + 17 * (1 - s) + 8 * Sin(3 * kPi * s)};
 }
 
 void AddCamera(SceneBuilder& scene) {
     scene.AddCamera("Camera01", CameraPath(0), {}, 2400.0f / 70.0f);
     scene.AddCameraNode("Camera01", SampleVector(0, kLast, 50, CameraPath),
-                        {{0, 70, {}}, {350, 55, {0, 0, 0, 0.5f, 0.5f}}, {700, 48, {}}},
+                        {{0, 56, {}}, {350, 50, {0, 0, 0, 0.5f, 0.5f}}, {700, 48, {}}},
                         {{0, 0, {}}, {350, 15, {}}, {700, 0, {}}});
     scene.AddTargetNode("Camera01", SampleVector(0, kLast, 100, [](float f) {
                             const float a = f * 2 * kPi / kLast;
