@@ -279,7 +279,8 @@ std::vector<BenchPartFigures> PartFigures(const BenchRun& bench) {
     std::vector<BenchPartFigures> parts;
     const int threads = bench.rasterThreads;
     for (int id = 0; id < kShowPartCount; ++id) {
-        std::vector<double> ms, our, wait, mainCpu, rasterCpu, draws, fragments, fse, perFse;
+        std::vector<double> ms, our, wait, asleep, mainCpu, rasterCpu, draws, fragments, fse,
+            perFse;
         std::vector<double> floor, ratio, model, modelRatio;
         BenchPartFigures f;
         f.name = gShowParts[id].name;
@@ -290,6 +291,7 @@ std::vector<BenchPartFigures> PartFigures(const BenchRun& bench) {
             ms.push_back(r.ms);
             our.push_back(r.ourMs);
             wait.push_back(r.waitMs);
+            asleep.push_back(r.asleepMs);
             mainCpu.push_back(r.mainCpuMs);
             rasterCpu.push_back(r.rasterCpuMs);
             draws.push_back(r.draws);
@@ -316,6 +318,7 @@ std::vector<BenchPartFigures> PartFigures(const BenchRun& bench) {
         f.p99Ms = Quantile(ms, 0.99);
         f.ourMs = Median(our);
         f.waitMs = Median(wait);
+        f.asleepMs = Median(asleep);
         f.mainCpuMs = Median(mainCpu);
         f.rasterCpuMs = Median(rasterCpu);
         f.draws = Median(draws);
@@ -371,15 +374,16 @@ void PrintTable(const BenchRun& bench, const RunOptions& options,
         "%.3f-%.3f ms per full screen\n\n",
         bench.calibrations.size(), e0, e1, q0, q1, d0, d1, bench.counterName, r0, r1);
     std::printf(
-        "%-10s %6s %7s %7s %7s %7s %7s %5s %6s %6s %6s %6s %6s %5s %6s %6s %6s %6s %6s %6s\n",
-        "part", "frames", "median", "p95", "p99", "worst", "at s", "fps", "ours", "wait", "main",
-        "raster", "draws", "fse", "r/fse", "busy", "ratio", "r p95", "model", "m rat");
+        "%-10s %6s %7s %7s %7s %7s %7s %5s %6s %6s %6s %6s %6s %6s %5s %6s %6s %6s %6s %6s %6s\n",
+        "part", "frames", "median", "p95", "p99", "worst", "at s", "fps", "ours", "asleep", "wait",
+        "main", "raster", "draws", "fse", "r/fse", "busy", "ratio", "r p95", "model", "m rat");
     for (const BenchPartFigures& f : parts)
         std::printf(
-            "%-10s %6zu %7.2f %7.2f %7.2f %7.2f %7.1f %5.0f %6.2f %6.2f %6.2f %6.2f %6.0f %5.2f "
+            "%-10s %6zu %7.2f %7.2f %7.2f %7.2f %7.1f %5.0f %6.2f %6.2f %6.2f %6.2f %6.2f %6.0f "
+            "%5.2f "
             "%6.3f %6.2f %6.2f %6.2f %6.2f %6.2f\n",
             f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs, f.worstAtS,
-            f.medianMs > 0 ? 1000.0 / f.medianMs : 0.0, f.ourMs, f.waitMs, f.mainCpuMs,
+            f.medianMs > 0 ? 1000.0 / f.medianMs : 0.0, f.ourMs, f.asleepMs, f.waitMs, f.mainCpuMs,
             f.rasterCpuMs, f.draws, f.fse, f.rasterMsPerFse, f.floorMs, f.ratio, f.ratioP95,
             f.modelMs, f.modelRatio);
 }
@@ -428,13 +432,14 @@ std::string JsonText(const BenchRun& bench, const RunOptions& options,
         Append(file,
                "%s\n  {\"name\": \"%s\", \"frames\": %zu, \"median_ms\": %.3f, \"p95_ms\": "
                "%.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"worst_at_s\": %.2f, "
-               "\"our_ms\": %.3f, \"wait_ms\": %.3f, \"main_cpu_ms\": %.3f, "
+               "\"our_ms\": %.3f, \"asleep_ms\": %.3f, \"wait_ms\": %.3f, \"main_cpu_ms\": %.3f, "
                "\"raster_cpu_ms\": %.3f, \"draws\": %.0f, \"fragments\": %.0f, \"fse\": %.3f, "
                "\"raster_ms_per_fse\": %.4f, \"floor_ms\": %.3f, \"ratio\": %.3f, "
                "\"ratio_p95\": %.3f, \"model_floor_ms\": %.3f, \"model_ratio\": %.3f}",
                i == 0 ? "" : ",", f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs,
-               f.worstAtS, f.ourMs, f.waitMs, f.mainCpuMs, f.rasterCpuMs, f.draws, f.fragments,
-               f.fse, f.rasterMsPerFse, f.floorMs, f.ratio, f.ratioP95, f.modelMs, f.modelRatio);
+               f.worstAtS, f.ourMs, f.asleepMs, f.waitMs, f.mainCpuMs, f.rasterCpuMs, f.draws,
+               f.fragments, f.fse, f.rasterMsPerFse, f.floorMs, f.ratio, f.ratioP95, f.modelMs,
+               f.modelRatio);
     }
     Append(file, "\n ]}\n");
     return text;
@@ -504,11 +509,20 @@ void EndBenchFrame(BenchRun* bench, uint32_t elapsedMs) {
     bench->counter->End();
     const double ourMs = ThreadCpuMs() - bench->frameCpuStart;
     const Clock::time_point waitStart = Clock::now();
+    const ThreadCpuReading beforeFinish = ReadThreadCpu(bench->threads);
     platform::FinishRendering();
     const double waitMs = MsSince(waitStart);
     const double ms = MsSince(bench->frameStart);
+    // The kernel brings a running thread's own count up to date only at its
+    // next tick; the clock of this thread is exact.
+    const double mainCpuMs = ThreadCpuMs() - bench->frameCpuStart;
     const uint64_t fragments = bench->counter->Result();
     const ThreadCpuReading threads = ReadThreadCpu(bench->threads);
+    // Asleep on the way to the finish: in a wait of GL's own (a copy waiting
+    // for the rasteriser), not at work and not queued for a processor.
+    const double submitMs =
+        std::chrono::duration<double, std::milli>(waitStart - bench->frameStart).count();
+    const double queuedMs = beforeFinish.mainQueuedMs - bench->frameThreadsStart.mainQueuedMs;
     BenchFrame r{};
     r.elapsedMs = elapsedMs;
     r.part = NewestPartAt(elapsedMs);
@@ -516,7 +530,8 @@ void EndBenchFrame(BenchRun* bench, uint32_t elapsedMs) {
     r.ourMs = static_cast<float>(ourMs);
     r.waitMs = static_cast<float>(waitMs);
     r.draws = static_cast<uint32_t>(platform::DrawCount() - bench->frameDrawsStart);
-    r.mainCpuMs = static_cast<float>(threads.mainMs - bench->frameThreadsStart.mainMs);
+    r.mainCpuMs = static_cast<float>(mainCpuMs);
+    r.asleepMs = static_cast<float>(std::max(0.0, submitMs - ourMs - queuedMs));
     r.rasterCpuMs = static_cast<float>(threads.rasterMs - bench->frameThreadsStart.rasterMs);
     r.calibration = static_cast<uint16_t>(bench->calibrations.size() - 1);
     r.fragments = static_cast<float>(fragments);

@@ -48,6 +48,7 @@ struct BenchFrame {
     uint16_t calibration;  // index of the calibration in force
     float ms, ourMs, waitMs;
     float mainCpuMs, rasterCpuMs;  // the whole frame's, finish included
+    float asleepMs;                // the main thread neither running nor queued, before the finish
     uint32_t draws;
     float fragments, fse;
 };
@@ -97,7 +98,7 @@ struct BenchPartFigures {
     const char* name = "";
     size_t frames = 0;
     double medianMs = 0, p95Ms = 0, p99Ms = 0, worstMs = 0, worstAtS = 0;
-    double ourMs = 0, waitMs = 0, mainCpuMs = 0, rasterCpuMs = 0;
+    double ourMs = 0, waitMs = 0, asleepMs = 0, mainCpuMs = 0, rasterCpuMs = 0;
     double draws = 0, fragments = 0, fse = 0;
     double rasterMsPerFse = 0;                    // 0 where the part shades next to nothing
     double floorMs = 0, ratio = 0, ratioP95 = 0;  // against the busy floor

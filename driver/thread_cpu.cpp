@@ -30,27 +30,48 @@ bool IsRasterThread(long tid) {
     return n > 0 && std::strncmp(name, kRasterThreadName, sizeof kRasterThreadName - 1) == 0;
 }
 
-double ReadMs(int fd) {
-    if (fd < 0)
-        return 0;
+// A thread's run time in ms, and its time queued in *queuedMs when asked for.
+double ReadMs(int fd, double* queuedMs = nullptr) {
+    double run = 0, queued = 0;
     char text[128];
-    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0)
-        return 0;
-    text[n] = '\0';
-    const double ms = ScheduledMs(text);
-    return ms < 0 ? 0 : ms;
+    const ssize_t n = fd < 0 ? -1 : pread(fd, text, sizeof text - 1, 0);
+    if (n > 0) {
+        text[n] = '\0';
+        ParseSchedstat(text, &run, &queued);
+    }
+    if (queuedMs != nullptr)
+        *queuedMs = queued;
+    return run;
+}
+
+// The next decimal number of *text, in ms from ns; false when there is none.
+bool NextNsAsMs(const char** text, double* ms) {
+    const char* start = *text;
+    while (*start == ' ')
+        ++start;
+    if (*start < '0' || *start > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long ns = std::strtoull(start, &end, 10);
+    if (errno != 0)
+        return false;
+    *ms = static_cast<double>(ns) * 1e-6;
+    *text = end;
+    return true;
 }
 
 }  // namespace
 
-double ScheduledMs(const char* text) {
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long ns = std::strtoull(text, &end, 10);
-    if (end == text || errno != 0 || *text == '-')
-        return -1;
-    return static_cast<double>(ns) * 1e-6;
+bool ParseSchedstat(const char* text, double* runMs, double* queuedMs) {
+    double run = 0, queued = 0;
+    if (!NextNsAsMs(&text, &run) || !NextNsAsMs(&text, &queued)) {
+        *runMs = *queuedMs = 0;
+        return false;
+    }
+    *runMs = run;
+    *queuedMs = queued;
+    return true;
 }
 
 void UnwatchThreads(ThreadCpu* watch) {
@@ -86,7 +107,7 @@ bool WatchThreads(ThreadCpu* watch) {
 
 ThreadCpuReading ReadThreadCpu(const ThreadCpu& watch) {
     ThreadCpuReading r;
-    r.mainMs = ReadMs(watch.mainFd);
+    r.mainMs = ReadMs(watch.mainFd, &r.mainQueuedMs);
     for (int i = 0; i < watch.rasterCount; ++i)
         r.rasterMs += ReadMs(watch.rasterFds[i]);
     return r;

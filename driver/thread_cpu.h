@@ -16,7 +16,8 @@ struct ThreadCpu {
 
 struct ThreadCpuReading {
     double mainMs = 0;
-    double rasterMs = 0;  // summed over the rasteriser's threads
+    double mainQueuedMs = 0;  // the main thread ready to run, waiting for a processor
+    double rasterMs = 0;      // summed over the rasteriser's threads
 };
 
 // Looks the threads up again (the rasteriser's threads are made with the GL
@@ -27,6 +28,7 @@ bool WatchThreads(ThreadCpu* watch);
 void UnwatchThreads(ThreadCpu* watch);
 ThreadCpuReading ReadThreadCpu(const ThreadCpu& watch);
 
-// The run time of one schedstat text ("<ns on cpu> <ns waiting> <slices>"), in
-// ms; -1 when it does not start with a number.
-double ScheduledMs(const char* text);
+// One schedstat text ("<ns on a processor> <ns waiting for one> <slices>"):
+// the two times in ms; false (and both 0) when it does not start with two
+// numbers.
+bool ParseSchedstat(const char* text, double* runMs, double* queuedMs);

@@ -72,20 +72,27 @@ TEST(ThreadCpu, SumsTheRasterisersThreadsAlone) {
     EXPECT_EQ(watch.rasterCount, 0);
 }
 
-TEST(ThreadCpu, ReadsTheKernelsRunTimeAndNothingElse) {
+TEST(ThreadCpu, ReadsTheKernelsTwoTimesAndNothingElse) {
     const struct {
         const char* text;
-        double ms;
+        bool read;
+        double runMs, queuedMs;
     } cases[] = {
-        {"123456789 5 6\n", 123.456789},
-        {"0 0 0\n", 0},
-        {"", -1},
-        {"x 1 2", -1},
-        {"-5 1 2", -1},
-        {"99999999999999999999999 1 2", -1},
+        {"123456789 5000000 6\n", true, 123.456789, 5},
+        {"0 0 0\n", true, 0, 0},
+        {"", false, 0, 0},
+        {"7", false, 0, 0},
+        {"x 1 2", false, 0, 0},
+        {"-5 1 2", false, 0, 0},
+        {"1 -2 3", false, 0, 0},
+        {"99999999999999999999999 1 2", false, 0, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(ScheduledMs(c.text), c.ms) << "'" << c.text << "'";
+    for (const auto& c : cases) {
+        double run = -1, queued = -1;
+        EXPECT_EQ(ParseSchedstat(c.text, &run, &queued), c.read) << "'" << c.text << "'";
+        EXPECT_DOUBLE_EQ(run, c.runMs) << "'" << c.text << "'";
+        EXPECT_DOUBLE_EQ(queued, c.queuedMs) << "'" << c.text << "'";
+    }
 }
 
 // The busy floor is whichever side of the hand-over was the longer.
