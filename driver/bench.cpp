@@ -349,10 +349,10 @@ void PrintTable(const BenchRun& bench, const RunOptions& options,
                 const std::vector<BenchPartFigures>& parts) {
     const platform::DrawingSize size = platform::CurrentDrawingSize();
     std::printf(
-        "lockstep bench: %d rasteriser threads, scale %d, %d samples per pixel, show %.1f to "
+        "lockstep bench: %d rasteriser threads, scale %g x %g, %d samples per pixel, show %.1f to "
         "%.1f s, %u ms a frame\n",
-        bench.rasterThreads, size.scale, size.samples, options.fromMs * 1e-3, options.toMs * 1e-3,
-        options.stepMs);
+        bench.rasterThreads, size.scaleX, size.scaleY, size.samples, options.fromMs * 1e-3,
+        options.toMs * 1e-3, options.stepMs);
     std::printf(
         "start-up %.0f ms, resident %.0f MB after loading, %.0f MB at peak, %zu shader variants\n",
         bench.loadMs, bench.loadRssMb, PeakResidentMb(), platform::ProgramCount());
@@ -410,13 +410,14 @@ std::string JsonText(const BenchRun& bench, const RunOptions& options,
     std::string text;
     std::string* file = &text;
     const platform::DrawingSize size = platform::CurrentDrawingSize();
-    Append(file,
-           "{\"threads\": %d, \"raster_threads\": %d, \"scale\": %d, \"msaa\": %d, "
-           "\"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": %.1f, \"variants\": %zu, "
-           "\"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
-           ThreadCount(), bench.rasterThreads, size.scale, size.samples, bench.loadMs,
-           bench.loadRssMb, PeakResidentMb(), platform::ProgramCount(), options.fromMs * 1e-3,
-           options.toMs * 1e-3, options.stepMs);
+    Append(
+        file,
+        "{\"threads\": %d, \"raster_threads\": %d, \"scale_x\": %g, \"scale_y\": %g, \"msaa\": %d, "
+        "\"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": %.1f, \"variants\": %zu, "
+        "\"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
+        ThreadCount(), bench.rasterThreads, size.scaleX, size.scaleY, size.samples, bench.loadMs,
+        bench.loadRssMb, PeakResidentMb(), platform::ProgramCount(), options.fromMs * 1e-3,
+        options.toMs * 1e-3, options.stepMs);
     Append(file, " \"calibration\": {\"counter\": \"%s\", \"rounds\": [", bench.counterName);
     for (size_t i = 0; i < bench.calibrations.size(); ++i) {
         const BenchCalibration& cal = bench.calibrations[i];

@@ -97,6 +97,8 @@ bool ParseShowTimes(const std::string& list, std::vector<uint32_t>* times, std::
 
 namespace {
 
+constexpr uint32_t kMinWidth = 320, kMinHeight = 240, kMaxWidth = 3840, kMaxHeight = 2880;
+
 bool ParseWhole(const std::string& text, uint32_t low, uint32_t high, uint32_t* out) {
     if (!IsDecimal(text, false) || text.size() > 9)
         return false;
@@ -117,6 +119,14 @@ bool ParseScale(const std::string& text, int* scale) {
         return false;
     *scale = text[0] - '0';
     return true;
+}
+
+// "WxH": even sides from 320 x 240 to 3840 x 2880.
+bool ParseSize(const std::string& text, uint32_t* width, uint32_t* height) {
+    const size_t x = text.find('x');
+    return x != std::string::npos && ParseWhole(text.substr(0, x), kMinWidth, kMaxWidth, width) &&
+           ParseWhole(text.substr(x + 1), kMinHeight, kMaxHeight, height) && *width % 2 == 0 &&
+           *height % 2 == 0;
 }
 
 bool ParseSamples(const std::string& text, int* samples) {
@@ -165,6 +175,32 @@ const CommandLineOption kOptions[] = {
          line->error = "--scale: '" + value + "' is not 1, 2, 3, 4 or auto";
          return false;
      }},
+    {"--size", nullptr, "WxH",
+     "draw --record or --frames at W x H device pixels directly (even sides, 320 x 240 to "
+     "3840 x 2880; e.g. 1440x1080), in place of --scale; lines stay one pixel wide",
+     [](const std::string& value, CommandLine* line) {
+         if (ParseSize(value, &line->run.width, &line->run.height))
+             return true;
+         line->error =
+             "--size: '" + value + "' is not WxH with even sides from 320x240 to 3840x2880";
+         return false;
+     }},
+    {"--height", nullptr, "H",
+     "as --size with the width that keeps the show's 4:3 (H even, 240 to 2880; e.g. 1080 for "
+     "1440 x 1080)",
+     [](const std::string& value, CommandLine* line) {
+         uint32_t height = 0;
+         // 4:3 gives a whole, even width only for an even H that 3 divides.
+         if (ParseWhole(value, kMinHeight, kMaxHeight, &height) && height % 6 == 0) {
+             line->run.height = height;
+             line->run.width = height / 3 * 4;
+             return true;
+         }
+         line->error = "--height: '" + value +
+                       "' is not a height from 240 to 2880 whose 4:3 width is even (a multiple "
+                       "of 6)";
+         return false;
+     }},
     {"--msaa", nullptr, "N",
      "smooth edges with N samples per pixel (2, 4 or 8; default none); fewer when the graphics "
      "driver has fewer, said on stderr",
@@ -194,7 +230,8 @@ const CommandLineOption kOptions[] = {
     {"--frames", nullptr, "T1,T2,...",
      "render without a window or sound on a virtual clock and write the frame at each show time "
      "Ti (seconds, 0 to 290, rounded to the millisecond, e.g. 169.5) as DIR/frame_<ms>.png, an "
-     "RGB PNG of 640 x 480 pixels (times N with --scale N), the milliseconds in nine digits "
+     "RGB PNG of 640 x 480 pixels (times N with --scale N, W x H with --size), the milliseconds "
+     "in nine digits "
      "(frame_000169500.png); an item A:B:STEP stands for every STEP seconds from A to B; not with "
      "--windowed",
      [](const std::string& value, CommandLine* line) {
@@ -230,15 +267,35 @@ const CommandLineOption kOptions[] = {
          return SetName(value, &line->run.jsonPath, "--json", "a file", line);
      }},
     {"--record", nullptr, "FILE",
-     "record a video of the show without a window or sound device: H.264 at --fps frames a "
-     "second with the music as AAC (FILE.mp4; written as FILE.part until complete)",
+     "record a video of the show without a window or sound device at --fps frames a second "
+     "with the music, encoded as --preset says (FILE.mp4; written as FILE.part until complete)",
      [](const std::string& value, CommandLine* line) {
          if (!SetName(value, &line->run.recordPath, "--record", "a file name", line))
              return false;
          line->run.kind = RunKind::kRecord;
          return true;
      }},
-    {"--fps", nullptr, "N", "frames a second for --record (1 to 120; default 60)",
+    {"--preset", nullptr, "NAME",
+     "how --record encodes, named by its use: web (default: H.264 High at CRF 18, closed groups "
+     "of half a second, 2 B-frames, AAC-LC 48 kHz 320 kb/s, the index at the front; .mp4, .m4v, "
+     ".mov), master (lossless: FFV1 in RGB with FLAC, .mkv) or party (H.264 High at a "
+     "constant 0.32 bits per pixel, AAC 320 kb/s, 1440 x 1080 unless --size, --height or --scale "
+     "says otherwise; .mp4 or .mov). The file's ending chooses the container",
+     [](const std::string& value, CommandLine* line) {
+         line->run.preset = FindEncodingPreset(value);
+         if (line->run.preset)
+             return true;
+         line->error = "--preset: '" + value + "' is not " + EncodingPresetNames();
+         return false;
+     }},
+    {"--flash-report", nullptr, nullptr,
+     "report where the picture flashes: each moment its mean luminance swings by 10 % of full "
+     "scale or more one way and back within a third of a second, the count per second and a "
+     "verdict against the rule of at most three flashes in any one second, on stdout; with "
+     "--record also written to FILE.flashes.txt, alone a run without a window or sound over "
+     "--from to --to at --fps frames a second",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->run.flashReport); }},
+    {"--fps", nullptr, "N", "frames a second for --record or --flash-report (1 to 120; default 60)",
      [](const std::string& value, CommandLine* line) {
          if (ParseWhole(value, 1, 120, &line->run.framesPerSecond))
              return true;
@@ -269,12 +326,33 @@ struct Pairing {
     const char* other;
 };
 const Pairing kNeeds[] = {
-    {"--frames", "--out"}, {"--out", "--frames"}, {"--fps", "--record"}, {"--json", "--bench"}};
-const Pairing kExcludes[] = {{"--windowed", "--frames"}, {"--record", "--frames"},
-                             {"--windowed", "--record"}, {"--start", "--frames"},
-                             {"--start", "--record"},    {"--start", "--from"},
-                             {"--bench", "--frames"},    {"--bench", "--record"},
-                             {"--windowed", "--bench"},  {"--start", "--bench"}};
+    {"--frames", "--out"}, {"--out", "--frames"}, {"--preset", "--record"}, {"--json", "--bench"}};
+const Pairing kExcludes[] = {
+    {"--windowed", "--frames"},       {"--record", "--frames"},       {"--windowed", "--record"},
+    {"--start", "--frames"},          {"--start", "--record"},        {"--start", "--from"},
+    {"--bench", "--frames"},          {"--bench", "--record"},        {"--windowed", "--bench"},
+    {"--start", "--bench"},           {"--size", "--scale"},          {"--height", "--scale"},
+    {"--size", "--height"},           {"--flash-report", "--frames"}, {"--flash-report", "--bench"},
+    {"--flash-report", "--windowed"}, {"--flash-report", "--start"}};
+
+// Options that go with any of a few runs.
+struct GoesWith {
+    const char* option;
+    std::vector<const char*> runs;
+};
+const GoesWith kGoesWith[] = {
+    {"--step", {"--frames", "--bench"}},       {"--to", {"--record", "--bench", "--flash-report"}},
+    {"--fps", {"--record", "--flash-report"}}, {"--size", {"--record", "--frames"}},
+    {"--height", {"--record", "--frames"}},
+};
+
+// "--a", "--a or --b", "--a, --b or --c".
+std::string Alternatives(const std::vector<const char*>& runs) {
+    std::string text;
+    for (size_t i = 0; i < runs.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == runs.size() ? " or " : ", ") + std::string(runs[i]);
+    return text;
+}
 
 const CommandLineOption* FindOption(const std::string& name) {
     for (const CommandLineOption& option : kOptions)
@@ -295,14 +373,30 @@ bool CheckPairings(const std::set<std::string>& given, CommandLine* line) {
             line->error = std::string(p.option) + " goes with " + p.other;
             return false;
         }
-    // Options that go with either of two runs.
-    const Pairing eitherOf[] = {{"--step", "--frames"}, {"--to", "--record"}};
-    for (const Pairing& p : eitherOf)
-        if (given.count(p.option) && !given.count(p.other) && !given.count("--bench")) {
-            line->error = std::string(p.option) + " goes with " + p.other + " or --bench";
+    for (const GoesWith& g : kGoesWith) {
+        if (!given.count(g.option))
+            continue;
+        bool found = false;
+        for (const char* run : g.runs)
+            found = found || given.count(run) != 0;
+        if (!found) {
+            line->error = std::string(g.option) + " goes with " + Alternatives(g.runs);
             return false;
         }
+    }
     return true;
+}
+
+// The party preset's own height where no size was asked for.
+void TakePresetSize(const std::set<std::string>& given, CommandLine* line) {
+    RunOptions& run = line->run;
+    if (run.kind != RunKind::kRecord)
+        return;
+    const bool sized = given.count("--size") || given.count("--height") || given.count("--scale");
+    if (!sized && run.preset->defaultHeight != 0) {
+        run.height = run.preset->defaultHeight;
+        run.width = run.height / 3 * 4;
+    }
 }
 
 std::string SecondsText(uint32_t ms) {
@@ -316,10 +410,12 @@ bool CheckShowTimes(const std::set<std::string>& given, CommandLine* line) {
     const RunOptions& run = line->run;
     if (given.count("--from") && run.kind == RunKind::kShow)
         line->error =
-            "--from goes with --frames, --record or --bench (a run on screen takes --start)";
+            "--from goes with --frames, --record, --bench or --flash-report (a run on screen "
+            "takes --start)";
     else if (run.fromMs >= kShowEndMs)
         line->error = "the show ends at 290 s, so it cannot start at " + SecondsText(run.fromMs);
-    else if ((run.kind == RunKind::kRecord || run.kind == RunKind::kBench) &&
+    else if ((run.kind == RunKind::kRecord || run.kind == RunKind::kBench ||
+              run.kind == RunKind::kFlashes) &&
              run.toMs <= run.fromMs)
         line->error = "--to must come after --from";
     for (uint32_t ms : run.stillTimesMs)
@@ -426,7 +522,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (line.help || line.version)
         return line;
-    if (CheckPairings(given, &line))
-        CheckShowTimes(given, &line);
+    // Alone, the report is a run of its own; beside --record, part of it.
+    if (line.run.flashReport && line.run.kind == RunKind::kShow)
+        line.run.kind = RunKind::kFlashes;
+    if (CheckPairings(given, &line) && CheckShowTimes(given, &line))
+        TakePresetSize(given, &line);
     return line;
 }

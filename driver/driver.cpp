@@ -12,7 +12,9 @@
 #include "driver/catch_up.h"
 #include "driver/data_folder.h"
 #include "driver/display_resets.h"
+#include "driver/flash_report.h"
 #include "driver/interrupt.h"
+#include "driver/output_file.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
 #include "driver/short_music.h"
@@ -93,6 +95,34 @@ void RecordDueFrame(RunState& run) {
         CloseShow();
 }
 
+// The frame's mean luminance for the flash report: from the recording's own
+// read-back, or read here on a run of its own, which ends at its last frame.
+void WatchForFlashes(RunState& run) {
+    FlashRun& flash = run.flash;
+    if (!flash.active || run.record.failed)
+        return;
+    const bool alone = !run.record.recording;
+    if (alone) {
+        uint32_t width = 0, height = 0;
+        std::string error;
+        if (!ReadFrameRgb(DisplayBackBuffer(), &flash.rgb, &width, &height, &error)) {
+            run.progress.End();
+            platform::Report(kFlashSubject, "%s", error.c_str());
+            flash.failed = true;
+            CloseShow();
+            return;
+        }
+    }
+    const std::vector<uint8_t>& rgb = alone ? flash.rgb : run.record.recording->LastFrameRgb();
+    flash.series.push_back({gDriver.ElapsedMs, MeanLuminance(rgb.data(), rgb.size() / 3)});
+    ++flash.frames;
+    if (!alone)
+        return;
+    run.progress.Report(gDriver.ElapsedMs);
+    if (flash.frames >= RecordFrameCount(flash.timing))
+        CloseShow();
+}
+
 // The progress of the run proper, once the way to its start is behind it.
 void StartRunProgress(RunState& run) {
     const RunOptions& options = run.options;
@@ -109,6 +139,9 @@ void StartRunProgress(RunState& run) {
             return;
         case RunKind::kBench:
             run.progress.Start(platform::kSubjectBench, options.fromMs, options.toMs);
+            return;
+        case RunKind::kFlashes:
+            run.progress.Start(kFlashSubject, options.fromMs, options.toMs);
             return;
     }
 }
@@ -145,6 +178,9 @@ void AdvanceRunClock(const RunState& run) {
         platform::AdvanceVirtualClock(run.options.stepMs);
     if (run.record.recording)
         platform::AdvanceVirtualClock(run.record.recording->NextFrameMs() - gDriver.ElapsedMs);
+    if (run.Is(RunKind::kFlashes))
+        platform::AdvanceVirtualClock(RecordFrameTimeMs(run.flash.timing, run.flash.frames) -
+                                      gDriver.ElapsedMs);
 }
 
 // ---------------------------------------------------------------- the end
@@ -183,6 +219,47 @@ int EndRecording(RecordRun& record) {
                      platform::Printable(path).c_str(), static_cast<long long>(recording.Frames()));
     }
     return result;
+}
+
+// The end of a flash report: printed, and beside a recording written next to
+// it, once every frame was seen; an unfinished run reports nothing.
+int EndFlashReport(const RunState& run, int status) {
+    const FlashRun& flash = run.flash;
+    if (int signal = InterruptSignal(); signal != 0 && run.Is(RunKind::kFlashes)) {
+        platform::Report(kFlashSubject, "interrupted after %lld of %lld frames; nothing reported",
+                         static_cast<long long>(flash.frames),
+                         static_cast<long long>(RecordFrameCount(flash.timing)));
+        return 128 + signal;
+    }
+    if (status != 0 || flash.failed)
+        return status != 0 ? status : 1;
+    if (flash.frames < RecordFrameCount(flash.timing)) {
+        platform::Report(kFlashSubject,
+                         "nothing reported: the show closed after %lld of %lld frames",
+                         static_cast<long long>(flash.frames),
+                         static_cast<long long>(RecordFrameCount(flash.timing)));
+        return 1;
+    }
+    const std::vector<Flash> flashes = FindFlashes(flash.series);
+    const std::string text =
+        FlashReportText(flashes, JudgeFlashes(flashes), flash.timing.fromMs, flash.timing.toMs);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    if (!run.record.recording)
+        return 0;
+    const std::string path = FlashReportPath(run.options.recordPath);
+    OutputFile file;
+    std::string error;
+    if (!file.Create(path, "flash report", &error) || !file.Write(text.data(), text.size()) ||
+        !file.Commit(&error)) {
+        if (error.empty())
+            error = "cannot write the file";
+        file.Discard();
+        platform::Report(platform::FileSubject(path.c_str()), "%s", error.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "lockstep: %s: written\n", path.c_str());
+    return 0;
 }
 
 // The end of a stills run: what was left unwritten, and why.
@@ -236,6 +313,8 @@ platform::DisplayOptions Presentation(const RunOptions& options, bool windowed, 
     return {.windowed = windowed,
             .hidden = hidden,
             .scale = options.scale,
+            .width = static_cast<int>(options.width),
+            .height = static_cast<int>(options.height),
             .samples = options.msaa,
             .vsync = options.vsync};
 }
@@ -266,12 +345,20 @@ int StartStillsRun(RunState& run) {
     return kStarted;
 }
 
+// A flash report over the run's range at the recording's frame times.
+void StartFlashWatch(RunState& run) {
+    const RunOptions& options = run.options;
+    run.flash = FlashRun{};
+    run.flash.active = true;
+    run.flash.timing = RecordSettings{"", options.framesPerSecond, options.fromMs, options.toMs};
+}
+
 int StartRecordRun(RunState& run) {
     const RunOptions& options = run.options;
     // A missing or unreadable file is said by the music's own opening.
     const std::string music = platform::LookUpDataPath(kMusicPath);
     RecordSettings settings{options.recordPath, options.framesPerSecond, options.fromMs,
-                            options.toMs};
+                            options.toMs, *options.preset};
     run.record.recording = std::make_unique<Recording>();
     std::string subject, error;
     if (!run.record.recording->Start(settings, music, &subject, &error)) {
@@ -279,7 +366,16 @@ int StartRecordRun(RunState& run) {
         run.record = RecordRun{};
         return 1;
     }
+    if (options.flashReport)
+        StartFlashWatch(run);
     platform::SetDisplayOptions(Presentation(options, false, true));
+    platform::UseVirtualClock(0);
+    return kStarted;
+}
+
+int StartFlashRun(RunState& run) {
+    StartFlashWatch(run);
+    platform::SetDisplayOptions(Presentation(run.options, false, true));
     platform::UseVirtualClock(0);
     return kStarted;
 }
@@ -306,6 +402,8 @@ int StartRunKind(RunState& run) {
             return StartRecordRun(run);
         case RunKind::kBench:
             return StartBenchRun(run);
+        case RunKind::kFlashes:
+            return StartFlashRun(run);
     }
     return 1;
 }
@@ -435,6 +533,7 @@ int RunFrame() {
     }
     if (run.record.recording)
         RecordDueFrame(run);
+    WatchForFlashes(run);
     if (run.Is(RunKind::kStills))
         StillsFrameDone(run);
     if (gDriver.stream)
@@ -577,8 +676,12 @@ int FinishShow() {
             status = result;
     } else if (run.record.recording) {
         status = EndRecording(run.record);
+        if (run.flash.active)
+            status = EndFlashReport(run, status);
     } else if (run.Is(RunKind::kStills)) {
         status = EndStills(run.stills, status);
+    } else if (run.Is(RunKind::kFlashes)) {
+        status = EndFlashReport(run, status);
     } else if (int signal = InterruptSignal(); signal != 0) {
         platform::Report(platform::kSubjectShow, "interrupted by %s at %.1f s", SignalName(signal),
                          gDriver.ElapsedMs / 1000.0);

@@ -49,7 +49,15 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     video.containerName = settings.path;
     video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
     video.sampleRate = kRecordSampleRate;
-    if (!encoder_.Open(video, error)) {
+    video.preset = settings.preset;
+    // A name that another preset writes is answered by the preset; one that no
+    // preset writes by what its container cannot hold, when it cannot.
+    std::string why;
+    const bool opened = encoder_.Open(video, error);
+    const bool fits = FitsEncodingPreset(settings.preset, settings.path, &why);
+    if (!fits && (opened || SomePresetWrites(settings.path)))
+        *error = why;
+    if (!opened || !fits) {
         *subject = settings.path;
         Abandon();
         return false;

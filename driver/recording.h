@@ -16,18 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "driver/encoding_preset.h"
 #include "driver/music_decoder.h"
 #include "driver/output_file.h"
 #include "driver/video_encoder.h"
 #include "platform/d3d7.h"
-
-inline constexpr int kRecordSampleRate = 44100;
 
 struct RecordSettings {
     std::string path;
     uint32_t framesPerSecond = 60;
     uint32_t fromMs = 0;
     uint32_t toMs = 0;
+    EncodingPreset preset = DefaultEncodingPreset();
 };
 
 // The clock reading of video frame k.
@@ -57,6 +57,8 @@ class Recording {
     const std::string& Path() const { return settings_.path; }
     uint32_t EndMs() const { return settings_.toMs; }
     uint32_t NextFrameMs() const { return RecordFrameTimeMs(settings_, frames_); }
+    // The RGB pixels of the frame added last.
+    const std::vector<uint8_t>& LastFrameRgb() const { return rgb_; }
 
   private:
     // Samples of [from, to) due by the end of video frame k.

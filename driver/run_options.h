@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "driver/encoding_preset.h"
 #include "driver/timeline.h"
 
 enum class RunKind {
-    kShow,    // on screen in real time, with the music
-    kStills,  // --frames: chosen frames written as PNG files
-    kRecord,  // --record: a video of the show with its music
-    kBench,   // --bench: every frame timed and reported per part
+    kShow,     // on screen in real time, with the music
+    kStills,   // --frames: chosen frames written as PNG files
+    kRecord,   // --record: a video of the show with its music
+    kBench,    // --bench: every frame timed and reported per part
+    kFlashes,  // --flash-report alone: every frame of a recording's rate, for its flashes
 };
 
 struct RunOptions {
@@ -23,6 +25,10 @@ struct RunOptions {
     // Device pixels per show pixel (1 to 4), or 0 for the largest that fits
     // the display; samples per pixel of the show's framebuffer (0: none).
     int scale = 1;
+    // The drawing size in device pixels for a recording or stills, in place of
+    // scale times 640 x 480 (0 x 0: not given).
+    uint32_t width = 0;
+    uint32_t height = 0;
     int msaa = 0;
     bool vsync = true;
     // No sound device and no music: the show runs on the clock alone.
@@ -44,6 +50,10 @@ struct RunOptions {
     std::string outDir;
     std::string recordPath;
     uint32_t framesPerSecond = 60;
+    const EncodingPreset* preset = &DefaultEncodingPreset();
+    // A recording also reports its flashes, printed and beside it as
+    // recordPath.flashes.txt (a --flash-report run alone prints them).
+    bool flashReport = false;
     std::string jsonPath;
 
     // Show times at which the window is minimised and restored again, as a

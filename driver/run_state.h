@@ -9,6 +9,7 @@
 
 #include "driver/bench.h"
 #include "driver/display_resets.h"
+#include "driver/flash_report.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
 #include "driver/run_options.h"
@@ -28,6 +29,17 @@ struct CatchUpRun {
     uint32_t renderFromMs = 0;
 };
 
+// The frames' luminance for --flash-report, with a run of its own (times as a
+// recording's at options.framesPerSecond) or beside a recording.
+struct FlashRun {
+    bool active = false;
+    RecordSettings timing;
+    int64_t frames = 0;
+    std::vector<uint8_t> rgb;
+    std::vector<LuminanceSample> series;
+    bool failed = false;
+};
+
 // A --record run; failed once a frame could not be written.
 struct RecordRun {
     std::unique_ptr<Recording> recording;
@@ -39,6 +51,7 @@ struct RunState {
     StillsRun stills;
     CatchUpRun catchUp;
     RecordRun record;
+    FlashRun flash;
     BenchRun bench;
     DisplayResets resets;
     // The one progress line of a long run: on the way to the start, then the

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -22,8 +23,6 @@ std::string FfmpegError(int code) {
 }
 
 namespace {
-
-constexpr int64_t kAudioBitRate = 192000;
 
 bool Fail(std::string* error, const std::string& what, int code) {
     *error = what + ": " + FfmpegError(code);
@@ -154,14 +153,14 @@ bool VideoEncoder::Open(const VideoEncoderSettings& settings, std::string* error
     // (the encoder's statistics among them) would only bury it.
     av_log_set_level(AV_LOG_QUIET);
     settings_ = settings;
-    videoCodec_ = avcodec_find_encoder_by_name(settings.videoEncoder);
+    videoCodec_ = avcodec_find_encoder_by_name(settings.preset.videoEncoder);
     if (!videoCodec_) {
-        *error = std::string("no ") + settings.videoEncoder + " encoder in this FFmpeg";
+        *error = std::string("no ") + settings.preset.videoEncoder + " encoder in this FFmpeg";
         return false;
     }
-    audioCodec_ = avcodec_find_encoder_by_name(settings.audioEncoder);
+    audioCodec_ = avcodec_find_encoder_by_name(settings.preset.audioEncoder);
     if (!audioCodec_) {
-        *error = std::string("no ") + settings.audioEncoder + " encoder in this FFmpeg";
+        *error = std::string("no ") + settings.preset.audioEncoder + " encoder in this FFmpeg";
         return false;
     }
     // The container follows the name the file will have, not the one it is
@@ -178,6 +177,45 @@ bool VideoEncoder::Open(const VideoEncoderSettings& settings, std::string* error
     if (!packet_)
         return Fail(error, "out of memory", AVERROR(ENOMEM));
     return true;
+}
+
+namespace {
+
+// FFV1 keeps the RGB pixels as they are; H.264 players expect 4:2:0.
+bool KeepsRgb(const AVCodec* codec) {
+    return codec->id == AV_CODEC_ID_FFV1;
+}
+
+}  // namespace
+
+void VideoEncoder::SetVideoRate(AVDictionary** options) {
+    const EncodingPreset& preset = settings_.preset;
+    const int fps = settings_.framesPerSecond;
+    if (preset.keyFrameSeconds > 0) {
+        // Closed groups: every key frame starts a part a player or an editor can
+        // cut at, and a piece of a recording can be joined to the next there.
+        video_->gop_size = std::max(1, static_cast<int>(preset.keyFrameSeconds * fps + 0.5));
+        video_->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+        video_->max_b_frames = preset.bFrames;
+        av_dict_set(options, "profile", "high", 0);
+        av_dict_set(options, "preset", "medium", 0);
+    } else {
+        video_->gop_size = 1;
+    }
+    if (preset.bitsPerPixel > 0) {
+        const int64_t rate = EncodingPresetBitRate(preset, static_cast<uint32_t>(video_->width),
+                                                   static_cast<uint32_t>(video_->height),
+                                                   static_cast<uint32_t>(fps));
+        video_->bit_rate = video_->rc_max_rate = video_->rc_min_rate = rate;
+        video_->rc_buffer_size = static_cast<int>(std::min<int64_t>(rate, INT32_MAX));
+        av_dict_set(options, "nal-hrd", "cbr", 0);
+    } else if (preset.constantRateFactor > 0) {
+        av_dict_set_int(options, "crf", preset.constantRateFactor, 0);
+    }
+    if (KeepsRgb(videoCodec_)) {
+        av_dict_set(options, "level", "3", 0);
+        av_dict_set(options, "slicecrc", "1", 0);
+    }
 }
 
 // The container is chosen by the file's ending; one that cannot hold both
@@ -223,7 +261,8 @@ void VideoEncoder::DetachFile() {
 }
 
 bool VideoEncoder::OpenVideo(uint32_t width, uint32_t height, std::string* error) {
-    if (width % 2 != 0 || height % 2 != 0) {
+    const bool rgb = KeepsRgb(videoCodec_);
+    if (!rgb && (width % 2 != 0 || height % 2 != 0)) {
         *error = "H.264 in yuv420p needs an even width and height, not " + std::to_string(width) +
                  " x " + std::to_string(height);
         return false;
@@ -233,21 +272,18 @@ bool VideoEncoder::OpenVideo(uint32_t width, uint32_t height, std::string* error
         return Fail(error, "out of memory", AVERROR(ENOMEM));
     video_->width = static_cast<int>(width);
     video_->height = static_cast<int>(height);
-    video_->pix_fmt = AV_PIX_FMT_YUV420P;
+    video_->pix_fmt = rgb ? AV_PIX_FMT_0RGB32 : AV_PIX_FMT_YUV420P;
     video_->time_base = AVRational{1, settings_.framesPerSecond};
     video_->framerate = AVRational{settings_.framesPerSecond, 1};
-    // A key frame every two seconds keeps seeking in players and editors quick.
-    video_->gop_size = 2 * settings_.framesPerSecond;
     // The show's pictures are sRGB; the conversion below uses the SD matrix.
-    video_->color_range = AVCOL_RANGE_MPEG;
-    video_->colorspace = AVCOL_SPC_SMPTE170M;
+    video_->color_range = rgb ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    video_->colorspace = rgb ? AVCOL_SPC_RGB : AVCOL_SPC_SMPTE170M;
     video_->color_primaries = AVCOL_PRI_BT709;
     video_->color_trc = AVCOL_TRC_IEC61966_2_1;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
-    av_dict_set_int(&options, "crf", settings_.constantRateFactor, 0);
-    av_dict_set(&options, "preset", "medium", 0);
+    SetVideoRate(&options);
     int code = avcodec_open2(video_, videoCodec_, &options);
     av_dict_free(&options);
     if (code < 0)
@@ -272,10 +308,11 @@ bool VideoEncoder::OpenVideo(uint32_t width, uint32_t height, std::string* error
     if (code < 0)
         return Fail(error, "out of memory", code);
     scaler_ = sws_getContext(video_->width, video_->height, AV_PIX_FMT_RGB24, video_->width,
-                             video_->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND,
+                             video_->height, video_->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND,
                              nullptr, nullptr, nullptr);
     if (!scaler_) {
-        *error = "cannot convert RGB to yuv420p";
+        *error =
+            std::string("cannot convert RGB to ") + (rgb ? "RGB with a padding byte" : "yuv420p");
         return false;
     }
     return true;
@@ -285,10 +322,15 @@ bool VideoEncoder::OpenAudio(std::string* error) {
     audio_ = avcodec_alloc_context3(audioCodec_);
     if (!audio_)
         return Fail(error, "out of memory", AVERROR(ENOMEM));
-    audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    // The codec's own first choice of sample format (FLAC takes whole numbers);
+    // the samples wait as floats and are converted on their way in.
+    audio_->sample_fmt =
+        audioCodec_->sample_fmts ? audioCodec_->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     audio_->sample_rate = settings_.sampleRate;
     av_channel_layout_default(&audio_->ch_layout, 2);
-    audio_->bit_rate = kAudioBitRate;
+    audio_->bit_rate = settings_.preset.audioBitRate;
+    if (audioCodec_->id == AV_CODEC_ID_AAC)
+        audio_->profile = FF_PROFILE_AAC_LOW;
     audio_->time_base = AVRational{1, settings_.sampleRate};
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -317,6 +359,38 @@ bool VideoEncoder::OpenAudio(std::string* error) {
     sound_ = av_frame_alloc();
     if (!fifo_ || !sound_)
         return Fail(error, "out of memory", AVERROR(ENOMEM));
+    return audio_->sample_fmt == AV_SAMPLE_FMT_FLTP || OpenConverter(error);
+}
+
+bool VideoEncoder::OpenConverter(std::string* error) {
+    floats_ = av_frame_alloc();
+    if (!floats_)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    // The same rate on both sides: only the format changes, sample for sample.
+    int code = swr_alloc_set_opts2(&converter_, &audio_->ch_layout, audio_->sample_fmt,
+                                   audio_->sample_rate, &audio_->ch_layout, AV_SAMPLE_FMT_FLTP,
+                                   audio_->sample_rate, 0, nullptr);
+    if (code >= 0)
+        code = swr_init(converter_);
+    if (code < 0)
+        return Fail(
+            error,
+            "cannot convert the sound for the " + std::string(audioCodec_->name) + " encoder",
+            code);
+    return true;
+}
+
+// An empty frame of count samples in format, with its buffers.
+bool VideoEncoder::MakeSoundFrame(AVFrame* frame, int format, int count, std::string* error) {
+    av_frame_unref(frame);
+    frame->nb_samples = count;
+    frame->format = format;
+    frame->sample_rate = audio_->sample_rate;
+    int code = av_channel_layout_copy(&frame->ch_layout, &audio_->ch_layout);
+    if (code >= 0)
+        code = av_frame_get_buffer(frame, 0);
+    if (code < 0)
+        return Fail(error, "out of memory", code);
     return true;
 }
 
@@ -389,18 +463,23 @@ bool VideoEncoder::EncodeAudioFrames(bool flush, std::string* error) {
     const int frameSize = audio_->frame_size > 0 ? audio_->frame_size : 1024;
     while (av_audio_fifo_size(fifo_) >= frameSize || (flush && av_audio_fifo_size(fifo_) > 0)) {
         const int count = std::min(frameSize, av_audio_fifo_size(fifo_));
-        av_frame_unref(sound_);
-        sound_->nb_samples = count;
-        sound_->format = AV_SAMPLE_FMT_FLTP;
-        sound_->sample_rate = audio_->sample_rate;
-        int code = av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout);
-        if (code >= 0)
-            code = av_frame_get_buffer(sound_, 0);
-        if (code < 0)
-            return Fail(error, "out of memory", code);
-        if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), count) != count) {
+        AVFrame* waiting = converter_ ? floats_ : sound_;
+        if (!MakeSoundFrame(waiting, AV_SAMPLE_FMT_FLTP, count, error))
+            return false;
+        if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(waiting->data), count) != count) {
             *error = "the sound buffer lost samples";
             return false;
+        }
+        if (converter_) {
+            if (!MakeSoundFrame(sound_, audio_->sample_fmt, count, error))
+                return false;
+            const int made =
+                swr_convert(converter_, sound_->data, count,
+                            const_cast<const uint8_t**>(floats_->extended_data), count);
+            if (made != count) {
+                *error = "the sound conversion lost samples";
+                return false;
+            }
         }
         sound_->pts = samplesIn_;
         samplesIn_ += count;
@@ -451,6 +530,8 @@ void VideoEncoder::Close() {
     avcodec_free_context(&audio_);
     av_frame_free(&picture_);
     av_frame_free(&sound_);
+    av_frame_free(&floats_);
+    swr_free(&converter_);
     av_packet_free(&packet_);
     if (fifo_)
         av_audio_fifo_free(fifo_);

@@ -1,6 +1,6 @@
 // A video file of RGB frames at a fixed rate with stereo sound, written through
-// the FFmpeg libraries: H.264 in yuv420p at a constant quality (CRF), so that
-// still captions stay sharp however busy the frames around them are, and AAC.
+// the FFmpeg libraries as an encoding preset says (encoding_preset.h): H.264 in
+// yuv420p, or FFV1 in planar RGB, which keeps every pixel; AAC or FLAC.
 //
 // Open checks that both encoders exist and that the container holds their
 // streams, before any frame is known, so that a run can fail at once; it writes
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/encoding_preset.h"
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVCodec;
@@ -20,19 +22,17 @@ struct AVFrame;
 struct AVPacket;
 struct AVAudioFifo;
 struct AVStream;
+struct AVDictionary;
 struct SwsContext;
+struct SwrContext;
 struct AVIOContext;
 
 struct VideoEncoderSettings {
     int fd = -1;                // the file written, open for reading and writing
     std::string containerName;  // chooses the container by its ending ("x.mp4")
     int framesPerSecond = 60;
-    int sampleRate = 44100;
-    // Lower is better; 18 is close to transparent for H.264 and keeps one-pixel
-    // caption strokes clean.
-    int constantRateFactor = 18;
-    const char* videoEncoder = "libx264";
-    const char* audioEncoder = "aac";
+    int sampleRate = kRecordSampleRate;
+    EncodingPreset preset = DefaultEncodingPreset();
 };
 
 class VideoEncoder {
@@ -59,6 +59,9 @@ class VideoEncoder {
     bool StartStreams(uint32_t width, uint32_t height, std::string* error);
     bool OpenVideo(uint32_t width, uint32_t height, std::string* error);
     bool OpenAudio(std::string* error);
+    void SetVideoRate(AVDictionary** options);
+    bool OpenConverter(std::string* error);
+    bool MakeSoundFrame(AVFrame* frame, int format, int count, std::string* error);
     bool EncodeAudioFrames(bool flush, std::string* error);
     bool Send(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string* error);
     bool CheckContainer(std::string* error);
@@ -75,6 +78,8 @@ class VideoEncoder {
     AVStream* audioStream_ = nullptr;
     AVFrame* picture_ = nullptr;
     AVFrame* sound_ = nullptr;
+    AVFrame* floats_ = nullptr;  // the samples as they wait, when the codec takes others
+    SwrContext* converter_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
     SwsContext* scaler_ = nullptr;

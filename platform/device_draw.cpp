@@ -275,8 +275,8 @@ HRESULT Device::Clear(DWORD rectCount, LPD3DRECT rects, DWORD flags, D3DCOLOR co
             if (clearsDepth && x0 <= 0 && y0 <= 0 && x1 >= static_cast<LONG>(zbuffer->width) &&
                 y1 >= static_cast<LONG>(zbuffer->height))
                 wholeDepth = true;
-            const auto k = static_cast<LONG>(target_->scale);
-            c.Scissor(x0 * k, y0 * k, (x1 - x0) * k, (y1 - y0) * k);
+            const RECT d = DeviceRect(*target_, RECT{x0, y0, x1, y1});
+            c.Scissor(d.left, d.top, d.right - d.left, d.bottom - d.top);
             glClear(bits);
         };
         if (rects == nullptr || rectCount == 0)
@@ -461,14 +461,15 @@ void Device::ApplyViewport() {
                 h = static_cast<GLint>(viewport_.dwHeight);
     // A scaled target: the same rectangle in its device pixels, where
     // pre-transformed positions follow through the viewport transform.
-    const auto k = static_cast<GLint>(target_->scale);
-    c.Viewport(x * k, y * k, w * k, h * k);
+    const RECT d = DeviceRect(*target_, RECT{x, y, x + w, y + h});
+    const GLint dw = d.right - d.left, dh = d.bottom - d.top;
+    c.Viewport(d.left, d.top, dw, dh);
     // Drawing is kept inside the viewport, as Direct3D's clipping does.
     c.Enable(GL_SCISSOR_TEST, true);
-    c.Scissor(x * k, y * k, w * k, h * k);
+    c.Scissor(d.left, d.top, dw, dh);
     c.DepthRange(viewport_.dvMinZ, viewport_.dvMaxZ);
     // The pixel centres are the device's, so the shift is in device pixels.
-    const float deviceW = static_cast<float>(w * k), deviceH = static_cast<float>(h * k);
+    const float deviceW = static_cast<float>(dw), deviceH = static_cast<float>(dh);
     const ViewportValues values{
         {2.0f / static_cast<float>(w), 2.0f / static_cast<float>(h), static_cast<float>(x),
          static_cast<float>(y)},

@@ -42,10 +42,11 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
         if (!gl::AcquireContext(w->sdl))
             return DDERR_GENERIC;
         hasContext = true;
-        scale = static_cast<DWORD>(RenderScale());
+        RenderScale(&scaleX, &scaleY);
         samples = SupportedSamples(GetDisplayOptions().samples);
-        NoteDrawingSize({static_cast<int>(scale), samples > 1 ? samples : 0});
-        LOCKSTEP_TRACE("drawing at %u x 640 x 480, %d samples per pixel", scale, samples);
+        NoteDrawingSize({scaleX, scaleY, samples > 1 ? samples : 0});
+        LOCKSTEP_TRACE("drawing at %g x %g device pixels per pixel, %d samples per pixel", scaleX,
+                       scaleY, samples);
     }
     return DD_OK;
 }
@@ -100,7 +101,7 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* s
                 new Surface(this, SurfaceKind::BackBuffer, Format::XRGB8888, width, height,
                             DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE |
                                 DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM,
-                            0, scale, samples);
+                            0, scaleX, scaleY, samples);
         }
         *surface = primary;
         return DD_OK;
@@ -134,7 +135,7 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* s
     // multisampled (its Z-buffer takes its samples when attached).
     const bool drawnInto = kind == SurfaceKind::ZBuffer || kind == SurfaceKind::RenderTexture;
     auto* created = new Surface(this, kind, format, desc->dwWidth, desc->dwHeight, caps, caps2,
-                                drawnInto ? scale : 1);
+                                drawnInto ? scaleX : 1, drawnInto ? scaleY : 1);
     if (desc->dwFlags & DDSD_CKSRCBLT) {
         created->hasSourceKey = true;
         created->sourceKey = desc->ddckCKSrcBlt;

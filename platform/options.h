@@ -16,6 +16,10 @@ struct DisplayOptions {
     // the display (1 when hidden). Read when a DirectDraw object takes its
     // window.
     int scale = 1;
+    // A drawing size in device pixels in place of scale (0 x 0: scale's): the
+    // show's 640 x 480 mapped onto it, each axis by its own real factor.
+    int width = 0;
+    int height = 0;
     // Samples per pixel of the back buffer and its Z-buffer; 0 or 1 for none.
     // More than the GL driver offers falls back to the most it offers.
     int samples = 0;
@@ -30,11 +34,12 @@ inline constexpr int kMaxScale = 4;
 void SetDisplayOptions(const DisplayOptions& options);
 const DisplayOptions& GetDisplayOptions();
 
-// What the drawing was given once the display took its window: the scale
-// and samples per pixel asked for, resolved against the display and the GL
-// driver (scale 1 and 0 samples before that).
+// What the drawing was given once the display took its window: the device
+// pixels per pixel along each axis and the samples per pixel asked for,
+// resolved against the display and the GL driver (1, 1 and 0 before that).
 struct DrawingSize {
-    int scale = 1;
+    double scaleX = 1;
+    double scaleY = 1;
     int samples = 0;
 };
 DrawingSize CurrentDrawingSize();

@@ -167,7 +167,7 @@ HRESULT Clipper::SetHWnd(DWORD flags, HWND w) {
 // ---------------------------------------------------------------- surface
 
 Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, DWORD c, DWORD c2,
-                 DWORD deviceScale, int sampleCount)
+                 double deviceScaleX, double deviceScaleY, int sampleCount)
     : owner(ddraw),
       kind(k),
       format(f),
@@ -175,7 +175,8 @@ Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, D
       height(h),
       caps(c),
       caps2(c2),
-      scale(deviceScale),
+      scaleX(deviceScaleX),
+      scaleY(deviceScaleY),
       samples_(sampleCount > 1 ? sampleCount : 0) {
     owner->AddRef();
     FlushPendingDraws();
@@ -421,7 +422,7 @@ void Surface::Upload(const RECT& area) {
 void Surface::DropCpuCopy() {
     // GL holds the same texels; GLES cannot read a texture back, so there
     // the copy stays.
-    if (kind != SurfaceKind::Texture || scale != 1 || locked_ || !gl::HaveTextureReadBack())
+    if (kind != SurfaceKind::Texture || Scaled() || locked_ || !gl::HaveTextureReadBack())
         return;
     std::vector<uint8_t>().swap(pixels);
     cpuDropped_ = true;

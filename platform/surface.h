@@ -15,7 +15,8 @@
 // to match and the presentation flips it back.
 //
 // What the device draws into (back buffer, render-target textures, Z-buffers)
-// can hold `scale` device pixels per surface pixel along each axis: the show
+// can hold more device pixels per surface pixel along each axis, a whole or a
+// fractional number (scaleX, scaleY; each edge at its rounded place): the show
 // sees its own sizes in every descriptor but Lock's, which hands out the
 // device pixels themselves (and names their size), so that a reader of what
 // was drawn gets all of it. A back buffer with `samples` draws into a
@@ -23,6 +24,7 @@
 // before anything reads it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -90,7 +92,8 @@ class DirectDraw final : public Counted<IDirectDraw7> {
     DWORD bitsPerPixel = 32;
     // Device pixels per pixel of what the device draws into, and samples per
     // pixel of the back buffer; fixed when the object takes its window.
-    DWORD scale = 1;
+    double scaleX = 1;
+    double scaleY = 1;
     int samples = 0;
 };
 
@@ -99,7 +102,7 @@ enum class SurfaceKind { Primary, BackBuffer, ZBuffer, Texture, RenderTexture, P
 class Surface final : public Counted<IDirectDrawSurface7> {
   public:
     Surface(DirectDraw* owner, SurfaceKind kind, Format format, DWORD width, DWORD height,
-            DWORD caps, DWORD caps2, DWORD scale = 1, int samples = 0);
+            DWORD caps, DWORD caps2, double scaleX = 1, double scaleY = 1, int samples = 0);
     ~Surface() override;
 
     HRESULT QueryInterface(REFIID riid, LPVOID* object) override;
@@ -138,8 +141,12 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     // A texture then gives its CPU copy back (GL keeps the texels); the next
     // Lock or Blt reads them back from GL.
     void Upload(const RECT& deviceArea);
-    DWORD DeviceWidth() const { return width * scale; }
-    DWORD DeviceHeight() const { return height * scale; }
+    // Where a surface pixel's edge lands among the device pixels.
+    LONG DeviceX(LONG x) const { return std::lround(x * scaleX); }
+    LONG DeviceY(LONG y) const { return std::lround(y * scaleY); }
+    DWORD DeviceWidth() const { return static_cast<DWORD>(DeviceX(static_cast<LONG>(width))); }
+    DWORD DeviceHeight() const { return static_cast<DWORD>(DeviceY(static_cast<LONG>(height))); }
+    bool Scaled() const { return scaleX != 1 || scaleY != 1; }
     int Samples() const { return samples_; }
     // The GL texture that holds the pixels, or 0.
     GLuint Texture() const { return texture_; }
@@ -166,7 +173,8 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     const DWORD caps;
     const DWORD caps2;
     // Device pixels per surface pixel along each axis.
-    const DWORD scale;
+    const double scaleX;
+    const double scaleY;
     bool hasSourceKey = false;
     DDCOLORKEY sourceKey{0, 0};
     DWORD backBufferCount = 0;
@@ -213,8 +221,7 @@ inline RECT WholeRect(const Surface& s) {
 
 // A rectangle of surface pixels in the surface's device pixels.
 inline RECT DeviceRect(const Surface& s, const RECT& r) {
-    const auto k = static_cast<LONG>(s.scale);
-    return RECT{r.left * k, r.top * k, r.right * k, r.bottom * k};
+    return RECT{s.DeviceX(r.left), s.DeviceY(r.top), s.DeviceX(r.right), s.DeviceY(r.bottom)};
 }
 
 // Presents a back buffer to the window: letterboxed, upright, then swapped.

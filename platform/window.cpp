@@ -76,6 +76,16 @@ int RenderScale() {
     return scale;
 }
 
+void RenderScale(double* x, double* y) {
+    const DisplayOptions& options = GetDisplayOptions();
+    if (options.width > 0 && options.height > 0) {
+        *x = options.width / 640.0;
+        *y = options.height / 480.0;
+        return;
+    }
+    *x = *y = RenderScale();
+}
+
 void WindowedSize(int* width, int* height) {
     // The rendered size shows it pixel for pixel; where that does not fit the
     // desktop, the show's own 640 x 480.

@@ -26,6 +26,9 @@ SDL_Rect DisplayBounds();
 // Device pixels per show pixel, DisplayOptions::scale with kScaleToDisplay
 // worked out against the display.
 int RenderScale();
+// Device pixels per show pixel along each axis: the drawing size asked for
+// against the show's 640 x 480, else RenderScale() on both.
+void RenderScale(double* x, double* y);
 // The size a window opens at.
 void WindowedSize(int* width, int* height);
 // Alt+Enter: full screen to a window and back.

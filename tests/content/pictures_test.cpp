@@ -662,6 +662,156 @@ Stats Everywhere(const Decoded& d) {
     return Measure(d, [](int, int) { return true; });
 }
 
+// Mean luma over the texels whose unit position (u, v) passes keep(u, v).
+template <typename Keep>
+double RegionLuma(const Decoded& d, Keep keep) {
+    double sum = 0, n = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const double u = (x + 0.5) / d.width, v = (y + 0.5) / d.height;
+            if (keep(u, v))
+                sum += Luma(d, x, y), n += 1;
+        }
+    return n > 0 ? sum / n : 0;
+}
+
+// The boxes and the room share cubex.jpg, each face showing it whole. The room
+// is fifteen times a box's size, so behind the lattice only the middle of its
+// walls shows: that middle must be dark for the boxes, whose faces are mostly
+// the border, to stand out against the room.
+TEST(LatticeSteel, DarkMiddleForTheRoomLightBorderForTheBoxes) {
+    const Decoded d = Load("data\\textures\\cubex.jpg");
+    ASSERT_EQ(d.channels, 3);
+    const auto box = [](double u, double v) {
+        return std::max(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
+    };
+    const double middle = RegionLuma(d, [&](double u, double v) { return box(u, v) < 0.5; });
+    const double border =
+        RegionLuma(d, [&](double u, double v) { return box(u, v) > 0.65 && box(u, v) < 0.9; });
+    EXPECT_LE(middle, 0.5 * border) << "the room's walls look like the boxes";
+    EXPECT_GE(middle, 40.0) << "the room is black under its low ambient light";
+}
+
+// The ten ribs of one repeat of the tunnel walls (tu across the picture) take
+// turns in colour, so the rings racing past are not one teal for 40 s.
+TEST(TunnelWalls, RibsTakeTurnsInColour) {
+    const Decoded d = Load("data\\textures\\alien2.jpg");
+    ASSERT_EQ(d.channels, 3);
+    std::vector<std::vector<double>> ribs;
+    for (int rib = 0; rib < 10; ++rib) {
+        std::vector<double> c(3, 0.0);
+        double n = 0;
+        for (int x = 0; x < d.width; ++x) {
+            const double along = (x + 0.5) / d.width * 10 - rib;
+            if (along < 0.08 || along > 0.16)
+                continue;  // the rib's core
+            for (int y = 0; y < d.height; ++y)
+                for (int k = 0; k < 3; ++k)
+                    c[k] += d.At(x, y, k);
+            n += d.height;
+        }
+        for (double& v : c)
+            v /= n;
+        ribs.push_back(c);
+    }
+    double widest = 0;
+    for (const auto& a : ribs)
+        for (const auto& b : ribs)
+            widest = std::max(widest, std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
+    EXPECT_GE(widest, 60.0) << "every rib has the same colour";
+}
+
+// The tunnel's ball is the focus of a cool tube: a warm, bright mirror ball.
+TEST(TunnelBall, WarmAndBright) {
+    const Decoded d = Load("data\\textures\\efxtex.jpg");
+    ASSERT_EQ(d.channels, 3);
+    const Stats s = Measure(d, [&](int x, int y) {
+        const int dx = 2 * x - d.width, dy = 2 * y - d.height;
+        return dx * dx + dy * dy < d.width * d.width * 81 / 100;
+    });
+    EXPECT_GE(s.red, s.blue + 50) << "not warm";
+    EXPECT_GE(s.mean, 100.0) << "too dark to hold the eye";
+}
+
+// Each beam is gathered into sharp rays around its cone (tu), not one even wedge.
+TEST(Beams, GatheredIntoSharpRays) {
+    const Decoded d = Load("data\\textures\\volume.jpg");
+    ASSERT_GT(d.width, 0);
+    double darkest = 1e9, brightest = 0;
+    for (int x = 0; x < d.width; ++x) {
+        double sum = 0;
+        for (int y = d.height - 16; y < d.height; ++y)
+            sum += d.Brightest(x, y);
+        darkest = std::min(darkest, sum / 16);
+        brightest = std::max(brightest, sum / 16);
+    }
+    EXPECT_GE(brightest, 2.5 * darkest);
+}
+
+// The storm fills most of the frame behind the tentacles: a dim grey-blue
+// backdrop, never brighter than the bundle in front of it.
+TEST(Storm, DimAndCool) {
+    const Decoded d = Load("data\\textures\\toonel.jpg");
+    ASSERT_EQ(d.channels, 3);
+    EXPECT_LE(Percentile(Lumas(d), 0.99), 150.0) << "the streaks outshine the tentacles";
+    const Stats s = Everywhere(d);
+    EXPECT_LE(s.blue - s.red, 20.0) << "a saturated blue, not a grey backdrop";
+    EXPECT_GE(Percentile(Lumas(d), 0.9), 40.0) << "no streaks left";
+}
+
+// Under three quarters of their own trails the tentacles read as solid only
+// when the skin is bright and warm against the cool storm, with a hot
+// highlight along the lit flank.
+TEST(TentacleSkin, BrightWarmWithAHighlight) {
+    const Decoded d = Load("data\\textures\\tent.jpg");
+    ASSERT_EQ(d.channels, 3);
+    double brightest = 0;
+    for (int x = 0; x < d.width; ++x) {
+        double sum = 0;
+        for (int y = 0; y < d.height; ++y)
+            sum += Luma(d, x, y);
+        brightest = std::max(brightest, sum / d.height);
+    }
+    EXPECT_GE(brightest, 150.0) << "no lit flank bright enough to read through the trails";
+    const Stats s = Everywhere(d);
+    EXPECT_GE(s.red, s.blue + 50) << "not warm against the storm";
+}
+
+// The finale's surface is a deep saturated ground the cubes and bars glow on,
+// with bright ripple rings that keep it moving; the cubes' faces are filled
+// panels, not more lines.
+TEST(FinaleSurfaces, DeepGroundBrightRipplesFilledFaces) {
+    const Decoded surface = Load("data\\textures\\boxback.jpg");
+    ASSERT_EQ(surface.channels, 3);
+    const std::vector<double> luma = Lumas(surface);
+    EXPECT_LE(Percentile(luma, 0.5), 32.0) << "the ground is not dark";
+    EXPECT_GE(Percentile(luma, 0.97), 90.0) << "no bright ripples";
+    const Stats s = Everywhere(surface);
+    EXPECT_GE(s.blue, s.red + 40) << "the ground is grey, not a saturated blue";
+    const Decoded board = Load("data\\textures\\board.jpg");
+    ASSERT_EQ(board.channels, 3);
+    EXPECT_GE(Percentile(Lumas(board), 0.5), 40.0) << "the faces are lines, not panels";
+}
+
+// The finale's edge bars: one long core line down the middle of each bar
+// (tv across it, tu along it), not a field of dots that reads as noise.
+TEST(ColourKey, EdgeBarsAreOneLongLine) {
+    const Decoded d = Load("data\\textures\\texturka.bmp");
+    ASSERT_EQ(d.channels, 3);
+    int lit = 0;
+    for (int x = 0; x < d.width; ++x)
+        lit += d.Brightest(x, d.height / 2) > 0 ? 1 : 0;
+    EXPECT_GE(lit, d.width * 7 / 10) << "the bar's middle is broken up";
+    int broken = 0;  // columns with more than one lit run across the bar
+    for (int x = 0; x < d.width; ++x) {
+        int runs = 0;
+        for (int y = 0; y < d.height; ++y)
+            runs += d.Brightest(x, y) > 0 && (y == 0 || d.Brightest(x, y - 1) == 0) ? 1 : 0;
+        broken += runs > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(broken, 0) << "more than one line across the bar";
+}
+
 // The sprite's halo still glows at half its radius, tinted blue-violet, so
 // that the lattice of small sprites overlaps into a cloud.
 TEST(Looks, SpriteGlowHasAWideTintedHalo) {

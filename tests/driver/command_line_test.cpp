@@ -123,6 +123,67 @@ TEST(CommandLine, ScaleAndSamples) {
     }
 }
 
+// The drawing size and the preset a recording or stills take; the party preset
+// draws 1080 lines unless the line asks for a size.
+TEST(CommandLine, SizesAndPresetsOfRecordingsAndStills) {
+    struct Case {
+        std::vector<const char*> args;
+        uint32_t width, height;
+        const char* preset;
+    };
+    const Case cases[] = {
+        {{"--record", "a.mp4"}, 0, 0, "web"},
+        {{"--record", "a.mp4", "--size", "1440x1080"}, 1440, 1080, "web"},
+        {{"--record", "a.mp4", "--size", "320x240"}, 320, 240, "web"},
+        {{"--record", "a.mp4", "--size", "3840x2880"}, 3840, 2880, "web"},
+        {{"--record", "a.mp4", "--size", "1920x1080"}, 1920, 1080, "web"},
+        {{"--frames", "1", "--out", "d", "--height", "1080"}, 1440, 1080, "web"},
+        {{"--frames", "1", "--out", "d", "--height", "2160"}, 2880, 2160, "web"},
+        {{"--record", "a.MKV", "--preset", "master"}, 0, 0, "master"},
+        {{"--record", "a.mp4", "--preset", "party"}, 1440, 1080, "party"},
+        {{"--record", "a.mov", "--preset", "party", "--height", "720"}, 960, 720, "party"},
+        {{"--record", "a.mov", "--preset", "party", "--scale", "2"}, 0, 0, "party"},
+        {{"--record", "a.m4v", "--preset", "web"}, 0, 0, "web"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CommandLine line = Parse(c.args);
+        ASSERT_TRUE(line.error.empty()) << line.error;
+        EXPECT_EQ(line.run.width, c.width);
+        EXPECT_EQ(line.run.height, c.height);
+        EXPECT_STREQ(line.run.preset->name, c.preset);
+    }
+}
+
+// The flash report alone is a run of its own over --from to --to at --fps;
+// beside a recording it is part of that run.
+TEST(CommandLine, FlashReportAloneOrBesideARecording) {
+    struct Case {
+        std::vector<const char*> args;
+        RunKind kind;
+        uint32_t fromMs, toMs, fps;
+    };
+    const Case cases[] = {
+        {{"--flash-report"}, RunKind::kFlashes, 0, 290000, 60},
+        {{"--fps", "30", "--flash-report", "--from", "10", "--to", "20"},
+         RunKind::kFlashes,
+         10000,
+         20000,
+         30},
+        {{"--flash-report", "--record", "a.mp4"}, RunKind::kRecord, 0, 290000, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const CommandLine line = Parse(c.args);
+        ASSERT_TRUE(line.error.empty()) << line.error;
+        EXPECT_EQ(line.run.kind, c.kind);
+        EXPECT_TRUE(line.run.flashReport);
+        EXPECT_EQ(line.run.fromMs, c.fromMs);
+        EXPECT_EQ(line.run.toMs, c.toMs);
+        EXPECT_EQ(line.run.framesPerSecond, c.fps);
+    }
+}
+
 TEST(CommandLine, TimesAreRoundedToTheMillisecondBeforeTheRangeIsJudged) {
     struct Rounding {
         const char* text;
@@ -227,6 +288,26 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--frames", "1", "--out", "d", "--windowed"}, "--windowed cannot go with --frames"},
         {{"--frames", "1", "--out", ""}, "--out"},
         {{"--scale"}, "--scale"},
+        {{"--record", "a.mp4", "--preset", "lossless"}, "'lossless'"},
+        {{"--preset", "web"}, "--record"},
+        {{"--flash-report", "--bench"}, "--flash-report cannot go with --bench"},
+        {{"--flash-report", "--frames", "1", "--out", "d"}, "--flash-report cannot go with"},
+        {{"--flash-report", "--windowed"}, "--flash-report cannot go with --windowed"},
+        {{"--flash-report", "--from", "20", "--to", "10"}, "--to must come after --from"},
+        {{"--fps", "30", "--bench"}, "--fps goes with --record or --flash-report"},
+        {{"--record", "a.mp4", "--size", "1441x1080"}, "'1441x1080'"},
+        {{"--record", "a.mp4", "--size", "318x240"}, "'318x240'"},
+        {{"--record", "a.mp4", "--size", "3842x2880"}, "'3842x2880'"},
+        {{"--record", "a.mp4", "--size", "1440x2882"}, "'1440x2882'"},
+        {{"--record", "a.mp4", "--size", "1440*1080"}, "'1440*1080'"},
+        {{"--record", "a.mp4", "--size", "x1080"}, "'x1080'"},
+        {{"--record", "a.mp4", "--height", "1081"}, "'1081'"},
+        {{"--record", "a.mp4", "--height", "1000"}, "'1000'"},
+        {{"--record", "a.mp4", "--size", "640x480", "--scale", "2"},
+         "--size cannot go with --scale"},
+        {{"--record", "a.mp4", "--size", "640x480", "--height", "480"}, "cannot go with"},
+        {{"--size", "640x480"}, "--size goes with --record or --frames"},
+        {{"--height", "480", "--bench"}, "--height goes with --record or --frames"},
         {{"--scale", "0"}, "'0'"},
         {{"--scale", "5"}, "'5'"},
         {{"--scale", "2.0"}, "'2.0'"},

@@ -10,6 +10,7 @@
 
 #include "display/display.h"
 #include "driver/driver.h"
+#include "driver/encoding_preset.h"
 #include "platform/files.h"
 #include "platform/fmod.h"
 #include "platform/win32.h"
@@ -93,7 +94,7 @@ TEST_F(LaterStartRun, RecordingShowsEveryFrameAtItsOwnTimeWithItsSound) {
         // The sound covers the cut exactly, whatever the frames' rounding.
         EXPECT_NEAR(video.soundStreamSeconds, 0.5, 0.001);
         EXPECT_GE(video.SoundSeconds(), 0.5);
-        EXPECT_LT(video.SoundSeconds(), 0.5 + 1024.0 / 44100);
+        EXPECT_LT(video.SoundSeconds(), 0.5 + 1024.0 / kRecordSampleRate);
         ASSERT_FALSE(video.frames.empty());
         const uint8_t* p = &video.frames[0][(240 * 640 + 320) * 3];
         EXPECT_NEAR(p[0], 0x33, 3);

@@ -81,31 +81,36 @@ int PeakOf(const std::vector<float>& samples) {
     return int(best);
 }
 
+// At the file's own rate and resampled to a recording's 48 kHz: the click lands
+// on the sample of its own time at either rate.
 TEST(MusicDecoder, SampleNComesOutAsSampleNWithOrWithoutTheTag) {
     TemporaryFolder folder;
-    for (bool tag : {false, true}) {
-        SCOPED_TRACE(tag ? "tagged" : "untagged");
-        WriteClick("click.mp3", 10000, tag);
-        MusicDecoder music;
-        std::string error;
-        ASSERT_TRUE(music.Open("click.mp3", kRate, &error)) << error;
-        std::vector<float> left, right;
-        ASSERT_TRUE(music.Read(kRate / 2, &left, &right, &error)) << error;
-        EXPECT_EQ(music.TaggedDelay(), tag);
-        // Within a few samples: layer III smears a click over its neighbours,
-        // but the delays to account for are 1105 samples.
-        EXPECT_NEAR(PeakOf(left), 10000, 4);
-        EXPECT_NEAR(PeakOf(right), 10000, 4);
-        EXPECT_GT(std::fabs(left[10000]), 0.5f);
+    for (bool tag : {false, true})
+        for (int rate : {kRate, 48000}) {
+            SCOPED_TRACE(tag ? "tagged" : "untagged");
+            SCOPED_TRACE(rate);
+            WriteClick("click.mp3", 10000, tag);
+            const int peak = int(std::lround(10000.0 * rate / kRate));  // 10884 at 48 kHz
+            MusicDecoder music;
+            std::string error;
+            ASSERT_TRUE(music.Open("click.mp3", rate, &error)) << error;
+            std::vector<float> left, right;
+            ASSERT_TRUE(music.Read(rate / 2, &left, &right, &error)) << error;
+            EXPECT_EQ(music.TaggedDelay(), tag);
+            // Within a few samples: layer III smears a click over its neighbours,
+            // but the delays to account for are 1105 samples.
+            EXPECT_NEAR(PeakOf(left), peak, 4);
+            EXPECT_NEAR(PeakOf(right), peak, 4);
+            EXPECT_GT(std::fabs(left[size_t(peak)]), 0.5f);
 
-        // Skipping lands on the same samples as reading through them.
-        MusicDecoder skipped;
-        ASSERT_TRUE(skipped.Open("click.mp3", kRate, &error)) << error;
-        ASSERT_TRUE(skipped.Skip(9990, &error)) << error;
-        std::vector<float> l2, r2;
-        ASSERT_TRUE(skipped.Read(20, &l2, &r2, &error)) << error;
-        EXPECT_EQ(l2, std::vector<float>(left.begin() + 9990, left.begin() + 10010));
-    }
+            // Skipping lands on the same samples as reading through them.
+            MusicDecoder skipped;
+            ASSERT_TRUE(skipped.Open("click.mp3", rate, &error)) << error;
+            ASSERT_TRUE(skipped.Skip(peak - 10, &error)) << error;
+            std::vector<float> l2, r2;
+            ASSERT_TRUE(skipped.Read(20, &l2, &r2, &error)) << error;
+            EXPECT_EQ(l2, std::vector<float>(left.begin() + peak - 10, left.begin() + peak + 10));
+        }
 }
 
 TEST(MusicDecoder, PastTheEndIsSilenceAndBadFilesSayWhy) {

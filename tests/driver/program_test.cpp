@@ -21,6 +21,7 @@
 #include "driver/command_line.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/recording_parts.h"
+#include "tests/support/video_file.h"
 
 namespace {
 
@@ -288,8 +289,10 @@ TEST(Program, BenchDrawsAtTheScaleAskedFor) {
         ASSERT_NE(o.status, 137) << "not finished after 10 minutes:\n" << o.err;
         ASSERT_EQ(o.status, 0) << o.err;
         json[scale - 1] = ReadAll(name);
-        EXPECT_EQ(TopField(json[scale - 1], "scale"), scale) << json[scale - 1];
-        EXPECT_NE(o.out.find("scale " + std::to_string(scale) + ","), std::string::npos) << o.out;
+        for (const char* axis : {"scale_x", "scale_y"})
+            EXPECT_EQ(TopField(json[scale - 1], axis), scale) << json[scale - 1];
+        const std::string k = std::to_string(scale);
+        EXPECT_NE(o.out.find("scale " + k + " x " + k + ","), std::string::npos) << o.out;
     }
     const double screen =
         TopField(json[1], "screen_fragments") / TopField(json[0], "screen_fragments");
@@ -310,6 +313,62 @@ TEST(Program, RecordingToAnUnwritablePathFailsAtOnce) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(Lines(o.err), 1) << o.err;
     EXPECT_NE(o.err.find("no_such_folder/show.mp4.part"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists("log.txt"));
+}
+
+// A second of the show in each preset, as a player reads it back: the streams
+// the preset names, every frame, and the music at 48 kHz for the whole second.
+TEST(Program, EachPresetRecordsTheStreamsItNames) {
+    TemporaryFolder folder;
+    struct Case {
+        const char* arguments;
+        const char* path;
+        const char* videoCodec;
+        const char* audioCodec;
+        const char* container;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"", "web.mp4", "h264", "aac", "mp4", 640, 480},
+        {"--preset master", "master.mkv", "ffv1", "flac", "matroska", 640, 480},
+        {"--preset party", "party.mp4", "h264", "aac", "mp4", 1440, 1080},
+        {"--size 960x720", "sized.mov", "h264", "aac", "mov", 960, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Outcome o = RunProgram(
+            kHeadless, std::string("--record ") + c.path + " --from 100 --to 101 " + c.arguments,
+            600);
+        ASSERT_EQ(o.status, 0) << o.err;
+        test_support::VideoFile video = test_support::ReadVideoFile(c.path);
+        ASSERT_TRUE(video.error.empty()) << video.error;
+        EXPECT_EQ(video.videoCodec, c.videoCodec);
+        EXPECT_EQ(video.audioCodec, c.audioCodec);
+        EXPECT_NE(video.container.find(c.container), std::string::npos) << video.container;
+        EXPECT_EQ(video.width, c.width);
+        EXPECT_EQ(video.height, c.height);
+        EXPECT_EQ(video.frames.size(), 60u);
+        EXPECT_EQ(video.sampleRate, 48000);
+        // Matroska gives no stream length, but FLAC decodes to the samples given.
+        if (video.audioCodec == "flac")
+            EXPECT_EQ(video.left.size(), 48000u);
+        else
+            EXPECT_NEAR(video.soundStreamSeconds, 1.0, 0.001);
+        EXPECT_GT(video.SoundRms(), 0.01) << "the music, not silence";
+    }
+}
+
+// A name the preset cannot write is refused before the show is brought to its
+// start: no progress, no file under either name.
+TEST(Program, AFileThePresetCannotWriteIsRefusedAtOnce) {
+    TemporaryFolder folder;
+    Outcome o = RunProgram(kHeadless, "--record show.mp4 --preset master --from 100 --to 101");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find("the master preset writes .mkv files, not .mp4"), std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists("show.mp4"));
+    EXPECT_FALSE(fs::exists("show.mp4.part"));
     EXPECT_FALSE(fs::exists("log.txt"));
 }
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -48,8 +49,8 @@ TEST(VideoEncoder, RefusesWhatItCannotWriteBeforeWritingAByte) {
         VideoEncoderSettings settings;
         settings.fd = fd;
         settings.containerName = c.name;
-        settings.videoEncoder = c.videoEncoder;
-        settings.audioEncoder = c.audioEncoder;
+        settings.preset.videoEncoder = c.videoEncoder;
+        settings.preset.audioEncoder = c.audioEncoder;
         VideoEncoder encoder;
         std::string error;
         EXPECT_FALSE(encoder.Open(settings, &error));
@@ -100,6 +101,7 @@ TEST(VideoEncoder, WritesFramesAndSoundThatReadBack) {
     settings.fd = fd;  // the container comes from the final name
     settings.containerName = "clip.mp4";
     settings.framesPerSecond = 10;
+    settings.sampleRate = 44100;  // the tone's samples below are counted at it
     VideoEncoder encoder;
     std::string error;
     ASSERT_TRUE(encoder.Open(settings, &error)) << error;
@@ -148,6 +150,91 @@ TEST(VideoEncoder, WritesFramesAndSoundThatReadBack) {
         EXPECT_NEAR(red[1], 30, 6) << f;
         EXPECT_NEAR(grey[0], 20 * f, 6) << f;
         EXPECT_NEAR(grey[2], 20 * f, 6) << f;
+    }
+}
+
+// Each preset's streams as a player finds them, from frames and a tone made
+// here: the codecs and profiles, the sound at 48 kHz, key frames every half
+// second where the preset has groups, and the master's pixels and samples
+// exactly as they went in.
+TEST(VideoEncoder, EachPresetWritesTheStreamsItNames) {
+    TemporaryFolder folder;
+    struct Case {
+        const char* preset;
+        const char* path;
+        const char* videoCodec;
+        const char* pixelFormat;
+        const char* videoProfile;
+        const char* audioCodec;
+        const char* container;
+        bool lossless;
+    };
+    const Case cases[] = {
+        {"web", "web.mp4", "h264", "yuv420p", "High", "aac", "mov", false},
+        {"party", "party.mov", "h264", "yuv420p", "High", "aac", "mov", false},
+        {"master", "master.mkv", "ffv1", "bgr0", "", "flac", "matroska", true},
+    };
+    const int w = 64, h = 48, fps = 10, frames = 20, samples = 4800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        const int fd = MakeFile(c.path);
+        ASSERT_GE(fd, 0);
+        VideoEncoderSettings settings;
+        settings.fd = fd;
+        settings.containerName = c.path;
+        settings.framesPerSecond = fps;
+        settings.preset = *FindEncodingPreset(c.preset);
+        VideoEncoder encoder;
+        std::string error;
+        ASSERT_TRUE(encoder.Open(settings, &error)) << error;
+        std::vector<std::vector<uint8_t>> pictures;
+        std::vector<float> left(samples), right(samples);
+        for (int f = 0; f < frames; ++f) {
+            // Noise that no encoder keeps exactly unless it is lossless, moving a
+            // pixel a frame, so that nothing but the groups asks for key frames.
+            std::vector<uint8_t> rgb(size_t(w) * h * 3);
+            for (size_t i = 0; i < rgb.size(); ++i)
+                rgb[i] = uint8_t(((i + size_t(f) * 3) * 2654435761u) >> 13);
+            for (int i = 0; i < samples; ++i) {
+                // Whole steps of 1/32768, so that 16-bit FLAC keeps them exactly.
+                left[size_t(i)] = float(std::lround(12000 * std::sin(i * 0.05))) / 32768.0f;
+                right[size_t(i)] = -left[size_t(i)];
+            }
+            ASSERT_TRUE(encoder.AddFrame(rgb.data(), w, h, &error)) << error;
+            ASSERT_TRUE(encoder.AddSound(left.data(), right.data(), samples, &error)) << error;
+            pictures.push_back(std::move(rgb));
+        }
+        ASSERT_TRUE(encoder.Finish(&error)) << error;
+        close(fd);
+
+        test_support::VideoFile video = test_support::ReadVideoFile(c.path);
+        ASSERT_TRUE(video.error.empty()) << video.error;
+        EXPECT_EQ(video.videoCodec, c.videoCodec);
+        EXPECT_EQ(video.pixelFormat, c.pixelFormat);
+        EXPECT_EQ(video.videoProfile, c.videoProfile);
+        EXPECT_EQ(video.audioCodec, c.audioCodec);
+        EXPECT_NE(video.container.find(c.container), std::string::npos) << video.container;
+        EXPECT_EQ(video.sampleRate, 48000);
+        if (std::string(c.audioCodec) == "aac") {
+            EXPECT_EQ(video.audioProfile, "LC");
+        }
+        ASSERT_EQ(video.frames.size(), size_t(frames));
+        if (!c.lossless) {
+            // Half a second at 10 frames a second: a key frame at least every 5.
+            ASSERT_FALSE(video.keyFrames.empty());
+            EXPECT_EQ(video.keyFrames.front(), 0u);
+            for (size_t i = 1; i < video.keyFrames.size(); ++i)
+                EXPECT_LE(video.keyFrames[i] - video.keyFrames[i - 1], 5u);
+            EXPECT_LE(video.frames.size() - video.keyFrames.back(), 5u);
+            continue;
+        }
+        for (int f = 0; f < frames; ++f)
+            EXPECT_TRUE(video.frames[size_t(f)] == pictures[size_t(f)]) << "frame " << f;
+        ASSERT_EQ(video.left.size(), size_t(frames) * samples);
+        size_t differ = 0;
+        for (size_t i = 0; i < video.left.size(); ++i)
+            differ += video.left[i] != left[i % samples] || video.right[i] != right[i % samples];
+        EXPECT_EQ(differ, 0u) << "samples that are not the ones given";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -91,6 +92,56 @@ TEST(DeviceScale, QuadsClearsAndViewportsLandOnScaledCoordinates) {
         EXPECT_EQ(desc.dwHeight, 480u * k);
         EXPECT_GE(desc.lPitch, static_cast<LONG>(640 * k * 4));
         d.back->Unlock(nullptr);
+    }
+}
+
+// Every pixel of a device box, and of a two-pixel ring around it, is the colour
+// inside and `outside` around it.
+void ExpectDeviceBox(const std::vector<uint32_t>& pixels, int width, const Box& d, uint32_t inside,
+                     uint32_t outside, const std::string& what) {
+    for (int y = d.top - 2; y < d.bottom + 2; ++y)
+        for (int x = d.left - 2; x < d.right + 2; ++x) {
+            const bool in = x >= d.left && x < d.right && y >= d.top && y < d.bottom;
+            ASSERT_EQ(Rgb(pixels[static_cast<size_t>(y) * width + x]), in ? inside : outside)
+                << what << ", device pixel " << x << ", " << y;
+        }
+}
+
+// A drawing size that is no whole multiple of 640 x 480, each axis with its own
+// factor: a show pixel's edge x lands on device pixel round(x x W / 640). The
+// clear rectangle's edges fall between device pixels and are rounded; the
+// quad's and the viewport's land on whole device pixels at every size here.
+TEST(DeviceScale, ClearsQuadsAndViewportsLandWhereAFractionalScalePutsThem) {
+    const Box cleared{10, 21, 30, 45}, quad{300, 204, 340, 228}, viewport{100, 300, 180, 348};
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{1440, 1080}, Size{1920, 1080}, Size{960, 720}, Size{320, 240}}) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        RealDevice d({.width = size.width, .height = size.height});
+        ASSERT_TRUE(d.ok()) << d.failure();
+        d.ClearAll(0);
+        D3DRECT rect{cleared.left, cleared.top, cleared.right, cleared.bottom};
+        d.device->Clear(1, &rect, D3DCLEAR_TARGET, 0x00FF0000, 1.0f, 0);
+        d.device->BeginScene();
+        d.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        DrawTlQuad(d.device, quad, 0xFFFFFFFF);
+        d.device->EndScene();
+        D3DVIEWPORT7 inner{100, 300, 80, 48, 0.0f, 1.0f};
+        d.device->SetViewport(&inner);
+        d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x0000FF00, 1.0f, 0);
+
+        const std::vector<uint32_t> pixels = d.ReadBackBuffer();
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(size.width) * size.height);
+        const double sx = size.width / 640.0, sy = size.height / 480.0;
+        auto device = [&](const Box& b) {
+            return Box{int(std::lround(b.left * sx)), int(std::lround(b.top * sy)),
+                       int(std::lround(b.right * sx)), int(std::lround(b.bottom * sy))};
+        };
+        ExpectDeviceBox(pixels, size.width, device(cleared), kRed, 0, "Clear rectangle");
+        ExpectDeviceBox(pixels, size.width, device(quad), kWhite, 0, "pre-transformed quad");
+        ExpectDeviceBox(pixels, size.width, device(viewport), kGreen, 0, "viewport Clear");
     }
 }
 

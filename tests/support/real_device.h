@@ -32,6 +32,9 @@ namespace test_support {
 struct Drawing {
     int scale = 1;
     int samples = 0;
+    // A drawing size in device pixels in place of scale (0 x 0: scale's).
+    int width = 0;
+    int height = 0;
 };
 
 class RealDevice {
@@ -54,8 +57,12 @@ class RealDevice {
     const std::string& failure() const { return failure_; }
 
     // The back buffer's size in device pixels.
-    int Width() const { return static_cast<int>(kWidth) * drawing_.scale; }
-    int Height() const { return static_cast<int>(kHeight) * drawing_.scale; }
+    int Width() const {
+        return drawing_.width > 0 ? drawing_.width : static_cast<int>(kWidth) * drawing_.scale;
+    }
+    int Height() const {
+        return drawing_.height > 0 ? drawing_.height : static_cast<int>(kHeight) * drawing_.scale;
+    }
 
     // The back buffer's device pixels as 0xAARRGGBB words, top row first; empty
     // when the lock fails.
@@ -122,6 +129,8 @@ class RealDevice {
         options.hidden = true;
         options.scale = drawing_.scale;
         options.samples = drawing_.samples;
+        options.width = drawing_.width;
+        options.height = drawing_.height;
         platform::SetDisplayOptions(options);
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = WindowProc;

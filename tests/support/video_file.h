@@ -21,6 +21,9 @@ namespace test_support {
 struct VideoFile {
     std::string error;  // empty when the file was read to its end
     std::string videoCodec, audioCodec, pixelFormat;
+    std::string videoProfile, audioProfile;  // "High", "LC"; empty when the codec has none
+    std::string container;                   // "matroska,webm", "mov,mp4,..."
+    std::vector<size_t> keyFrames;           // indices of the frames that are key frames
     int width = 0, height = 0;
     int sampleRate = 0;
     double soundStreamSeconds = 0;             // as the container gives it
@@ -56,7 +59,14 @@ struct Decoder {
     }
 };
 
+inline std::string ProfileName(const AVCodecContext* codec) {
+    const char* name = avcodec_profile_name(codec->codec_id, codec->profile);
+    return name ? name : "";
+}
+
 inline void TakePicture(const AVFrame* frame, VideoFile* file) {
+    if (frame->key_frame)
+        file->keyFrames.push_back(file->frames.size());
     file->width = frame->width;
     file->height = frame->height;
     file->pixelFormat = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format));
@@ -115,6 +125,9 @@ inline VideoFile ReadVideoFile(const std::string& path) {
     file.soundStreamSeconds = double(sound->duration) * av_q2d(sound->time_base);
     file.videoCodec = video.codec->codec->name;
     file.audioCodec = audio.codec->codec->name;
+    file.videoProfile = ProfileName(video.codec);
+    file.audioProfile = ProfileName(audio.codec);
+    file.container = format->iformat->name;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     SwrContext* swr = nullptr;

@@ -32,9 +32,9 @@ const std::vector<Lettering>& Captions() {
     static const std::vector<Lettering> captions = {
         {"texts/napis_1.jpg", {"liquid light"}, 403, 140, kIce, kCyan, kViolet},
         {"texts/napis_10.jpg", {"melt", "down"}, 241, 137, kWhite, kIce, kViolet, true},
-        {"texts/napis_4.jpg", {"inside the grid"}, 369, 95, kWhite, kGold, kEmber},
-        {"texts/napis_9.jpg", {"deeper", "and deeper"}, 399, 200, kIce, kCyan, kViolet},
-        {"texts/napis_3.jpg", {"faster"}, 207, 96, kWhite, kGold, kEmber},
+        {"texts/napis_4.jpg", {"inside the grid"}, 369, 95, kWhite, kWhite, kEmber, true},
+        {"texts/napis_9.jpg", {"deeper", "and deeper"}, 399, 200, kWhite, kWhite, kEmber, true},
+        {"texts/napis_3.jpg", {"faster"}, 207, 96, kWhite, kWhite, kEmber, true},
         {"texts/napis_11.jpg", {"reaching out"}, 504, 114, kWhite, kWhite, kRose, true},
         {"texts/napis_7.jpg", {"grow"}, 319, 141, kWhite, kWhite, kLime, true},
         {"texts/napis_12.jpg", {"frozen time"}, 382, 132, kWhite, kIce, kCyan},

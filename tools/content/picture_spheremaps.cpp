@@ -1,7 +1,7 @@
 // Environment pictures for sphere mapping: each is a mirror ball seen head on.
 // The reflected direction of every pixel picks a sky above a bright horizon and
 // a darker ground below, with a highlight in the upper left. efxtex is the same
-// ball cut into flat facets like a disco ball.
+// ball cut into flat facets like a disco ball, in warm gold.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -84,7 +84,9 @@ const Sky kEnv{{0.05f, 0.1f, 0.45f}, {0.6f, 0.9f, 1.0f}, {0.12f, 0.05f, 0.2f}, {
 const Sky kBlobo{
     {0.5f, 0.05f, 0.4f}, {1.0f, 0.6f, 0.2f}, {0.25f, 0.02f, 0.05f}, {1, 0.95f, 0.8f}, 62};
 const Sky kEnvir{{0.0f, 0.3f, 0.3f}, {0.5f, 1.0f, 0.7f}, {0.02f, 0.12f, 0.1f}, {1, 1, 0.9f}, 63};
-const Sky kEfx{{0.3f, 0.3f, 0.5f}, {0.9f, 0.85f, 1.0f}, {0.2f, 0.1f, 0.3f}, {1, 1, 1}, 64};
+// The tunnel's ball is the focus of a teal tube: warm gold facets under a
+// magenta sky, bright enough to hold the eye at its small size.
+const Sky kEfx{{0.95f, 0.3f, 0.65f}, {1.0f, 0.8f, 0.3f}, {0.8f, 0.4f, 0.12f}, {1, 1, 0.9f}, 64};
 
 }  // namespace
 

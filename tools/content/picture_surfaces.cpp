@@ -33,9 +33,21 @@ float GridDistance(float u, float v, float n) {
 }
 
 // The tunnel walls: u runs along the tube (a band every 0.2), v around it. Dark
-// teal plates with ribs across u and seams along it: the ribs are mid-bright,
-// never white, so the additive captions, beams and blobs keep their own light
-// on top of them; amber strips and a slow hue drift give the eye a rhythm.
+// blue-violet plates with ribs across u and seams along it: the ribs are
+// mid-bright, never white, so the additive captions, beams and blobs keep
+// their own light on top of them. The ten ribs of one repeat take turns in
+// sea green, rose, amber and cyan, so the rings racing past carry a rhythm of
+// colour rather than one teal.
+Rgb RibColour(int rib, float core) {
+    static const Rgb kRibs[5][2] = {
+        {{0.2f, 0.48f, 0.42f}, {0.4f, 0.66f, 0.56f}},  {{0.5f, 0.16f, 0.36f}, {0.72f, 0.3f, 0.52f}},
+        {{0.24f, 0.44f, 0.46f}, {0.42f, 0.62f, 0.6f}}, {{0.52f, 0.34f, 0.1f}, {0.74f, 0.52f, 0.2f}},
+        {{0.14f, 0.34f, 0.5f}, {0.28f, 0.5f, 0.66f}},
+    };
+    const Rgb* pair = kRibs[rib % 5];
+    return Mix(pair[0], pair[1], core) * 1.3f;
+}
+
 std::vector<uint8_t> AlienWall() {
     return Jpeg([](float u, float v) {
         const float along = Frac(u * 10), around = Frac(v * 12);
@@ -49,45 +61,72 @@ std::vector<uint8_t> AlienWall() {
         const float drift = Triangle(u * 2 + 0.5f * v);
         const float tile = GridDistance(u * 4, v * 4, 12);
         const float grille = 0.1f + 0.9f * Smooth(0.03f, 0.1f, tile);
-        const Rgb deep = Mix(Rgb{0.02f, 0.08f, 0.1f}, Rgb{0.07f, 0.04f, 0.14f}, drift);
-        const Rgb plate = Mix(deep, Rgb{0.2f, 0.42f, 0.38f}, n) * grille;
+        const Rgb deep = Mix(Rgb{0.03f, 0.05f, 0.14f}, Rgb{0.1f, 0.03f, 0.16f}, drift);
+        const Rgb plate = Mix(deep, Rgb{0.28f, 0.42f, 0.6f}, n) * grille;
         const float shade = (1 - 0.85f * groove) * (1 - 0.85f * seam);
-        const Rgb ribColour = Mix(Rgb{0.25f, 0.5f, 0.45f}, Rgb{0.45f, 0.62f, 0.55f}, ribCore);
-        return plate * shade + ribColour * rib + Rgb{0.7f, 0.42f, 0.12f} * strip;
+        const Rgb ribColour = RibColour(static_cast<int>(u * 10), ribCore);
+        return plate * (shade * (1 - 0.8f * rib)) + ribColour * rib +
+               Rgb{0.7f, 0.42f, 0.12f} * strip;
     });
 }
 
-// The boxes and the room: light, neutral brushed steel in an 8 x 8 plate grid,
-// each plate a little lighter or darker than its neighbours, with deep grooves
-// and rivets. The lattice is lit by red, green and blue spots over a low
-// ambient, so the steel must be light and grey for the spots to colour it, and
-// its dark grooves give every face a grain the eye reads in depth.
+// The boxes and the room wear this one texture, each face showing it whole:
+// a frame of light, neutral brushed steel plates around a dark enamel window.
+// On a box the steel frame is most of the face, so the boxes read light and
+// take the spots' colour; the room is fifteen times larger and seen from
+// inside, so behind the lattice it shows only the middle of its walls, the
+// window: a dark calm hall with a coarse grid of its own, against which the
+// light boxes stand out. The steel must stay light and grey for the red, green
+// and blue spots to colour it over the low ambient light.
+constexpr float kWindow = 0.58f;  // the window's half-size, of the face's
+
+Rgb SteelFrame(float u, float v) {
+    const float edge = GridDistance(u, v, 8);
+    const float bevel = Smooth(0.015f, 0.05f, edge);
+    // Each plate's upper and left rims catch the light, its lower and right
+    // rims fall into shadow: a raised plate, whichever way it is seen.
+    const float cu = Frac(u * 8), cv = Frac(v * 8);
+    const float lip = (cu < 0.1f || cv < 0.1f) && cu < 0.9f && cv < 0.9f ? 1.0f : 0.0f;
+    const float shadow = cu > 0.9f || cv > 0.9f ? 0.6f : 1.0f;
+    const int pu = static_cast<int>(u * 8), pv = static_cast<int>(v * 8);
+    const float pick = HashUnit(pu, pv, 0xC0BF);
+    const float plate = 0.78f + 0.22f * HashUnit(pu, pv, 0xC0C0);
+    const float brushed = ValueNoise2(u * 8, v * 128, 8, 128, 0xC0BE);
+    const float fu = Frac(u * 8) - 0.5f, fv = Frac(v * 8) - 0.5f;
+    const float rivet = Falloff(Length(std::fabs(fu) - 0.36f, std::fabs(fv) - 0.36f) * 20);
+    // A few plates are enamelled amber: markers the eye can hold on to while
+    // the spots sweep the grey steel around them.
+    const Rgb paint = pick < 0.1f    ? Rgb{1.0f, 0.62f, 0.2f}
+                      : pick < 0.55f ? Rgb{0.95f, 0.93f, 0.88f}
+                                     : Rgb{0.88f, 0.92f, 0.97f};
+    const Rgb steel = paint * (plate * (0.85f + 0.15f * brushed));
+    return steel * ((0.12f + 0.88f * bevel) * shadow) +
+           Rgb{1, 1, 1} * (0.2f * lip * bevel + 0.3f * rivet);
+}
+
+// The window: dark blue-grey enamel in a coarse 4 x 4 grid of fine seams,
+// calm enough that magnified fifteen times on the room's walls it reads as a
+// dark hall, not as wallpaper.
+Rgb EnamelWindow(float u, float v, float box) {
+    const float seam = Falloff(GridDistance(u, v, 4) * 30);
+    const float cloud = TileFbm(u, v, 3, 3, 0xC0C1);
+    const float lit = 0.8f + 0.4f * (1 - v);
+    const Rgb enamel = Mix(Rgb{0.13f, 0.16f, 0.32f}, Rgb{0.2f, 0.2f, 0.4f}, cloud) * lit;
+    // A bright lip round the window: on a box it frames the window, on the
+    // room it draws a line that shows the hall's size.
+    const float lip = Falloff(std::fabs(box - kWindow + 0.012f) * 40);
+    return enamel * (1 - 0.45f * seam) + Rgb{0.85f, 0.9f, 1.0f} * (0.8f * lip);
+}
+
 std::vector<uint8_t> BoxPanels() {
     return Jpeg([](float u, float v) {
-        const float edge = GridDistance(u, v, 8);
-        const float bevel = Smooth(0.015f, 0.05f, edge);
-        // Each plate's upper and left rims catch the light, its lower and
-        // right rims fall into shadow: a raised plate, whichever way it is seen.
-        const float cu = Frac(u * 8), cv = Frac(v * 8);
-        const float lip = (cu < 0.1f || cv < 0.1f) && cu < 0.9f && cv < 0.9f ? 1.0f : 0.0f;
-        const float shadow = cu > 0.9f || cv > 0.9f ? 0.6f : 1.0f;
-        const int pu = static_cast<int>(u * 8), pv = static_cast<int>(v * 8);
-        const float pick = HashUnit(pu, pv, 0xC0BF);
-        const float plate = 0.62f + 0.38f * HashUnit(pu, pv, 0xC0C0);
-        const float brushed = ValueNoise2(u * 8, v * 128, 8, 128, 0xC0BE);
-        const float fu = Frac(u * 8) - 0.5f, fv = Frac(v * 8) - 0.5f;
-        const float rivet = Falloff(Length(std::fabs(fu) - 0.36f, std::fabs(fv) - 0.36f) * 20);
-        const float frame =
-            1 - Smooth(0.9f, 1.0f, std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1)));
-        // A few plates are enamelled amber or teal: markers the eye can hold
-        // on to while the spots sweep the grey steel around them.
-        const Rgb paint = pick < 0.08f   ? Rgb{1.0f, 0.62f, 0.2f}
-                          : pick < 0.14f ? Rgb{0.25f, 0.85f, 0.95f}
-                          : pick < 0.55f ? Rgb{0.92f, 0.9f, 0.84f}
-                                         : Rgb{0.84f, 0.88f, 0.94f};
-        const Rgb steel = paint * (plate * (0.82f + 0.18f * brushed));
-        return steel * ((0.12f + 0.88f * bevel) * shadow * (0.55f + 0.45f * frame)) +
-               Rgb{1, 1, 1} * (0.2f * lip * bevel + 0.3f * rivet);
+        const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
+        const float rim = 1 - Smooth(0.93f, 1.0f, box);  // a darker rim round each face
+        if (box < kWindow)
+            return EnamelWindow(u, v, box);
+        const float step =
+            Smooth(kWindow, kWindow + 0.03f, box);  // the steel's edge falls into the window
+        return SteelFrame(u, v) * ((0.35f + 0.65f * step) * (0.55f + 0.45f * rim));
     });
 }
 
@@ -143,27 +182,32 @@ std::vector<uint8_t> Ornament() {
 }
 
 // Tentacle skin: tu runs once around the tube, tv from the root (0) to the tip
-// (0.9). The tentacles are drawn unlit, so the roundness is painted in: a lit
-// flank and a shadowed one around tu, plus dark grooves between rings along tv.
-// The colour runs from deep violet at the root through rose to a pale coral
-// tip, with pale suckers on the lit side.
+// (0.9). The tentacles are drawn unlit and then laid under three quarters of
+// their own trails, so the skin must be bright and boldly modelled to read as
+// an opaque lit body: a lit flank with a hot highlight line along it, a flank
+// in deep shadow with a thin pale rim light at its edge, and dark grooves
+// between rings along tv. Warm against the cool grey storm: crimson at the
+// root through coral to a golden tip, with pale suckers on the lit side.
 std::vector<uint8_t> TentacleSkin() {
     return Jpeg([](float u, float v) {
         const float lit = Triangle(u + 0.25f);
-        const float round = 0.25f + 0.95f * lit * lit;
+        const float round = 0.07f + 1.25f * lit * lit;
+        const float highlight = Falloff(std::fabs(Frac(u - 0.25f + 0.5f) - 0.5f) * 9);
+        const float rim = Falloff(std::fabs(Frac(u - 0.62f + 0.5f) - 0.5f) * 30);
         const float ring = Triangle(v * 18);
         const float groove = 0.3f + 0.7f * Smooth(0.0f, 0.3f, ring);
         const float suckers = Falloff(CellDistance(u, v, 8, 0x7E27) * 3.5f) * lit;
         const float n = TileFbm(u, v, 4, 4, 0x7E28);
         const float along = Clamp01(v / 0.9f);
-        const Rgb root = Rgb{0.5f, 0.16f, 0.78f}, middle = Rgb{0.95f, 0.3f, 0.5f};
-        const Rgb tip = Rgb{1.0f, 0.62f, 0.38f};
+        const Rgb root = Rgb{0.85f, 0.14f, 0.32f}, middle = Rgb{1.0f, 0.45f, 0.25f};
+        const Rgb tip = Rgb{1.0f, 0.78f, 0.3f};
         const Rgb skin =
             along < 0.5f ? Mix(root, middle, along * 2) : Mix(middle, tip, (along - 0.5f) * 2);
-        const Rgb mottled = Mix(skin, Rgb{0.45f, 0.2f, 0.65f}, 0.35f * Smooth(0.55f, 0.8f, n));
-        const float band = 0.6f + 0.4f * Smooth(0.2f, 0.8f, Triangle(v * 3.3f));
-        return mottled * (round * groove * band * (0.95f + 0.35f * n)) +
-               Rgb{1.0f, 0.85f, 0.75f} * (0.55f * suckers);
+        const Rgb mottled = Mix(skin, Rgb{0.55f, 0.1f, 0.3f}, 0.3f * Smooth(0.55f, 0.8f, n));
+        const float band = 0.7f + 0.3f * Smooth(0.2f, 0.8f, Triangle(v * 3.3f));
+        return mottled * (round * groove * band * (0.95f + 0.3f * n)) +
+               Rgb{1.0f, 0.95f, 0.8f} * (0.55f * highlight * groove + 0.5f * suckers) +
+               Rgb{1.0f, 0.85f, 0.7f} * (0.6f * rim);
     });
 }
 
@@ -193,36 +237,38 @@ std::vector<uint8_t> PanelBack() {
     }));
 }
 
-// Added over the finale's cubes at a quarter alpha: a warm amber glow over
-// each face, brightest at the outline and along the traces, so the faces read
-// as lit panels against the cool surface behind them.
+// Added over the finale's cubes at a quarter alpha: each face a solid warm
+// amber panel, brightest at its outline, with only a few traces, so the cubes
+// read as glowing bodies rather than more of the lines around them.
 std::vector<uint8_t> CircuitBoard() {
     return Jpeg([](float u, float v) {
-        const float lines = Falloff(GridDistance(u, v, 4) * 24);
-        const float fine = Falloff(GridDistance(u, v, 16) * 40) * 0.45f;
+        const float lines = Falloff(GridDistance(u, v, 2) * 24) * 0.5f;
         const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
-        const float frame = Falloff((1 - box) * 20);
-        const float pads = Falloff(CellDistance(u, v, 8, 0xB0A2) * 6) * 0.6f;
-        const float fill = 0.06f + 0.14f * Square(box);
-        return Rgb{1.0f, 0.6f, 0.25f} * fill +
-               Rgb{1.0f, 0.9f, 0.6f} * Clamp01(lines + fine + frame + pads);
+        const float frame = Falloff((1 - box) * 14);
+        const float pads = Falloff(CellDistance(u, v, 4, 0xB0A2) * 5) * 0.4f;
+        const float fill = 0.18f + 0.3f * Square(box);
+        return Rgb{1.0f, 0.65f, 0.15f} * fill +
+               Rgb{1.0f, 0.9f, 0.6f} * Clamp01(lines + frame + pads);
     });
 }
 
-// The finale's rippling surface, mixed in twice over the cubes: a mid-bright
-// blue-violet ground (it shows at about three quarters of its value) with pale
-// ripple rings and dark cell seams, so the moving bulge reads as a surface and
-// the warm cubes stand out against it.
+// The finale's rippling surface, mixed in twice over the cubes: a deep,
+// saturated indigo and violet ground (it shows at about three quarters of its
+// value) crossed by crisp bright cyan ripple rings and faint cell seams, so
+// the surface is dark enough for the cubes and bars to glow on it and still
+// moves visibly with the bulge.
 std::vector<uint8_t> SurfaceClouds() {
     return Jpeg([](float u, float v) {
         const float n = TileFbm(u, v, 4, 5, 0xB0B0);
-        const float ripple = Falloff(Triangle(Length(u - 0.5f, v - 0.5f) * 12) * 4);
+        const float r = Length(u - 0.5f, v - 0.5f) * 12;
+        const float ripple = Falloff(Triangle(r) * 5);
+        const float echo = Falloff(std::fabs(Triangle(r) - 0.5f) * 12) * 0.35f;
         const float seams = Falloff(CellDistance(u, v, 6, 0xB0B1) * 10);
         const float drift = Smooth(0.3f, 0.7f, TileFbm(u, v, 2, 2, 0xB0B2));
-        const Rgb cool = Mix(Rgb{0.03f, 0.07f, 0.22f}, Rgb{0.24f, 0.14f, 0.44f}, n);
-        const Rgb sea = Mix(Rgb{0.02f, 0.12f, 0.18f}, Rgb{0.08f, 0.34f, 0.4f}, n);
-        const Rgb ground = Mix(cool, sea, drift);
-        return ground * (1 - 0.85f * seams) + Rgb{0.4f, 0.62f, 0.9f} * (0.85f * ripple);
+        const Rgb indigo = Mix(Rgb{0.04f, 0.03f, 0.24f}, Rgb{0.1f, 0.05f, 0.38f}, n);
+        const Rgb violet = Mix(Rgb{0.14f, 0.02f, 0.24f}, Rgb{0.28f, 0.05f, 0.4f}, n);
+        const Rgb ground = Mix(indigo, violet, drift);
+        return ground * (1 - 0.6f * seams) + Rgb{0.25f, 0.75f, 1.0f} * (1.1f * ripple + echo);
     });
 }
 
@@ -241,16 +287,20 @@ std::vector<uint8_t> Plasma() {
     });
 }
 
-// Dashes on pure black for the colour-keyed edge bars; lit texels never reach 0.
+// The colour-keyed edge bars: tu runs along a bar, tv across it. One long
+// bright core line down the middle of each bar, broken twice along its length
+// so the scrolling shows, with a dimmer glow beside it; pure black (a hole)
+// at the sides, and lit texels never reach 0.
 std::vector<uint8_t> DashedBars() {
     return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
-        const float fu = Frac(u * 8), fv = Frac(v * 8);
-        const bool dash = std::fabs(fu - 0.5f) < 0.35f && std::fabs(fv - 0.5f) < 0.14f;
-        if (!dash)
+        const float across = std::fabs(v - 0.5f);
+        const float along = Frac(u * 2);
+        if (across > 0.2f || along > 0.85f)
             return Rgb{};
-        return Mix(Rgb{1.0f, 0.45f, 0.05f}, Rgb{1.0f, 0.9f, 0.5f}, Smooth(0.15f, 0.85f, fu)) *
-                   0.9f +
-               Rgb{0.1f, 0.1f, 0.1f};
+        const float core = Smooth(0.09f, 0.04f, across);
+        const float taper = Smooth(0.0f, 0.08f, along) * Smooth(0.85f, 0.7f, along);
+        return Mix(Rgb{0.6f, 0.22f, 0.04f}, Rgb{1.0f, 0.92f, 0.6f}, core) * (0.4f + 0.6f * taper) +
+               Rgb{0.06f, 0.06f, 0.06f};
     }));
 }
 
@@ -266,24 +316,31 @@ std::vector<uint8_t> InnerTunnel() {
     });
 }
 
-// The storm, added: bright streaks running down the texture, tiling both ways.
+// The storm, added: streaks running down the texture, tiling both ways. It
+// fills most of the frame behind the tentacles and the tunnel's end, so it
+// stays a dim, cool grey-blue with black between the streaks: a backdrop
+// that moves, never brighter than the bundle in front of it.
 std::vector<uint8_t> Storm() {
     return Jpeg([](float u, float v) {
         float streaks = 0, amplitude = 0.5f;
-        for (int i = 0, px = 8, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
+        for (int i = 0, px = 16, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
-        const float s = Smooth(0.44f, 0.7f, streaks / 0.875f);
+        const float s = Smooth(0.5f, 0.62f, streaks / 0.875f);
         const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
-        const Rgb tint = Mix(Rgb{0.3f, 0.45f, 1.0f}, Rgb{0.2f, 0.7f, 0.9f}, hue);
-        return tint * (0.85f * s) + Rgb{1, 1, 1} * (Square(s) * 0.3f);
+        const Rgb tint = Mix(Rgb{0.37f, 0.4f, 0.5f}, Rgb{0.33f, 0.44f, 0.47f}, hue);
+        return tint * (1.1f * s);
     });
 }
 
-// The beams: bright at tv = 1, fading to black at tv = 0, with soft streaks in tu.
+// The beams: bright at tv = 1, fading to black at tv = 0, gathered into a few
+// sharp warm rays around the cone (tu) over a fainter fill, so each beam
+// reads as shafts of light from the golden ball rather than a pale wedge.
 std::vector<uint8_t> BeamVolume() {
     return Jpeg([](float u, float v) {
-        const float streaks = ValueNoise2(u * 12, 0, 12, 1, 0xB3A7);
-        return Rgb{1.0f, 0.95f, 0.8f} * (Square(v) * (0.65f + 0.35f * streaks));
+        const float ray = Falloff(std::fabs(Frac(u * 5 + 0.5f) - 0.5f) * 5);
+        const float fine = Falloff(std::fabs(Frac(u * 15 + 0.5f) - 0.5f) * 2.5f) * 0.3f;
+        const float strength = v * (0.5f + 0.5f * v);
+        return Rgb{1.0f, 0.78f, 0.4f} * (strength * (0.42f + ray + fine));
     });
 }
 
