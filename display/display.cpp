@@ -163,7 +163,7 @@ HRESULT SetupDisplay(HWND window, const GUID& deviceGuid) {
         if (FAILED(hr))
             return hr;  // what was made stays held until the next ReleaseDisplay
     }
-    gLoadingScreen(gDisplay.device);
+    gLoadingScreen(gDisplay.device, gDisplay.primary);
     if (gLoadShowParts)
         gLoadShowParts(gDisplay.device);
     return D3D_OK;

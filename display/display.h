@@ -27,7 +27,7 @@ IDirectDrawSurface7* DisplayBackBuffer();
 using DirectDrawCreateFunction = HRESULT (*)(GUID* guid, LPVOID* directDraw, REFIID iid,
                                              IUnknown* outer);
 void SetDirectDrawCreate(DirectDrawCreateFunction create);
-using LoadingScreenFunction = void (*)(IDirect3DDevice7* device);
+using LoadingScreenFunction = void (*)(IDirect3DDevice7* device, IDirectDrawSurface7* primary);
 void SetLoadingScreen(LoadingScreenFunction show);
 
 // What loads every show part at the end of SetupDisplay and releases them at

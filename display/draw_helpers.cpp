@@ -118,6 +118,17 @@ void BuildScreenQuad(D3DTLVERTEX quad[4], float width, float height, D3DCOLOR co
     quad[3] = D3DTLVERTEX(D3DVECTOR{width, 0.0f, 0.5f}, 0.5f, colour, 0, 0.99f, 0.01f);
 }
 
+void PlaceScreenStrip(D3DTLVERTEX quad[4], float left, float top, float right, float bottom) {
+    quad[0].sx = left;
+    quad[0].sy = bottom;
+    quad[1].sx = left;
+    quad[1].sy = top;
+    quad[2].sx = right;
+    quad[2].sy = bottom;
+    quad[3].sx = right;
+    quad[3].sy = top;
+}
+
 void SetTransform(IDirect3DDevice7* device, D3DTRANSFORMSTATETYPE state, const Matrix4& m) {
     D3DMATRIX d3d = ToD3DMatrix(m);
     device->SetTransform(state, &d3d);

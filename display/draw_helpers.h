@@ -72,6 +72,11 @@ void SetStageFilters(IDirect3DDevice7* device);
 // picture's opposite edge.
 void BuildScreenQuad(D3DTLVERTEX quad[4], float width, float height, D3DCOLOR colour);
 
+// Moves a screen strip's corners onto a rectangle, in the order every screen
+// strip of the show has: (left, bottom), (left, top), (right, bottom),
+// (right, top). Colours, depths and texture coordinates stay.
+void PlaceScreenStrip(D3DTLVERTEX quad[4], float left, float top, float right, float bottom);
+
 // Frees first, third and second (each when not null) and sets them to null; the
 // counts stay. Safe on an empty set and when run twice.
 void FreeVertexSet(VertexSet* set);

@@ -1,6 +1,5 @@
 #include "display/loading_screen.h"
 
-#include "display/display.h"
 #include "display/draw_helpers.h"
 #include "textures/texture_registry.h"
 
@@ -13,7 +12,7 @@ constexpr int kChainBuffers = 3;
 
 }  // namespace
 
-void ShowLoadingScreen(IDirect3DDevice7* device) {
+void ShowLoadingScreen(IDirect3DDevice7* device, IDirectDrawSurface7* primary) {
     IDirectDrawSurface7* picture = nullptr;
     if (FAILED(LoadTextureSurface(kLoadingPicture, &picture, device, kTextureFlags, 0)))
         picture = nullptr;  // drawn untextured, nothing to release
@@ -40,7 +39,8 @@ void ShowLoadingScreen(IDirect3DDevice7* device) {
         device->BeginScene();
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, D3DDP_WAIT);
         device->EndScene();
-        FlipFrame();
+        if (primary != nullptr)
+            primary->Flip(nullptr, 0);
     }
 
     device->SetTexture(0, nullptr);

@@ -1,7 +1,8 @@
 // The loading picture, shown in every buffer of the flipping chain while the show
-// parts load.
+// parts load: drawn with the device, presented by flipping the chain's primary
+// surface (none: drawn only).
 #pragma once
 
 #include "platform/d3d7.h"
 
-void ShowLoadingScreen(IDirect3DDevice7* device);
+void ShowLoadingScreen(IDirect3DDevice7* device, IDirectDrawSurface7* primary);

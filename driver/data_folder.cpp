@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "driver/driver.h"
+#include "driver/show_files.h"
 #include "platform/files.h"
 #include "platform/open_for_reading.h"
 

@@ -10,6 +10,7 @@
 
 #include "driver/run_options.h"
 #include "driver/run_state.h"
+#include "driver/show_files.h"
 #include "driver/sync.h"
 #include "driver/timeline.h"
 #include "parts/frame_info.h"
@@ -17,8 +18,6 @@
 #include "platform/fmod.h"
 
 inline constexpr const char* kWindowClassName = "Render Window";
-inline constexpr const char* kSyncFilePath = "data\\sync\\sync.dat";
-inline constexpr const char* kMusicPath = "data\\muzik\\turb.mp3";
 
 // Driver state, all zero at start. Written by the entry point, RunFrame and the
 // window procedure; read by tests.

@@ -2,15 +2,15 @@
 
 namespace {
 
-uint32_t randomState = 1;
+uint32_t gRandomState = 1;
 
 }  // namespace
 
 int StandardRandom() {
-    randomState = randomState * 214013u + 2531011u;
-    return static_cast<int>((randomState >> 16) & 0x7FFFu);
+    gRandomState = gRandomState * 214013u + 2531011u;
+    return static_cast<int>((gRandomState >> 16) & 0x7FFFu);
 }
 
 void ResetStandardRandom(uint32_t seed) {
-    randomState = seed;
+    gRandomState = seed;
 }

@@ -53,14 +53,7 @@ void SetQuadColour(D3DTLVERTEX* quad, D3DCOLOR colour) {
 
 // The mask square centred on the screen centre with half-size p.
 void PlaceIrisQuad(float p) {
-    State.irisQuad[0].sx = 320.0f - p;
-    State.irisQuad[0].sy = 240.0f + p;
-    State.irisQuad[1].sx = 320.0f - p;
-    State.irisQuad[1].sy = 240.0f - p;
-    State.irisQuad[2].sx = 320.0f + p;
-    State.irisQuad[2].sy = 240.0f + p;
-    State.irisQuad[3].sx = 320.0f + p;
-    State.irisQuad[3].sy = 240.0f - p;
+    PlaceScreenStrip(State.irisQuad, 320.0f - p, 240.0f - p, 320.0f + p, 240.0f + p);
 }
 
 void BuildQuads(IDirect3DDevice7* device) {
@@ -177,62 +170,6 @@ void BuildGrid(int columns, int rows, D3DLVERTEX* vertices, uint16_t* indices,
         }
 }
 
-// ---------------------------------------------------------------- schedule
-
-bool MaskOpening(float t) {
-    return t < 4.0f;
-}
-
-bool MaskClosing(float t) {
-    return t >= 13.0f && t < 15.0f;
-}
-
-float MaskHalfSize(float t) {
-    if (MaskOpening(t))
-        return 130.0f * t + 13.0f;
-    if (MaskClosing(t))
-        return (t - 13.0f) * 260.0f + 13.0f;
-    return -1.0f;
-}
-
-Captions CaptionSchedule(float t) {
-    if (!(t > 18.0f && t < 26.0f))
-        return Captions{false, 0.0f, 0};
-    return Captions{true, (t - 18.0f) * 10.0f,
-                    static_cast<int32_t>(std::sin((t - 18.0f) * 0.3926875f) * 150.0f)};
-}
-
-uint32_t EndAlpha(float t) {
-    if (!(t > 39.0f))
-        return 0;
-    return static_cast<uint32_t>(std::min(static_cast<int32_t>((t - 39.0f) * 64.0f), 255));
-}
-
-uint32_t BlackAlpha(float t) {
-    if (!(t > 45.0f))
-        return 0;
-    return static_cast<uint32_t>(std::min(static_cast<int32_t>((t - 45.0f) * 90.0f), 255));
-}
-
-float BulgeHeight(float x, float y, float t) {
-    const float s = std::sin(t);
-    const float c = std::cos(t);
-    const float dx = x - 6.0f * s;
-    const float dy = y - 6.0f * c;
-    if (!(dx * dx + dy * dy < 200.0f))
-        return 1.0f;
-    const double inside =
-        1.0 - 0.005 * static_cast<double>(dx * dx) - 0.005 * static_cast<double>(dy * dy);
-    return static_cast<float>(static_cast<double>(30.0f * (s + 2.0f)) * std::sqrt(inside));
-}
-
-float SurfaceHeight(float x, float y, float t) {
-    const float s = std::sin(t);
-    const float c = std::cos(t);
-    const float z = BulgeHeight(x, y, t);
-    return z - 6.0f * std::cos(std::sqrt(x * x * (1.0f + s) + y * y * (1.0f + c)));
-}
-
 namespace test {
 const PartState& State() {
     return finale::State;
@@ -274,9 +211,11 @@ int LoadPart(IDirect3DDevice7* device) {
     return 0;
 }
 
-int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    const float t = frame->PartTime;
+namespace {
 
+// The point light, the cube's material, the camera and the ambient the passes
+// start from.
+void SetFrameStates(IDirect3DDevice7* device) {
     D3DLIGHT7 light = {};
     light.dltType = D3DLIGHT_POINT;
     light.dcvDiffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.0f};
@@ -295,7 +234,11 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     SetTransform(device, D3DTRANSFORMSTATE_VIEW, view);
     SetTransform(device, D3DTRANSFORMSTATE_PROJECTION, projection);
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+}
 
+// The cubes pulse and turn one behind the other, the trail a little further
+// behind; cube 0 turns alone at half speed.
+void TurnCubes(float t) {
     const Matrix4 forward = TranslationMatrix(0.0f, 0.0f, 4.0f);
     for (int i = 0; i < kCubeCount; ++i) {
         const auto fi = static_cast<float>(i);
@@ -310,7 +253,10 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         State.trailMatrices[i] = Multiply(RotationMatrix(-1.5f * l, 2.0f * l, -l), forward);
     }
     State.cubeMatrices[0] = Multiply(RotationMatrix(-0.75f * t, t, -0.5f * t), forward);
+}
 
+// The inner vertices take the surface's height; the texture circles round.
+void RippleSurface(float t) {
     for (int i = 2; i < kGridRows; ++i)
         for (int j = 2; j < kGridColumns; ++j) {
             D3DLVERTEX& v = State.gridVertices[i * (kGridColumns + 1) + j];
@@ -324,24 +270,34 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
             v.tu = 0.05f * static_cast<float>(j) - 0.25f * c;
             v.tv = 0.05f * static_cast<float>(i) - 0.25f * s;
         }
+}
 
+// The bars' texture runs along them one width a second.
+void ScrollBars(float t) {
     for (int bar = 0; bar < kBarCount; ++bar) {
         D3DLVERTEX* v = State.barVertices + 6 * bar;
         v[0].tu = v[4].tu = v[5].tu = t;
         v[1].tu = v[2].tu = v[3].tu = t + 1.0f;
     }
+}
 
+void OpenIris(float t) {
     State.irisOpening = MaskOpening(t) ? 1 : 0;
     if (State.irisOpening)
         PlaceIrisQuad(MaskHalfSize(t));
+}
 
+void UpdateCaptions(float t) {
     const Captions captions = CaptionSchedule(t);
     State.captionsVisible = captions.on ? 1 : 0;
     if (captions.on) {
         State.captionShift = captions.shift;
         State.captionAlpha = captions.alpha;
     }
+}
 
+// "The end" fades in from 39 s, the black over it from 45 s.
+void UpdateEnding(float t) {
     if (t > 39.0f) {
         State.endVisible = 1;
         SetQuadColour(State.endQuad, (EndAlpha(t) << 24) | 0x00FFFFFFu);
@@ -350,10 +306,26 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         State.blackVisible = 1;
         SetQuadColour(State.blackQuad, BlackAlpha(t) << 24);
     }
+}
 
+void CloseIris(float t) {
     State.irisClosing = MaskClosing(t) ? 1 : 0;
     if (State.irisClosing)
         PlaceIrisQuad(MaskHalfSize(t));
+}
+
+}  // namespace
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    SetFrameStates(device);
+    TurnCubes(t);
+    RippleSurface(t);
+    ScrollBars(t);
+    OpenIris(t);
+    UpdateCaptions(t);
+    UpdateEnding(t);
+    CloseIris(t);
     return 0;
 }
 

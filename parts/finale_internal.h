@@ -1,5 +1,5 @@
-// The cube frame finale's building blocks, its schedule and its state record,
-// for the part itself and for its tests.
+// The cube frame finale's building blocks and its state record, for the part
+// itself and for its tests; its schedule is finale_schedule.h.
 //
 // Space: the show's left-handed, y-up world, the camera at (0, 0, -10) looking
 // along +z; the cube turns at (0, 0, 4) and the rippling surface lies at z = 1
@@ -11,6 +11,7 @@
 
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "parts/finale_schedule.h"
 #include "platform/d3d7.h"
 #include "scene/box_mesh.h"
 
@@ -38,31 +39,6 @@ void CopyBar(D3DLVERTEX* bars, int index, float xOffset);
 // vertex i (columns + 1) + j. Two triangles a cell: 6 columns rows indices.
 void BuildGrid(int columns, int rows, D3DLVERTEX* vertices, uint16_t* indices,
                const D3DLVERTEX* corners);
-
-// ---------------------------------------------------------------- schedule
-
-// Half-size of the mask square at t, or a negative value when no mask shows:
-// opening 130 t + 13 for t < 4, closing (t - 13) 260 + 13 for 13 <= t < 15.
-float MaskHalfSize(float t);
-bool MaskOpening(float t);
-bool MaskClosing(float t);
-// The captions: shown for 18 < t < 26, sliding 10 pixels a second.
-struct Captions {
-    bool on;
-    float shift;
-    int32_t alpha;
-};
-Captions CaptionSchedule(float t);
-// Alpha of "the end" picture (shown for t > 39) and of the black quad (t > 45).
-uint32_t EndAlpha(float t);
-uint32_t BlackAlpha(float t);
-// The surface's height at grid position (x, y) before the ripple: the bulge
-// 30 (sin t + 2) sqrt(1 - 0.005 dx^2 - 0.005 dy^2) around (6 sin t, 6 cos t)
-// within the radius sqrt(200), else 1.
-float BulgeHeight(float x, float y, float t);
-// The full height of an inner vertex: the bulge minus the ripple
-// 6 cos(sqrt(x^2 (1 + sin t) + y^2 (1 + cos t))).
-float SurfaceHeight(float x, float y, float t);
 
 // ---------------------------------------------------------------- state
 

@@ -52,21 +52,6 @@ constexpr EdgeSigns kOutlineEdges[12] = {
     {{-1, 1, -1}, {-1, 1, 1}}, {{1, -1, -1}, {1, -1, 1}},   {{-1, -1, -1}, {-1, -1, 1}},
 };
 
-// One straight flight of the main camera: eye and target move together by s * d.
-struct Flight {
-    Vector3 eye;
-    Vector3 target;
-    Vector3 direction;
-};
-
-// Flash windows; the first includes its start, the others do not.
-struct FlashWindow {
-    float start;
-    float end;
-};
-constexpr FlashWindow kFlashWindows[] = {{0.0f, 1.0f},   {7.0f, 8.0f},   {10.5f, 11.5f},
-                                         {20.5f, 21.5f}, {26.0f, 27.0f}, {31.0f, 32.0f}};
-
 D3DVECTOR ToD3D(const Vector3& v) {
     return D3DVECTOR{v.x, v.y, v.z};
 }
@@ -90,53 +75,20 @@ D3DLIGHT7 SpotLight(float r, float g, float b) {
     return light;
 }
 
-// Eye and target of the main camera at part time t. Exactly at 31 s no flight
-// holds the clock and the camera stays where the last frame left it.
-void PlaceMainCamera(float t) {
-    Flight flight;
-    float s;
-    if (t < 7.0f) {
-        flight = {{-12.5f, -12.5f, -4.5f}, {5.5f, 5.5f, -4.5f}, {1.0f, 1.0f, 0.0f}};
-        s = 2.5f * t;
-    } else if (t >= 7.0f && t < 10.5f) {
-        flight = {{-1.5f, 1.5f, -12.0f}, {-1.5f, 1.5f, 10.0f}, {0.0f, 0.0f, 1.0f}};
-        s = 5.0f * (t - 7.0f);
-    } else if (t >= 10.5f && t < 20.5f) {
-        State.eye = TransformPoint(Vector3(0.0f, 0.0f, 14.0f),
-                                   RotationMatrix(0.25f * t, 0.35f * t, -0.15f * t));
-        State.target = Vector3(0.0f);
-        return;
-    } else if (t >= 20.5f && t < 26.0f) {
-        flight = {{-1.5f, -12.5f, 0.0f}, {-1.5f, 10.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
-        s = 3.0f * (t - 20.5f);
-    } else if (t >= 26.0f && t < 31.0f) {
-        flight = {{-12.5f, 1.5f, -12.5f}, {6.0f, 1.5f, 6.0f}, {1.0f, 0.0f, 1.0f}};
-        s = 4.0f * (t - 26.0f);
-    } else if (t > 31.0f) {
-        flight = {{-12.5f, -12.5f, 1.5f}, {5.5f, 5.5f, 1.5f}, {1.0f, 1.0f, 0.0f}};
-        s = 4.0f * (t - 31.0f);
-    } else {
-        return;
-    }
-    const Matrix4 move = TranslationMatrix(Scale(s, flight.direction));
-    State.eye = TransformPoint(flight.eye, move);
-    State.target = TransformPoint(flight.target, move);
-}
-
 void UpdateFlash(float t) {
-    State.flashOn = 0;
-    for (int w = 0; w < static_cast<int>(sizeof kFlashWindows / sizeof kFlashWindows[0]); ++w) {
-        const FlashWindow& window = kFlashWindows[w];
-        const bool started = w == 0 ? t >= window.start : t > window.start;
-        if (!started || !(t < window.end))
-            continue;
-        State.flashOn = 1;
-        uint32_t a = static_cast<uint32_t>((window.end - t) * 255.0f);
-        if (a > 255)
-            a = 255;
+    uint32_t a = 0;
+    State.flashOn = FlashAt(t, &a) ? 1 : 0;
+    if (State.flashOn) {
         State.flashAlpha = a;
         SetQuadColour(State.flashQuad, (a << 24) | 0x00FFFFFF);
-        return;
+    }
+}
+
+void PlaceMainCamera(float t) {
+    Vector3 eye, target;
+    if (MainCameraAt(t, &eye, &target)) {
+        State.eye = eye;
+        State.target = target;
     }
 }
 
@@ -183,25 +135,16 @@ void UpdateWipe(float t) {
     if (!(t > 34.0f))
         return;
     State.wipeOn = 1;
-    const float u = (t - 34.0f) * 0.333f;
-    const float left = (State.screenWidth + 600.0f) * (u - 1.0f);
-    const float right = (State.screenWidth + 600.0f) * u;
-    const float h = State.screenHeight;
-    State.wipeQuad[0].sx = left;
-    State.wipeQuad[0].sy = h;
-    State.wipeQuad[1].sx = left;
-    State.wipeQuad[1].sy = 0.0f;
-    State.wipeQuad[2].sx = right;
-    State.wipeQuad[2].sy = h;
-    State.wipeQuad[3].sx = right;
-    State.wipeQuad[3].sy = 0.0f;
+    const WipeEdges edges = WipeAt(t, State.screenWidth);
+    PlaceScreenStrip(State.wipeQuad, edges.left, 0.0f, edges.right, State.screenHeight);
 }
 
 void UpdateCaption(float t) {
-    if (t > 13.0f && t < 18.0f) {
+    const Caption caption = CaptionAt(t);
+    if (caption.on) {
         State.captionOn = 1;
-        State.captionX = 200.0f + 20.0f * (t - 13.0f);
-        State.captionAlpha = static_cast<int32_t>(std::sin((t - 13.0f) * 0.6283f) * 200.0f);
+        State.captionX = caption.x;
+        State.captionAlpha = caption.alpha;
     }
 }
 
@@ -396,12 +339,15 @@ int LoadPart(IDirect3DDevice7* device) {
     return 0;
 }
 
-int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    const float t = frame->PartTime;
+namespace {
 
+// The outlines breathe between alpha 60 and 120.
+void UpdateOutlines(float t) {
     State.outlineAlpha = static_cast<uint32_t>((std::sin(2.0f * t) + 3.0f) * 30.0f);
     SetVertexColor(State.outlines, kOutlineVertices, (State.outlineAlpha << 24) | 0x00FFFFFF);
+}
 
+void SetFrameStates(IDirect3DDevice7* device) {
     D3DMATERIAL7 material;
     std::memset(&material, 0, sizeof material);
     material.diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.25f};
@@ -412,26 +358,43 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     SetTransform(device, D3DTRANSFORMSTATE_PROJECTION,
                  ProjectionMatrix(40.0f, 0.5f, 1000.0f, 0.7f));
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+}
 
+void AimMainCamera(IDirect3DDevice7* device, float t) {
     PlaceMainCamera(t);
     State.mainView = LookAtMatrix(State.eye, State.target, 0.0f);
     State.mainSprite = OrientationMatrix(State.eye, State.target, 0.0f);
     SetTransform(device, D3DTRANSFORMSTATE_VIEW, State.mainView);
+}
 
+// The second camera, of the picture in the corner, circles the lattice.
+void OrbitSecondCamera(float t) {
     State.orbitEye = TransformPoint(Vector3(0.0f, 0.0f, 14.0f),
                                     RotationMatrix(0.35f * t, -0.15f * t, -0.25f * t));
     State.orbitView = LookAtMatrix(State.orbitEye, Vector3(0.0f), 0.25f * t);
     State.orbitSprite = OrientationMatrix(State.orbitEye, Vector3(0.0f), 0.25f * t);
+}
 
-    UpdateFlash(t);
-
+// The three lights shine from the orbiting eye and sweep round.
+void SweepLights(IDirect3DDevice7* device, float t) {
     const Matrix4 sweep = RotationMatrix(2.5f * t, -1.5f * t, 2.0f * t);
     for (DWORD n = 0; n < 3; ++n) {
         State.lights[n].dvPosition = ToD3D(State.orbitEye);
         State.lights[n].dvDirection = ToD3D(Normalize(TransformPoint(State.lightBase[n], sweep)));
         device->SetLight(n, &State.lights[n]);
     }
+}
 
+}  // namespace
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    UpdateOutlines(t);
+    SetFrameStates(device);
+    AimMainCamera(device, t);
+    OrbitSecondCamera(t);
+    UpdateFlash(t);
+    SweepLights(device, t);
     UpdateHeads(t);
     UpdateFrames(t);
     UpdateWipe(t);

@@ -10,6 +10,7 @@
 
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "parts/lattice_schedule.h"
 #include "platform/d3d7.h"
 
 namespace lattice {

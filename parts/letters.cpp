@@ -33,17 +33,6 @@ constexpr const char* kLetterMeshPath = "data\\objects\\letti.o3d";
 
 PartState State;
 
-struct BallRow {
-    float x, y, z;
-    float turnRate;  // radians per second of PartTime
-    float cap;       // strength cap
-};
-constexpr BallRow kBalls[kBallCount] = {
-    {-2.5f, 0.0f, 0.0f, 1.75f, 3.5f},   {2.5f, 0.0f, 0.0f, -2.0f, 3.0f},
-    {0.0f, 3.0f, 0.0f, -1.0f, 4.0f},    {0.0f, -3.0f, 0.0f, 1.5f, 5.5f},
-    {-0.1f, 1.0f, -2.0f, -0.75f, 4.5f},
-};
-
 const Vector3 kLatticeCorners[8] = {
     {-4, 4, -4},  {4, 4, -4},  {-4, 4, 4},  {4, 4, 4},
     {-4, -4, -4}, {4, -4, -4}, {-4, -4, 4}, {4, -4, 4},
@@ -269,79 +258,6 @@ void DrawLattice(const Vector3* corners, const MetaballGrid& grid, const Metabal
                           kLatticeVertexCount, 0);
 }
 
-// ---------------------------------------------------------------- schedule
-
-int FrameNumber(float partTime) {
-    return static_cast<int>(partTime * 50.0f);
-}
-
-float BurstDistance(int f) {
-    if (f >= 451 && f <= 499)
-        return static_cast<float>(f - 450) * 0.5f;
-    return -1.0f;
-}
-
-int OutlineAlpha(int f) {
-    if (f >= 350 && f <= 449)
-        return static_cast<int>(static_cast<float>(f - 350) * 0.008f * 255.0f);
-    return -1;
-}
-
-float RayWidth(int f) {
-    if (f >= 450 && f <= 479)
-        return f < 455 ? 0.1f : static_cast<float>(f - 455) + 0.1f;
-    if (f >= 550 && f <= 1049)
-        return 25.1f - static_cast<float>(f - 550) * 0.05f;
-    return -1.0f;
-}
-
-uint32_t RayTint(int f) {
-    if (f >= 950 && f <= 1049) {
-        const float h = static_cast<float>(1050 - f) * 0.01f;
-        const auto red = static_cast<uint32_t>(h * 178.5f);
-        const auto green = static_cast<uint32_t>(h * 204.0f);
-        const auto blue = static_cast<uint32_t>(h * 255.0f);
-        return (red << 16) | (green << 8) | blue;
-    }
-    return kRayTint;
-}
-
-bool RaysCleared(int f) {
-    return f >= 1050;
-}
-
-float BallStrength(int ball, float t) {
-    return t < kBalls[ball].cap ? t : kBalls[ball].cap;
-}
-
-Vector3 BallPosition(int ball, float t) {
-    const BallRow& row = kBalls[ball];
-    const float angle = row.turnRate * t;
-    return TransformPoint(Vector3(row.x, row.y, row.z), RotationMatrix(angle, angle, 0.0f));
-}
-
-float LatticeDepth(float t) {
-    if (t < 21.0f)
-        return 20.0f;
-    if (t < 35.0f)
-        return 20.0f - (t - 21.0f) * 3.333f;
-    return -20.0f;
-}
-
-Matrix4 LatticeTransform(float t) {
-    const double time = t;
-    return Multiply(RotationMatrix(static_cast<float>(0.25 * time), static_cast<float>(-0.4 * time),
-                                   static_cast<float>(-0.35 * time)),
-                    TranslationMatrix(0.0f, 0.0f, LatticeDepth(t)));
-}
-
-int FadeAlpha(float t) {
-    if (!(t > 29.0f))
-        return -1;
-    const int alpha = static_cast<int>(static_cast<double>(t - 29.0f) * 127.5);
-    return alpha > 255 ? 255 : alpha;
-}
-
 namespace test {
 const PartState& State() {
     return letters::State;
@@ -390,9 +306,10 @@ int LoadPart(IDirect3DDevice7* device) {
     return 0;
 }
 
-int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    const float t = frame->PartTime;
+namespace {
 
+// The material, the camera and the blending the passes start from.
+void SetFrameStates(IDirect3DDevice7* device) {
     D3DMATERIAL7 material = {};
     material.diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.4f};
     material.ambient = D3DCOLORVALUE{0.3f, 0.3f, 0.3f, 0.0f};
@@ -405,20 +322,25 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
+}
 
-    const int f = FrameNumber(t);
-
+void UpdateBurst(int f) {
     const float distance = BurstDistance(f);
     State.explodeActive = distance >= 0.0f ? 1 : 0;
     if (State.explodeActive)
         State.explodeDistance = distance;
+}
 
+void UpdateOutline(int f) {
     const int outlineAlpha = OutlineAlpha(f);
     State.outlineVisible = outlineAlpha >= 0 ? 1 : 0;
     if (State.outlineVisible)
         SetVertexAlpha(State.outlineVertices, static_cast<uint32_t>(State.outlineCount),
                        static_cast<uint32_t>(outlineAlpha));
+}
 
+// The rays rebuilt at this frame's width and tinted, or cleared for good.
+void UpdateRays(int f) {
     const float width = RayWidth(f);
     if (width >= 0.0f) {
         State.raySet.count1 = 0;
@@ -432,7 +354,9 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         State.raySet.count1 = 0;
         State.raySet.count3 = 0;
     }
+}
 
+void MoveBalls(float t) {
     for (int i = 0; i < kBallCount; ++i) {
         State.letterBalls[i].strength = BallStrength(i, t);
         const Vector3 p = BallPosition(i, t);
@@ -440,9 +364,9 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         State.letterBalls[i].y = p.y;
         State.letterBalls[i].z = p.z;
     }
+}
 
-    State.latticeMatrix = LatticeTransform(t);
-
+void UpdateFade(float t) {
     const int fadeAlpha = FadeAlpha(t);
     if (fadeAlpha >= 0) {
         State.fadeActive = 1;
@@ -450,6 +374,20 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         for (D3DTLVERTEX& v : State.fadeQuad)
             v.color = colour;
     }
+}
+
+}  // namespace
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    SetFrameStates(device);
+    const int f = FrameNumber(t);
+    UpdateBurst(f);
+    UpdateOutline(f);
+    UpdateRays(f);
+    MoveBalls(t);
+    State.latticeMatrix = LatticeTransform(t);
+    UpdateFade(t);
     return 0;
 }
 

@@ -1,5 +1,5 @@
-// The letters part's building blocks, its frame schedule and its state, for the
-// part itself and for its tests.
+// The letters part's building blocks and its state, for the part itself and for
+// its tests; its frame schedule is letters_schedule.h.
 //
 // Frame numbers are f = trunc(PartTime * 50). The letters lie 15 units in front of
 // the world origin (the WORLD translation the render sets); the rays point away
@@ -12,6 +12,7 @@
 #include "math/matrix.h"
 #include "math/metaball.h"
 #include "math/vector.h"
+#include "parts/letters_schedule.h"
 #include "platform/d3d7.h"
 #include "scene/o3d_mesh.h"
 
@@ -26,14 +27,12 @@ constexpr int kShellLayers = 40;           // trail layers, the first is the let
 constexpr int kBurstTriangles = 98;        // triangles the burst and the rays use
 constexpr int kLatticeSide = 10;           // sprites per lattice edge
 constexpr int kLatticeVertexCount = 6000;  // six per sprite
-constexpr int kBallCount = 5;
 
 constexpr D3DCOLOR kRibbonInner = 0x80FFFFFF;  // at the letter's edge
 constexpr D3DCOLOR kRibbonOuter = 0x00FFFFFF;  // at the ribbon's far edge
 constexpr D3DCOLOR kShellColour = 0x02FFFFFF;  // every trail layer but the first
 constexpr D3DCOLOR kLetterShell = 0xFFFFFFFF;  // the first layer: the letters themselves
 constexpr D3DCOLOR kSpriteColour = 0x80FFFFFF;
-constexpr uint32_t kRayTint = 0xB2CCFF;
 
 // ---------------------------------------------------------------- geometry
 
@@ -72,28 +71,6 @@ void DrawRays(VertexSet* set, IDirect3DDevice7* device);
 // balls at the matching samples of grid, placed through LatticeMatrix.
 void DrawLattice(const Vector3* corners, const MetaballGrid& grid, const Metaball* balls,
                  int ballCount, IDirect3DDevice7* device);
-
-// ---------------------------------------------------------------- schedule
-
-int FrameNumber(float partTime);
-// Distance flown by the burst, or a negative value when the burst is not drawn.
-float BurstDistance(int f);
-// Outline alpha, or -1 when the outline is hidden.
-int OutlineAlpha(int f);
-// Width the rays are rebuilt with in frame f, or a negative value when they are
-// not rebuilt (they hold, or are gone: see RaysCleared).
-float RayWidth(int f);
-// Colour the rays are tinted with after a rebuild in frame f (0xRRGGBB).
-uint32_t RayTint(int f);
-// True where no rays are drawn any more.
-bool RaysCleared(int f);
-float BallStrength(int ball, float t);
-Vector3 BallPosition(int ball, float t);
-// Depth of the lattice centre.
-float LatticeDepth(float t);
-Matrix4 LatticeTransform(float t);
-// Alpha of the white fade, or -1 before it starts.
-int FadeAlpha(float t);
 
 // ---------------------------------------------------------------- state
 

@@ -432,9 +432,11 @@ int LoadPart(IDirect3DDevice7* device) {
     return 0;
 }
 
-int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    const float t = frame->PartTime;
+namespace {
 
+// The material, the white point light at the eye, the view, the projection and
+// the blending every pass starts from.
+void SetFrameStates(IDirect3DDevice7* device) {
     D3DMATERIAL7 material;
     std::memset(&material, 0, sizeof material);
     material.diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.4f};
@@ -459,12 +461,10 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
+}
 
-    UpdateSync(t, frame);
-    UpdateStrengths(t);
-    UpdatePushOut(t);
-    UpdateBars(t);
-
+// Each ball turns about its base position at its own rate.
+void SpinBalls(float t) {
     for (int k = 0; k < kBallCount; ++k) {
         const float a = t * kSpinFactors[k];
         const Vector3 p = TransformPoint(State.basePositions[k], RotationMatrix(a, a, 0.0f));
@@ -472,26 +472,32 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         State.balls[k].y = p.y;
         State.balls[k].z = p.z;
     }
-    UpdateCluster(t);
-    UpdateWalls(t);
+}
 
-    // The pattern drifts round a circle of radius 1.
+// The pattern drifts round a circle of radius 1; the whole picture fades in over
+// the first 4 s.
+void DriftPattern(float t) {
     const float drift[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
     for (int v = 0; v < 4; ++v) {
         State.screenQuad[v].tu = std::sin(0.05f * t) + drift[v][0];
         State.screenQuad[v].tv = std::cos(0.05f * t) + drift[v][1];
     }
-
     State.fadeIn = 0.25f * t;
     if (State.fadeIn > 1.0f)
         State.fadeIn = 1.0f;
+}
 
+void PlaceTunnelSquares(float t) {
     for (int i = 0; i < kTunnelSquares; ++i) {
         const float fi = static_cast<float>(i);
         State.tunnelMatrices[i] =
             Multiply(RotationMatrix(0.0f, 0.0f, (0.1f * fi + 1.0f) * (t + 5.0f) * -0.275f),
                      TranslationMatrix(0.0f, 0.0f, 2.0f * fi + 3.0f));
     }
+}
+
+// The black strips stream towards the eye, tilted, and start over every 160.
+void PlaceStrips(float t) {
     for (int i = 0; i < kStripCount; ++i) {
         const float z = -std::fmod(20.0f * (static_cast<float>(i) + t), 160.0f);
         State.stripMatrices[i] = Multiply(Multiply(Multiply(TranslationMatrix(0.0f, 0.0f, -100.0f),
@@ -499,7 +505,10 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
                                                    RotationMatrix(-0.052358333f, 0.0f, 0.0f)),
                                           TranslationMatrix(0.0f, 0.0f, 100.0f));
     }
+}
 
+// The white flash of the first second.
+void UpdateFlash(float t) {
     if (t < 1.0f) {
         State.flashOn = 1;
         uint32_t alpha = static_cast<uint32_t>((1.0f - t) * 255.0f);
@@ -510,7 +519,24 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     } else {
         State.flashOn = 0;
     }
+}
 
+}  // namespace
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    SetFrameStates(device);
+    UpdateSync(t, frame);
+    UpdateStrengths(t);
+    UpdatePushOut(t);
+    UpdateBars(t);
+    SpinBalls(t);
+    UpdateCluster(t);
+    UpdateWalls(t);
+    DriftPattern(t);
+    PlaceTunnelSquares(t);
+    PlaceStrips(t);
+    UpdateFlash(t);
     UpdateCaptions(t);
     return 0;
 }

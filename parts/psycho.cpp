@@ -359,15 +359,18 @@ int LoadPart(IDirect3DDevice7* device) {
     return 0;
 }
 
-int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    const float t = frame->PartTime;
-    device->LightEnable(0, FALSE);
-    State.scene.Animate(t * kKeyframesPerSecond);
+namespace {
+
+// The lights' home positions through the orbit about the centre of "FADDO".
+void OrbitLights(float t) {
     const Matrix4 orbit = LightOrbit(State.centre, t);
     for (int l = 0; l < 3; ++l) {
         if (State.lights[l] != nullptr)
             State.lights[l]->position = TransformPoint(State.lightHome[l], orbit);
     }
+}
+
+void SprayParticles(float t) {
     if (EmitDue(t, State.lastEmit)) {
         for (LightObject* emitter : State.emitters) {
             if (emitter != nullptr)
@@ -376,6 +379,10 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         State.lastEmit = t;
     }
     State.particles.Advance(t);
+}
+
+// Each casting object's volume away from each light; none for a missing light.
+void PrepareShadows() {
     for (int c = kFirstCastingCaster; c <= kLastCastingCaster; ++c) {
         for (int l = 0; l < 3; ++l) {
             if (State.lights[l] != nullptr)
@@ -384,6 +391,17 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
                 State.casters[c].volumeCounts[l] = 0;
         }
     }
+}
+
+}  // namespace
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    device->LightEnable(0, FALSE);
+    State.scene.Animate(t * kKeyframesPerSecond);
+    OrbitLights(t);
+    SprayParticles(t);
+    PrepareShadows();
     UpdateSchedule(t);
     return 0;
 }

@@ -71,7 +71,9 @@ struct ShowPartOps {
 
 // Indexed by ShowPartId. Holds the operations above; a test may put recording
 // operations in their place and must put the originals back.
-extern ShowPartOps gShowParts[kShowPartCount];
+// Unsized here, so that the definition takes its length from its rows and its
+// static_assert sees a row left out.
+extern ShowPartOps gShowParts[];
 
 // Every part's LoadPart, and every part's ReleasePart, each in the show's own
 // order; what the display set-up and release run through the hook the driver

@@ -353,55 +353,6 @@ void BuildTentacle(D3DVERTEX* vertices, Vector3* sparks, const Vector3* p, float
     }
 }
 
-// ---------------------------------------------------------------- schedule
-
-float BundleRise(float t) {
-    return t < 4.0f ? 20.0f * t - 80.0f : 0.0f;
-}
-
-float PumpScale(float d) {
-    if (d < 0.25f)
-        return 1.0f + 4.0f * d;
-    if (d < 0.5f)
-        return 3.0f - 4.0f * d;
-    return 1.0f;
-}
-
-Edges StretchedEdges(float d, float size) {
-    if (d < 0.25f)
-        return Edges{-(1600.0f * d), size + 1600.0f * d};
-    if (d < 0.5f)
-        return Edges{1600.0f * (d - 0.25f) - 400.0f, (size + 400.0f) - 1600.0f * (d - 0.25f)};
-    return Edges{0.0f, size};
-}
-
-uint32_t TrailAlpha(float t) {
-    return t < 4.0f ? static_cast<uint32_t>(static_cast<int32_t>(48.0f * t)) : 0xC0u;
-}
-
-uint32_t SparkAlpha(float d) {
-    const auto a = static_cast<int32_t>(d * 255.0f);
-    return static_cast<uint32_t>(255 - a);
-}
-
-float IrisRadius(float t) {
-    return 120.0f * (t - 31.0f) + 10.0f;
-}
-
-Caption FirstCaption(float t) {
-    if (!(t > 10.0f && t < 20.0f))
-        return Caption{false, 0.0f, 0};
-    return Caption{true, 18.0f * (t - 10.0f),
-                   static_cast<int32_t>(std::sin((t - 10.0f) * 0.31415f) * 100.0f)};
-}
-
-Caption SecondCaption(float t) {
-    if (!(t > 17.0f && t < 26.0f))
-        return Caption{false, 0.0f, 0};
-    return Caption{true, 10.0f * (t - 17.0f),
-                   static_cast<int32_t>(std::sin((t - 17.0f) * 0.3487065f) * 150.0f)};
-}
-
 Vector3 EndPoint(int n) {
     return State.basePoints[n][3];
 }
@@ -440,31 +391,38 @@ int LoadPart(IDirect3DDevice7* device) {
     return 0;
 }
 
-int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    const float t = frame->PartTime;
+namespace {
 
+void SetFrameTransforms(IDirect3DDevice7* device) {
     Matrix4 world = IdentityMatrix();
     Matrix4 view = TranslationMatrix(0.0f, 0.0f, 10.0f);
     Matrix4 projection = ProjectionMatrix(50.0f, 1.0f, 1000.0f, 0.7f);
     SetTransform(device, D3DTRANSFORMSTATE_WORLD, world);
     SetTransform(device, D3DTRANSFORMSTATE_VIEW, view);
     SetTransform(device, D3DTRANSFORMSTATE_PROJECTION, projection);
+}
 
-    State.bundleScale = 1.0f;
+// Each sync event that fired notes its time; the effects run from it.
+void TakeEvents(FrameInfo* frame, float t) {
     for (int k = 0; k < kEventCount; ++k)
         if (TakeSync(frame, k))
             State.eventTimes[k] = t;
+}
 
+void StretchTrail(float t) {
     const Edges x = StretchedEdges(t - State.eventTimes[kStretchXEvent], 640.0f);
     const Edges y = StretchedEdges(t - State.eventTimes[kStretchYEvent], 480.0f);
     PlaceScreenTrailQuad(x.low, x.high, y.low, y.high);
+}
 
-    State.bundleScale = PumpScale(t - State.eventTimes[kPumpEvent]);
-
+// A tumble event speeds the turn up for half a second.
+void Tumble(float t) {
     const float sinceKick = t - State.eventTimes[kTumbleEvent];
     if (sinceKick < 0.5f)
         State.tumbleOffset += 0.2f * sinceKick;
+}
 
+void UpdateSparks(float t) {
     const float sinceSparks = t - State.eventTimes[kSparkEvent];
     State.sparksOn = sinceSparks < 1.0f ? 1 : 0;
     if (State.sparksOn) {
@@ -472,24 +430,27 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         for (D3DLVERTEX& v : State.sparkQuad)
             v.color = colour;
     }
+}
 
+// The sparks and the bundle turn together; returns the turn's angle.
+float TurnBundle(float t) {
     const float k = 0.1f * t + State.tumbleOffset;
     const Matrix4 turn = RotationMatrix(k, -k, k);
     State.sparkMatrix = Multiply(turn, TranslationMatrix(0.0f, 0.0f, 20.0f));
     State.bundleWorld = Multiply(Multiply(UniformScalingMatrix(State.bundleScale), turn),
                                  TranslationMatrix(0.0f, BundleRise(t), 20.0f));
+    return k;
+}
 
-    SetVertexColor(State.screenTrailQuad, 4, (TrailAlpha(t) << 24) | 0x00FFFFFFu);
-
-    UpdateTentacles(k);
-    storm::UpdateStorm(State.stormVertices, 0.1f * t + 10.0f, 1.0f);
-
-    // The disc only grows, and part time only runs forwards, so the flag set at
-    // 31 s stays set.
+// The disc only grows, and part time only runs forwards, so the flag set at
+// 31 s stays set.
+void OpenIris(float t) {
     State.irisOn = t >= 31.0f ? 1 : 0;
     if (State.irisOn)
         UpdateIris(t);
+}
 
+void UpdateCaptions(float t) {
     const Caption first = FirstCaption(t);
     State.caption1On = first.on ? 1 : 0;
     State.caption1Grow = first.grow;
@@ -498,6 +459,25 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     State.caption2On = second.on ? 1 : 0;
     State.caption2Grow = second.grow;
     State.caption2Alpha = second.alpha;
+}
+
+}  // namespace
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    SetFrameTransforms(device);
+    State.bundleScale = 1.0f;
+    TakeEvents(frame, t);
+    StretchTrail(t);
+    State.bundleScale = PumpScale(t - State.eventTimes[kPumpEvent]);
+    Tumble(t);
+    UpdateSparks(t);
+    const float k = TurnBundle(t);
+    SetVertexColor(State.screenTrailQuad, 4, (TrailAlpha(t) << 24) | 0x00FFFFFFu);
+    UpdateTentacles(k);
+    storm::UpdateStorm(State.stormVertices, 0.1f * t + 10.0f, 1.0f);
+    OpenIris(t);
+    UpdateCaptions(t);
     return 0;
 }
 

@@ -1,5 +1,5 @@
-// The tentacles part's building blocks, its schedule and its state record, for
-// the part itself and for its tests.
+// The tentacles part's building blocks and its state record, for the part itself
+// and for its tests; its schedule is tentacles_schedule.h.
 //
 // Space: the show's left-handed, y-up world, the camera at (0, 0, -10) looking
 // along +z; the bundle's root sits at (0, 0, 20) once it has risen. Times are
@@ -12,6 +12,7 @@
 #include "math/matrix.h"
 #include "math/vector.h"
 #include "parts/storm.h"
+#include "parts/tentacles_schedule.h"
 #include "platform/d3d7.h"
 
 namespace tentacles {
@@ -43,34 +44,6 @@ Vector3 BezierTangent(float u, const Vector3* p);
 // The 60 vertices after the bands are not touched.
 void BuildTentacle(D3DVERTEX* vertices, Vector3* sparks, const Vector3* p, float radiusScale);
 
-// ---------------------------------------------------------------- schedule
-
-// Height of the bundle's root: 80 below its place at t = 0, rising 20 a second
-// until t = 4.
-float BundleRise(float t);
-// Bundle scale d seconds after a pump event: 1 to 2 and back in 0.5 s.
-float PumpScale(float d);
-// The trail quad's two edges along one axis (0 and size by default) d seconds
-// after a stretch event: pushed out by 400 pixels each at d = 0.25, back at 0.5.
-struct Edges {
-    float low;
-    float high;
-};
-Edges StretchedEdges(float d, float size);
-// Alpha of the screen trail quad: rising over the first 4 s, then 0xC0.
-uint32_t TrailAlpha(float t);
-// Alpha of the sparks d seconds after a spark event, while d < 1.
-uint32_t SparkAlpha(float d);
-// Radius of the iris disc from t = 31.
-float IrisRadius(float t);
-// The captions: whether shown at t, their growth in pixels and their alpha.
-struct Caption {
-    bool on;
-    float grow;
-    int32_t alpha;
-};
-Caption FirstCaption(float t);
-Caption SecondCaption(float t);
 // The base point B3 of tentacle n, fixed at load.
 Vector3 EndPoint(int n);
 

@@ -31,49 +31,7 @@ constexpr const char* kCameraName = "Camera01";
 
 PartState State;
 
-// min(trunc(seconds * 127.5), 255): two seconds from clear to opaque.
-int32_t RampAlpha(float seconds) {
-    const auto alpha = static_cast<int32_t>(seconds * 127.5f);
-    return alpha > 255 ? 255 : alpha;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- schedule
-
-float SceneFrame(float t) {
-    const float frame = t * 53.846153f;
-    return frame > kLastSceneFrame ? kLastSceneFrame : frame;
-}
-
-int FlashAlpha(float t) {
-    if (!(t < 2.0f))
-        return -1;
-    return RampAlpha(2.0f - t);
-}
-
-float SceneAlpha(float t) {
-    if (!(t > 13.0f))
-        return 0.25f;
-    const double alpha = 0.4 - static_cast<double>(t - 13.0f) * 0.2;
-    return alpha < 0.0 ? 0.0f : static_cast<float>(alpha);
-}
-
-bool LogoPlace(float t, float* x, int32_t* alpha) {
-    if (!(t > 12.0f))
-        return false;
-    *x = 200.0f + (t - 12.0f) * 20.0f;
-    *alpha = RampAlpha(t - 12.0f);
-    return true;
-}
-
-bool NumberPlace(float t, float* size, int32_t* alpha) {
-    if (!(t > 11.0f))
-        return false;
-    *size = 128.0f + (t - 11.0f) * 10.0f;
-    *alpha = RampAlpha(t - 11.0f);
-    return true;
-}
 
 namespace test {
 const PartState& State() {
@@ -109,17 +67,17 @@ int LoadPart(IDirect3DDevice7* device) {
     return 0;
 }
 
-int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    const float t = frame->PartTime;
-    device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x00808080);
+namespace {
 
+// The grain mask moves on to the next of the four every 65 ms.
+void SwitchMask(float t) {
     if (t - State.maskSwitchTime > kMaskPeriod) {
         State.maskSwitchTime = t;
         State.maskIndex = (State.maskIndex + 1) % kMaskCount;
     }
+}
 
-    State.titleScene.Animate(SceneFrame(t));
-
+void UpdateFlash(float t) {
     const int flash = FlashAlpha(t);
     State.flashVisible = flash >= 0 ? 1 : 0;
     if (State.flashVisible) {
@@ -127,15 +85,18 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         for (D3DTLVERTEX& v : State.flashQuad)
             v.color = colour;
     }
+}
 
-    const float alpha = SceneAlpha(t);
-    State.sceneAlpha = alpha;
-
+// Once shown, the logo and the number stay.
+void PlaceLogoAndNumber(float t) {
     if (LogoPlace(t, &State.logoX, &State.logoAlpha))
         State.logoVisible = 1;
     if (NumberPlace(t, &State.numberSize, &State.numberAlpha))
         State.numberVisible = 1;
+}
 
+// A white point light at the origin, and the scene's material at its alpha.
+void SetLightAndMaterial(IDirect3DDevice7* device, float alpha) {
     D3DLIGHT7 light = {};
     light.dltType = D3DLIGHT_POINT;
     light.dcvDiffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.0f};
@@ -149,6 +110,19 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     material.diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, alpha};
     material.ambient = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 0.0f};
     device->SetMaterial(&material);
+}
+
+}  // namespace
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x00808080);
+    SwitchMask(t);
+    State.titleScene.Animate(SceneFrame(t));
+    UpdateFlash(t);
+    State.sceneAlpha = SceneAlpha(t);
+    PlaceLogoAndNumber(t);
+    SetLightAndMaterial(device, State.sceneAlpha);
     return 0;
 }
 

@@ -1,9 +1,10 @@
-// The title part's schedule and its state, for the part itself and for its
-// tests. t is PartTime in seconds.
+// The title part's state, for the part itself and for its tests; its schedule is
+// title_schedule.h.
 #pragma once
 
 #include <cstdint>
 
+#include "parts/title_schedule.h"
 #include "platform/d3d7.h"
 #include "scene/scene.h"
 
@@ -12,7 +13,6 @@ namespace title {
 constexpr int kMaskCount = 4;
 // The grain mask changes once more than this many seconds have passed.
 constexpr float kMaskPeriod = 0.065f;
-constexpr float kLastSceneFrame = 700.0f;
 constexpr D3DCOLOR kGrainColour = 0xFF808080;
 
 // Logo and number places on the 640 x 480 screen.
@@ -21,17 +21,6 @@ constexpr float kLogoWidth = 321.0f;
 constexpr float kLogoHeight = 125.0f;
 constexpr float kNumberX = 450.0f;
 constexpr float kNumberY = 120.0f;
-
-// Keyframe frame the scene shows at t: 700 frames over 13 s, then the last holds.
-float SceneFrame(float t);
-// Alpha of the white flash, or -1 once it is gone.
-int FlashAlpha(float t);
-// Material alpha of the scene's geometry in this frame.
-float SceneAlpha(float t);
-// The logo's centre x and alpha, and the number's size and alpha; false while
-// they have not appeared yet.
-bool LogoPlace(float t, float* x, int32_t* alpha);
-bool NumberPlace(float t, float* size, int32_t* alpha);
 
 // Everything the part keeps between its operations.
 struct PartState {

@@ -173,14 +173,7 @@ void UpdateWipe(float t) {
     const float left = WipeLeft(t, State.screenWidth);
     const float right = left + State.screenWidth;
     const float h = State.screenHeight;
-    State.wipeQuad[0].sx = left;
-    State.wipeQuad[0].sy = h;
-    State.wipeQuad[1].sx = left;
-    State.wipeQuad[1].sy = 0.0f;
-    State.wipeQuad[2].sx = right;
-    State.wipeQuad[2].sy = h;
-    State.wipeQuad[3].sx = right;
-    State.wipeQuad[3].sy = 0.0f;
+    PlaceScreenStrip(State.wipeQuad, left, 0.0f, right, h);
 }
 
 void UpdateCaptions(float t) {
@@ -234,247 +227,6 @@ void DrawBlob(IDirect3DDevice7* device, O3DMesh* buffer, const Matrix4& world, c
 
 }  // namespace
 
-// ---------------------------------------------------------------- path and bands
-
-float PathX(float c) {
-    return std::sin(0.01f * c) * 20.0f;
-}
-
-float PathY(float c) {
-    return std::cos(0.02f * c) * 15.0f;
-}
-
-int BuildTunnelIndices(uint16_t* indices, int bandCount, int pointsPerRing) {
-    int n = 0;
-    const int rowPair = 2 * pointsPerRing;
-    const int last = pointsPerRing - 1;
-    for (int s = 0; s < bandCount - 1; ++s) {
-        for (int j = 0; j < last; ++j) {
-            const int a = rowPair * s + j;
-            const int tri[6] = {a, a + pointsPerRing + 1, a + 1,
-                                a, a + pointsPerRing,     a + pointsPerRing + 1};
-            for (int v : tri)
-                indices[n++] = static_cast<uint16_t>(v);
-        }
-        const int b = rowPair * s;
-        const int tri[6] = {b + last, b + pointsPerRing, b,
-                            b + last, b + rowPair - 1,   b + pointsPerRing};
-        for (int v : tri)
-            indices[n++] = static_cast<uint16_t>(v);
-    }
-    return n;
-}
-
-void BuildTunnelBands(D3DVERTEX* tunnel, const D3DVERTEX* profile, int pointsPerRing, float z0,
-                      int bandCount, int firstSlot, float bandLength) {
-    float z = z0;
-    for (int b = 0; b < bandCount; ++b) {
-        const int s = firstSlot + b;
-        const float u0 = static_cast<float>(s % 5) * 0.2f;
-        D3DVERTEX* nearRow = tunnel + 2 * s * pointsPerRing;
-        D3DVERTEX* farRow = nearRow + pointsPerRing;
-        for (int i = 0; i < pointsPerRing; ++i) {
-            nearRow[i] = profile[i];
-            nearRow[i].z = z;
-            nearRow[i].tu = u0;
-            farRow[i] = profile[i];
-            farRow[i].z = z + bandLength;
-            farRow[i].tu = u0 + 0.2f;
-        }
-        z += bandLength;
-    }
-}
-
-void FitTunnelRows(D3DVERTEX* tunnel, const D3DVERTEX* shape, int bandCount, int pointsPerRing) {
-    for (int row = 0; row < 2 * bandCount; ++row) {
-        D3DVERTEX* v = tunnel + row * pointsPerRing;
-        const float c = v[0].z;
-        const float x = PathX(c);
-        const float y = PathY(c);
-        for (int i = 0; i < pointsPerRing; ++i) {
-            v[i].x = x + shape[i].x;
-            v[i].y = y + shape[i].y;
-        }
-    }
-}
-
-int BandSlot(float z) {
-    return static_cast<int>(std::floor(z * 0.022222223f)) % kDrawnBands;
-}
-
-bool AdvanceBands(D3DVERTEX* tunnel, const D3DVERTEX* profile0, float z, BandRing* ring) {
-    const int k = BandSlot(z);
-    if (k == ring->slot)
-        return false;
-    BuildTunnelBands(tunnel, profile0, kRingPoints, ring->nextBandZ, 1, ring->slot, kBandLength);
-    ring->nextBandZ += kBandLength;
-    ring->slot = static_cast<uint16_t>(k);
-    return true;
-}
-
-bool TakeProfile(const O3DMesh& mesh, D3DVERTEX* out) {
-    if (mesh.vertices == nullptr || mesh.vertexCount < static_cast<uint32_t>(kRingPoints))
-        return false;
-    Vector3 sum(0.0f);
-    for (int i = 0; i < kRingPoints; ++i) {
-        out[i] = mesh.vertices[i];
-        out[i].x = mesh.vertices[i].z;
-        out[i].z = mesh.vertices[i].x;
-        sum = Add(sum, Vector3(out[i].x, out[i].y, out[i].z));
-    }
-    const Vector3 mean = Scale(sum, 0.020833334f);
-    for (int i = 0; i < kRingPoints; ++i) {
-        out[i].x -= mean.x;
-        out[i].y -= mean.y;
-        out[i].z -= mean.z;
-    }
-    return true;
-}
-
-ShapeMorph CrossSectionMorph(float t) {
-    struct Leg {
-        int from;
-        int to;
-    };
-    // Each leg lasts 200 steps of 4 ms.
-    constexpr Leg kLegs[4] = {{4, 3}, {3, 1}, {1, 2}, {2, 4}};
-    const int x = static_cast<int>(250.0f * t) % 800;
-    const int leg = x / 200;
-    return ShapeMorph{kLegs[leg].from, kLegs[leg].to, static_cast<float>(x - 200 * leg) * 0.005f};
-}
-
-void MorphShape(const D3DVERTEX* from, const D3DVERTEX* to, float f, D3DVERTEX* shape) {
-    for (int i = 0; i < kRingPoints; ++i) {
-        shape[i] = LerpVertex(from[i], to[i], f);
-        shape[i].x *= 1.65f;
-        shape[i].y *= 1.15f;
-    }
-}
-
-// ---------------------------------------------------------------- beam
-
-bool AllocateBeam(VertexSet* beam, int n) {
-    if (beam->first == nullptr)
-        beam->first = std::calloc(static_cast<size_t>(2 * n), sizeof(D3DLVERTEX));
-    if (beam->second == nullptr)
-        beam->second = std::calloc(static_cast<size_t>(kBeamLayers * n), sizeof(D3DLVERTEX));
-    if (beam->third == nullptr)
-        beam->third = std::calloc(static_cast<size_t>(6 * n), sizeof(uint16_t));
-    beam->count1 = 0;
-    beam->count2 = 0;
-    beam->count3 = 0;
-    return beam->first != nullptr && beam->second != nullptr && beam->third != nullptr;
-}
-
-void BuildBeam(const Vector3* ring, int n, const Vector3& apex, VertexSet* beam, float length,
-               D3DCOLOR colour) {
-    auto* first = static_cast<D3DLVERTEX*>(beam->first);
-    auto* second = static_cast<D3DLVERTEX*>(beam->second);
-    auto* third = static_cast<uint16_t*>(beam->third);
-    beam->count1 = static_cast<uint16_t>(2 * n);
-    beam->count2 = static_cast<uint16_t>(6 * n);
-    beam->count3 = static_cast<uint16_t>(n);
-    for (int i = 0; i < n; ++i) {
-        const Vector3 p = ring[i];
-        const Vector3 d = Normalize(Subtract(p, apex));
-        const float u = static_cast<float>(i) / static_cast<float>(n);
-        const Vector3 end = Add(p, Scale(length, d));
-        first[i] = D3DLVERTEX(D3DVECTOR{p.x, p.y, p.z}, colour | 0x80000000u, 0, u, 1.0f);
-        first[n + i] = D3DLVERTEX(D3DVECTOR{end.x, end.y, end.z}, colour, 0, u, 0.0f);
-        second[i] = D3DLVERTEX(D3DVECTOR{p.x, p.y, p.z}, colour | 0xFF000000u, 0, u, 1.0f);
-        for (int layer = 1; layer < kBeamLayers; ++layer) {
-            const Vector3 q = Add(p, Scale(static_cast<float>(layer) * length * 0.01f, d));
-            second[n * layer + i] = D3DLVERTEX(D3DVECTOR{q.x, q.y, q.z}, colour | 0x05000000u, 0, u,
-                                               static_cast<float>(100 - layer) * 0.01f);
-        }
-    }
-    int k = 0;
-    for (int i = 0; i < n - 1; ++i) {
-        const int tri[6] = {i, i + 1, i + n, i + 1, i + n + 1, i + n};
-        for (int v : tri)
-            third[k++] = static_cast<uint16_t>(v);
-    }
-    const int closing[6] = {n - 1, 0, 2 * n - 1, 0, n, 2 * n - 1};
-    for (int v : closing)
-        third[k++] = static_cast<uint16_t>(v);
-}
-
-void DrawBeam(VertexSet* beam, IDirectDrawSurface7* texture, IDirect3DDevice7* device) {
-    if (texture != nullptr)
-        device->SetTexture(0, texture);
-    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, beam->first, beam->count1,
-                                 static_cast<LPWORD>(beam->third), beam->count2, 0);
-    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device->SetTexture(0, nullptr);
-    auto* layers = static_cast<D3DLVERTEX*>(beam->second);
-    for (int layer = 0; layer < kBeamLayers; ++layer)
-        device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_LVERTEX, layers + beam->count3 * layer,
-                              beam->count3, 0);
-}
-
-// ---------------------------------------------------------------- schedules
-
-float FieldOfView(Kick* kick, float t, bool fired) {
-    if (fired) {
-        kick->on = 1;
-        kick->start = t;
-    }
-    const float d = t - kick->start;
-    if (kick->on && d < 0.2f)
-        return 50.0f + 500.0f * d;
-    if (kick->on) {
-        kick->on = 0;
-        kick->start = t;
-        return 150.0f;
-    }
-    if (d < 0.5f)
-        return 150.0f - 200.0f * d;
-    return 50.0f;
-}
-
-float BallOffset(Kick* kick, float t, bool fired) {
-    if (fired) {
-        kick->on = 1;
-        kick->start = t;
-    }
-    const float d = t - kick->start;
-    if (kick->on && d < 0.5f)
-        return -20.0f - 60.0f * d;
-    if (kick->on) {
-        kick->on = 0;
-        kick->start = t;
-        return -50.0f;
-    }
-    if (d < 0.2f)
-        return -50.0f + 150.0f * d;
-    return -20.0f;
-}
-
-void UpdateEcho(Echo* echo, float t, bool fired) {
-    if (fired) {
-        echo->on = 1;
-        echo->start = t;
-    }
-    if (!echo->on)
-        return;
-    const float d = t - echo->start;
-    if (d <= 0.5f)
-        echo->value = 0.25f - 0.5f * d;
-    else
-        echo->on = 0;
-}
-
-float BlobSlide(float t) {
-    if (t < 2.0f)
-        return -80.0f;
-    if (t < 4.0f)
-        return 11.0f * (t - 2.0f) - 30.0f;
-    return -8.0f;
-}
-
 bool BlobsMatch(const O3DMesh& sourceA, const O3DMesh& sourceB, const O3DMesh& bufferA,
                 const O3DMesh& bufferB) {
     const uint32_t n = sourceA.vertexCount;
@@ -498,20 +250,6 @@ void SayWhyBlobsAreLeftOut(const O3DMesh& a, const O3DMesh& b) {
                          "%u vertices, more than a morphed draw takes (65535); the blobs are left "
                          "out",
                          a.vertexCount);
-}
-
-float WipeLeft(float t, float w) {
-    return (w + 600.0f) * 0.333f * t - 600.0f;
-}
-
-uint32_t StormAlpha(float t) {
-    const auto a = static_cast<uint32_t>((t - 32.0f) * 63.75f);
-    return a < 255u ? a : 255u;
-}
-
-uint32_t FadeAlpha(float t) {
-    const auto a = static_cast<uint32_t>((t - 35.0f) * 84.915f);
-    return a < 255u ? a : 255u;
 }
 
 namespace test {
@@ -595,9 +333,10 @@ int LoadPart(IDirect3DDevice7* device) {
     return 0;
 }
 
-int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
-    const float t = frame->PartTime;
+namespace {
 
+// The light, the materials, the blob view and the ambient the passes start from.
+void SetFrameStates(IDirect3DDevice7* device) {
     device->SetLight(0, &State.light);
     device->LightEnable(0, TRUE);
     device->SetMaterial(&State.mainMaterial);
@@ -605,25 +344,36 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     SetTransform(device, D3DTRANSFORMSTATE_VIEW,
                  LookAtMatrix(Vector3(0.0f, 0.0f, -10.0f), Vector3(0.0f, 0.0f, 10.0f), 0.0f));
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+}
 
+// The camera at 150 units a second along the centre line, looking 50 ahead, and
+// the anchor the ball swings about.
+void FollowPath(float t) {
     const float z = 150.0f * t;
     State.tunnelZ = z;
     State.eye = Vector3(PathX(z), PathY(z), z);
     State.target = Vector3(PathX(z + 50.0f), PathY(z + 50.0f), z + 50.0f);
     const float w = z + 80.0f + 10.0f * std::sin(0.5f * t);
     State.anchor = Vector3(PathX(w), PathY(w), z + 80.0f + 10.0f * std::sin(t));
+}
 
+void GrowBeam(float t) {
     if (t > 2.0f && t < 2.5f && State.beam.third != nullptr) {
         State.beamLength = (t - 2.0f) * 100.0f;
         BuildBeam(State.beamRing, kBeamRingPoints, State.beamApex, &State.beam, State.beamLength,
                   kBeamColour);
         State.beamBuilt = 1;
     }
+}
 
+void UpdateZoom(IDirect3DDevice7* device, FrameInfo* frame, float t) {
     State.fov = FieldOfView(&State.fovKick, t, TakeSync(frame, 0));
     State.zoomProjection = ProjectionMatrix(State.fov, 1.0f, 1000.0f, 0.7f);
     SetTransform(device, D3DTRANSFORMSTATE_PROJECTION, State.zoomProjection);
+}
 
+// Sync ids 2 to 7 blink beams 0 to 5 off for 0.2 s.
+void UpdateStrobes(FrameInfo* frame, float t) {
     for (int k = 0; k < kBeamCount; ++k) {
         if (TakeSync(frame, 2 + k)) {
             State.strobe[k] = 1;
@@ -632,15 +382,17 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
         if (State.strobe[k] && t - State.strobeStart[k] > 0.2f)
             State.strobe[k] = 0;
     }
+}
 
-    UpdateEcho(&State.echoA, t, TakeSync(frame, 8));
-    UpdateEcho(&State.echoB, t, TakeSync(frame, 9));
-
+void PlaceBall(FrameInfo* frame, float t) {
     State.ballOffset = BallOffset(&State.ballKick, t, TakeSync(frame, 1));
     State.ballWorld = Multiply(RotationMatrix(-0.6f * t, 1.05f * t, -0.85f * t),
                                TranslationMatrix(State.anchor.x + 10.0f, State.anchor.y,
                                                  State.anchor.z + State.ballOffset));
+}
 
+// Both blobs slide in together; from 34 s one leaves to the right, one upwards.
+void PlaceBlobs(float t) {
     Vector3 blobA(BlobSlide(t), -1.0f, 20.0f);
     Vector3 blobB = blobA;
     if (t > 34.0f) {
@@ -650,43 +402,73 @@ int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
     }
     State.blobAWorld = Multiply(RotationMatrix(-1.5f * t, 1.5f * t, -t), TranslationMatrix(blobA));
     State.blobBWorld = Multiply(RotationMatrix(t, -1.5f * t, 1.5f * t), TranslationMatrix(blobB));
+}
 
-    if (State.tunnelOk) {
-        const ShapeMorph morph = CrossSectionMorph(t);
-        MorphShape(State.profiles[morph.from], State.profiles[morph.to], morph.f, State.shape);
-        AdvanceBands(State.tunnel, State.profiles[0], z, &State.bands);
+void MorphCrossSection(float t) {
+    if (!State.tunnelOk)
+        return;
+    const ShapeMorph morph = CrossSectionMorph(t);
+    MorphShape(State.profiles[morph.from], State.profiles[morph.to], morph.f, State.shape);
+    AdvanceBands(State.tunnel, State.profiles[0], State.tunnelZ, &State.bands);
+}
+
+// The wall's rows on the centre line; the shape then halved for the inner layer.
+void FitTunnel() {
+    if (!State.tunnelOk)
+        return;
+    FitTunnelRows(State.tunnel, State.shape, kBandSlots, kRingPoints);
+    for (D3DVERTEX& v : State.shape) {
+        v.x *= 0.5f;
+        v.y *= 0.5f;
     }
+}
 
-    State.mainView = LookAtMatrix(State.eye, State.target, 0.3f * z);
+void MorphBlobs(float t) {
+    if (!State.blobsOk)
+        return;
+    const float f = (std::sin(t) + 1.0f) * 0.5f;
+    MorphMesh(&State.blobSourceA, &State.blobSourceB, f, State.blobBufferA.vertices);
+    MorphMesh(&State.blobSourceB, &State.blobSourceA, f, State.blobBufferB.vertices);
+}
 
-    if (State.tunnelOk) {
-        FitTunnelRows(State.tunnel, State.shape, kBandSlots, kRingPoints);
-        for (D3DVERTEX& v : State.shape) {
-            v.x *= 0.5f;
-            v.y *= 0.5f;
-        }
-    }
-
-    if (State.blobsOk) {
-        const float f = (std::sin(t) + 1.0f) * 0.5f;
-        MorphMesh(&State.blobSourceA, &State.blobSourceB, f, State.blobBufferA.vertices);
-        MorphMesh(&State.blobSourceB, &State.blobSourceA, f, State.blobBufferB.vertices);
-    }
-
+void UpdateStorm(float t) {
     State.stormOn = t > 32.0f ? 1 : 0;
     if (State.stormOn) {
         const float s = t - 32.0f;
         storm::UpdateStorm(State.storm, 9.0f + 0.1f * s, 1.0f);
         SetVertexColor(State.storm, storm::kVertexCount, (StormAlpha(t) << 24) | 0xFFFFFF);
     }
+}
 
+// The black fade rises and the overlay goes with it.
+void UpdateFade(float t) {
     State.fadeOn = t > 35.0f ? 1 : 0;
     if (State.fadeOn) {
         const uint32_t a = FadeAlpha(t);
         SetVertexColor(State.fadeQuad, 4, (a << 24) | 0x010101);
         SetVertexColor(State.overlayQuad, 4, ((255u - a) << 24) | 0xFFFFFF);
     }
+}
 
+}  // namespace
+
+int UpdatePart(IDirect3DDevice7* device, FrameInfo* frame) {
+    const float t = frame->PartTime;
+    SetFrameStates(device);
+    FollowPath(t);
+    GrowBeam(t);
+    UpdateZoom(device, frame, t);
+    UpdateStrobes(frame, t);
+    UpdateEcho(&State.echoA, t, TakeSync(frame, 8));
+    UpdateEcho(&State.echoB, t, TakeSync(frame, 9));
+    PlaceBall(frame, t);
+    PlaceBlobs(t);
+    MorphCrossSection(t);
+    State.mainView = LookAtMatrix(State.eye, State.target, 0.3f * State.tunnelZ);
+    FitTunnel();
+    MorphBlobs(t);
+    UpdateStorm(t);
+    UpdateFade(t);
     UpdateWipe(t);
     UpdateCaptions(t);
     return 0;

@@ -14,6 +14,7 @@
 #include "math/matrix.h"
 #include "math/vector.h"
 #include "parts/storm.h"
+#include "parts/tunnel_schedule.h"
 #include "platform/d3d7.h"
 #include "scene/o3d_mesh.h"
 
@@ -30,10 +31,6 @@ inline constexpr int kProfileCount = 5;
 inline constexpr int kBeamRingPoints = 10;
 inline constexpr int kBeamLayers = 100;
 inline constexpr int kBeamCount = 6;
-
-// The tunnel's centre line at depth c.
-float PathX(float c);
-float PathY(float c);
 
 // 6 indices per quad, 48 quads per band, for the first bandCount - 1 slots (the
 // last slot's rows are kept in the vertices but never drawn): band s, column j < 47,
@@ -70,14 +67,6 @@ bool AdvanceBands(D3DVERTEX* tunnel, const D3DVERTEX* profile0, float z, BandRin
 // for a mesh with fewer than 48 vertices.
 bool TakeProfile(const O3DMesh& mesh, D3DVERTEX* out);
 
-// The cross-section's pair of profiles and blend at part time t (cycle 4, 3, 1, 2
-// in 3.2 s).
-struct ShapeMorph {
-    int from;
-    int to;
-    float f;
-};
-ShapeMorph CrossSectionMorph(float t);
 // shape[i] = LerpVertex(from[i], to[i], f) with x times 1.65 and y times 1.15.
 void MorphShape(const D3DVERTEX* from, const D3DVERTEX* to, float f, D3DVERTEX* shape);
 
@@ -91,40 +80,12 @@ void BuildBeam(const Vector3* ring, int n, const Vector3& apex, VertexSet* beam,
 bool AllocateBeam(VertexSet* beam, int n);
 void DrawBeam(VertexSet* beam, IDirectDrawSurface7* texture, IDirect3DDevice7* device);
 
-// Event schedules. Each takes the part time and whether its sync event fired in
-// this frame.
-struct Kick {
-    int32_t on = 0;
-    float start = 0.0f;
-};
-// Degrees; 150 to 50 over the part's first 0.5 s, and a kick widens it to 150 in
-// 0.2 s and narrows it back in 0.5 s.
-float FieldOfView(Kick* kick, float t, bool fired);
-// The ball's depth offset: a kick pushes it back from -20 to -50 in 0.5 s, then it
-// returns in 0.2 s.
-float BallOffset(Kick* kick, float t, bool fired);
-struct Echo {
-    int32_t on = 0;
-    float start = 0.0f;
-    float value = 0.0f;
-};
-void UpdateEcho(Echo* echo, float t, bool fired);
-
-// The blob's x before 34 s: -80, then sliding to -8 from 2 s to 4 s.
-float BlobSlide(float t);
 // Whether the four blob meshes can be morphed into each other's buffers: all
 // non-empty and of one vertex count.
 bool BlobsMatch(const O3DMesh& sourceA, const O3DMesh& sourceB, const O3DMesh& bufferA,
                 const O3DMesh& bufferB);
 // One line naming both blob files when the two were read but do not match.
 void SayWhyBlobsAreLeftOut(const O3DMesh& a, const O3DMesh& b);
-
-// The wipe's left edge at part time t on a screen w pixels wide; its right edge is
-// w further.
-float WipeLeft(float t, float w);
-// 0 to 255: the storm's fade-in from 32 s and the black fade from 35 s.
-uint32_t StormAlpha(float t);
-uint32_t FadeAlpha(float t);
 
 // Everything the part keeps between its operations.
 struct PartState {

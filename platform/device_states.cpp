@@ -1,7 +1,8 @@
 // The state side of IDirect3D7 and IDirect3DDevice7: making and releasing the
 // device and recording what its Set* and Get* calls name. Apart from the GL
 // objects the device owns, nothing reaches GL here: the drawing side
-// (device_draw.cpp) turns the recorded states into GL state at the next draw.
+// (device_gl_states.cpp, device_shader.cpp) turns the recorded states into GL
+// state and uniforms at the next draw.
 #include "platform/device.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "platform/options.h"
 #include "platform/surface.h"
 #include "platform/window_internal.h"
+#include "platform/window_presentation.h"
 
 namespace platform {
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/triangle_corners.h"
+
 namespace platform {
 
 namespace {
@@ -11,24 +13,18 @@ bool Joined(GLenum mode) {
     return mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN;
 }
 
-// The triangles a strip or fan is made of, corners in the order GL takes them
-// with the first vertex provoking: odd strip triangles swap their last two
-// corners, a fan's triangles start at their first rim vertex.
+// The triangles a strip or fan is made of (triangle_corners.h).
 size_t Triangles(GLenum mode, size_t count, uint16_t base, const uint16_t* indices, uint16_t* out) {
     auto at = [&](size_t i) {
         return static_cast<uint16_t>(base + (indices != nullptr ? indices[i] : i));
     };
+    const TriangleRun run = mode == GL_TRIANGLE_STRIP ? TriangleRun::Strip : TriangleRun::Fan;
     size_t n = 0;
     for (size_t t = 0; t + 2 < count; ++t) {
-        if (mode == GL_TRIANGLE_STRIP) {
-            out[n++] = at(t);
-            out[n++] = at(t + 1 + (t & 1));
-            out[n++] = at(t + 2 - (t & 1));
-        } else {
-            out[n++] = at(t + 1);
-            out[n++] = at(t + 2);
-            out[n++] = at(0);
-        }
+        size_t corner[3];
+        TriangleCorners(run, t, corner);
+        for (size_t c : corner)
+            out[n++] = at(c);
     }
     return n;
 }

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/open_for_reading.h"
-
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -126,16 +124,6 @@ std::string ResolveDataPath(const char* showPath) {
     if (path.empty() || !fs::exists(path, ec))
         return {};
     return path;
-}
-
-std::FILE* OpenDataFile(const char* showPath, const char* mode) {
-    (void)mode;
-    ReadableFile file = OpenDataFileForReading(showPath);
-    if (!file) {
-        errno = file.Error();
-        return nullptr;
-    }
-    return file.Release();
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The show names its files as the original file system did: "data\textures\a.jpg",
-// with backslashes and without regard to letter case. OpenDataFile is the one place
-// where such a name becomes a path on this file system.
+// with backslashes and without regard to letter case. LookUpDataPath is the one
+// place where such a name becomes a path on this file system.
 //
 // A name that starts with "data\" (in any case) is looked up in the data folder:
 // the folder given to SetDataFolder, else $LOCKSTEP_DATA, else "data" beside the
@@ -34,9 +34,4 @@ std::string LookUpDataPath(const char* showPath);
 std::string SearchDataFolder(const std::string& environment, const std::string& executableFolder);
 // The file-system path of a show file name; empty when no such file exists.
 std::string ResolveDataPath(const char* showPath);
-// The resolved path opened for reading (OpenDataFileForReading); null with
-// errno set to the cause when it cannot be read. The mode is the reading one
-// the caller would give fopen ("rb", "rt"): both read the same on this system.
-std::FILE* OpenDataFile(const char* showPath, const char* mode);
-
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/surface.h"
+#include "platform/pixel_format.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>

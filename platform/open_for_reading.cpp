@@ -93,4 +93,14 @@ ReadableFile OpenDataFileForReading(const char* showPath) {
     return r;
 }
 
+std::FILE* OpenDataFile(const char* showPath, const char* mode) {
+    (void)mode;
+    ReadableFile file = OpenDataFileForReading(showPath);
+    if (!file) {
+        errno = file.Error();
+        return nullptr;
+    }
+    return file.Release();
+}
+
 }  // namespace platform

@@ -52,4 +52,9 @@ ReadableFile OpenForReading(const std::string& path);
 // missing file under a data folder that $LOCKSTEP_DATA named says so.
 ReadableFile OpenDataFileForReading(const char* showPath);
 
+// The resolved path opened for reading (OpenDataFileForReading); null with
+// errno set to the cause when it cannot be read. The mode is the reading one
+// the caller would give fopen ("rb", "rt"): both read the same on this system.
+std::FILE* OpenDataFile(const char* showPath, const char* mode);
+
 }  // namespace platform

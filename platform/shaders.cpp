@@ -16,23 +16,6 @@
 namespace platform {
 namespace {
 
-// ---------------------------------------------------------------- keys
-
-// Vertex word: bit 0 transformed, 1 normal, 2 diffuse, 3 specular, 4 lighting,
-// 5 specular enable, 6 local viewer, 7 normalize, 8-15 material sources (2 bits
-// each), 16-19 light count, 20-35 light types (2 bits each), 36-43 clip mask,
-// 44 batched.
-// Fragment word: bit 0 texture, 1 flat, 2 colour key, 3 add specular, 4-8
-// colour op, 9-14 and 15-20 its arguments, 21-25 alpha op, 26-31 and 32-37 its
-// arguments, 38-40 and 41-43 address U and V, 44-47 alpha func.
-uint64_t Bits(uint64_t word, int shift, int count) {
-    return (word >> shift) & ((uint64_t{1} << count) - 1);
-}
-
-void Put(uint64_t* word, uint64_t value, int shift, int count) {
-    *word |= (value & ((uint64_t{1} << count) - 1)) << shift;
-}
-
 // ---------------------------------------------------------------- sources
 
 const char* const kVertexShader = R"(
@@ -142,7 +125,7 @@ void main() {
     vec4 specular = vec4(0.0);
 #endif
     vTexCoord = aTexCoord;
-#if !TRANSFORMED
+#if !DEVICE_TRANSFORMS
     // Pre-transformed: screen pixels, y down, depth, 1/w.
     float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
     vec2 ndc = (aPosition.xy - uScreen.zw) * uScreen.xy + uPixelOffset - 1.0;
@@ -317,7 +300,7 @@ std::string VertexSource(const VertexVariant& v) {
         if ((v.clipMask >> i) & 1)
             clipCount = i + 1;
     std::string s = gl::ShaderPreamble(GL_VERTEX_SHADER, clipCount > 0);
-    Define(&s, "TRANSFORMED", v.transformed);
+    Define(&s, "DEVICE_TRANSFORMS", v.deviceTransforms);
     Define(&s, "HAS_NORMAL", v.hasNormal);
     Define(&s, "HAS_DIFFUSE", v.hasDiffuse);
     Define(&s, "HAS_SPECULAR", v.hasSpecular);
@@ -394,79 +377,6 @@ GLuint Compile(GLenum type, const std::string& text) {
 }
 
 }  // namespace
-
-ProgramKey PackKey(const VertexVariant& v, const FragmentVariant& f) {
-    ProgramKey key;
-    uint64_t& w = key.vertex;
-    Put(&w, v.transformed, 0, 1);
-    Put(&w, v.hasNormal, 1, 1);
-    Put(&w, v.hasDiffuse, 2, 1);
-    Put(&w, v.hasSpecular, 3, 1);
-    Put(&w, v.lighting, 4, 1);
-    Put(&w, v.specularEnable, 5, 1);
-    Put(&w, v.localViewer, 6, 1);
-    Put(&w, v.normalize, 7, 1);
-    for (int i = 0; i < 4; ++i)
-        Put(&w, v.materialSource[i], 8 + 2 * i, 2);
-    Put(&w, v.lightCount, 16, 4);
-    for (int i = 0; i < kMaxLights; ++i)
-        Put(&w, v.lightType[i], 20 + 2 * i, 2);
-    Put(&w, v.clipMask, 36, 8);
-    Put(&w, v.batched, 44, 1);
-    uint64_t& g = key.fragment;
-    Put(&g, f.texture, 0, 1);
-    Put(&g, f.flat, 1, 1);
-    Put(&g, f.colorKey, 2, 1);
-    Put(&g, f.addSpecular, 3, 1);
-    Put(&g, f.colorOp, 4, 5);
-    Put(&g, f.colorArg1, 9, 6);
-    Put(&g, f.colorArg2, 15, 6);
-    Put(&g, f.alphaOp, 21, 5);
-    Put(&g, f.alphaArg1, 26, 6);
-    Put(&g, f.alphaArg2, 32, 6);
-    Put(&g, f.addressU, 38, 3);
-    Put(&g, f.addressV, 41, 3);
-    Put(&g, f.alphaFunc, 44, 4);
-    return key;
-}
-
-VertexVariant UnpackVertex(uint64_t w) {
-    VertexVariant v;
-    v.transformed = Bits(w, 0, 1) != 0;
-    v.hasNormal = Bits(w, 1, 1) != 0;
-    v.hasDiffuse = Bits(w, 2, 1) != 0;
-    v.hasSpecular = Bits(w, 3, 1) != 0;
-    v.lighting = Bits(w, 4, 1) != 0;
-    v.specularEnable = Bits(w, 5, 1) != 0;
-    v.localViewer = Bits(w, 6, 1) != 0;
-    v.normalize = Bits(w, 7, 1) != 0;
-    for (int i = 0; i < 4; ++i)
-        v.materialSource[i] = static_cast<uint8_t>(Bits(w, 8 + 2 * i, 2));
-    v.lightCount = static_cast<uint8_t>(Bits(w, 16, 4));
-    for (int i = 0; i < kMaxLights; ++i)
-        v.lightType[i] = static_cast<uint8_t>(Bits(w, 20 + 2 * i, 2));
-    v.clipMask = static_cast<uint8_t>(Bits(w, 36, 8));
-    v.batched = Bits(w, 44, 1) != 0;
-    return v;
-}
-
-FragmentVariant UnpackFragment(uint64_t g) {
-    FragmentVariant f;
-    f.texture = Bits(g, 0, 1) != 0;
-    f.flat = Bits(g, 1, 1) != 0;
-    f.colorKey = Bits(g, 2, 1) != 0;
-    f.addSpecular = Bits(g, 3, 1) != 0;
-    f.colorOp = static_cast<uint8_t>(Bits(g, 4, 5));
-    f.colorArg1 = static_cast<uint8_t>(Bits(g, 9, 6));
-    f.colorArg2 = static_cast<uint8_t>(Bits(g, 15, 6));
-    f.alphaOp = static_cast<uint8_t>(Bits(g, 21, 5));
-    f.alphaArg1 = static_cast<uint8_t>(Bits(g, 26, 6));
-    f.alphaArg2 = static_cast<uint8_t>(Bits(g, 32, 6));
-    f.addressU = static_cast<uint8_t>(Bits(g, 38, 3));
-    f.addressV = static_cast<uint8_t>(Bits(g, 41, 3));
-    f.alphaFunc = static_cast<uint8_t>(Bits(g, 44, 4));
-    return f;
-}
 
 bool BuildShaderProgram(const ProgramKey& key, ShaderProgram* p) {
     GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource(UnpackVertex(key.vertex)));

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/gl_api.h"
+#include "platform/shader_key.h"
 
 #include <cstdint>
 
@@ -29,60 +30,9 @@ enum VertexAttribute : GLuint {
     kAttributeMatrix = 5,
 };
 
-constexpr int kMaxLights = 8;
-constexpr int kMaxClipPlanes = 8;
 // World x view matrices one merged draw carries (draw_batch.h); with the
 // lights and planes it stays inside GL ES's 256 vertex uniform vectors.
 constexpr int kBatchMatrices = 32;
-
-// What a variant is, in canonical form: fields a variant does not read are
-// zero, so states that draw alike share one program.
-struct VertexVariant {
-    bool transformed = false;  // D3DFVF_XYZ (else pre-transformed XYZRHW)
-    bool hasNormal = false;
-    bool hasDiffuse = false;
-    bool hasSpecular = false;
-    bool lighting = false;
-    bool specularEnable = false;  // lighting's specular term
-    bool localViewer = false;
-    bool normalize = false;
-    // Diffuse, specular, ambient, emissive: 0 the material, 1 the vertex's
-    // diffuse, 2 its specular colour (only where the vertex has one).
-    uint8_t materialSource[4] = {};
-    uint8_t lightCount = 0;
-    uint8_t lightType[kMaxLights] = {};  // 1 point, 2 spot, 3 directional
-    uint8_t clipMask = 0;                // CLIPPLANEENABLE, transformed only
-    // Each vertex names its world x view in uWorldViews (merged draws).
-    bool batched = false;
-};
-
-struct FragmentVariant {
-    bool texture = false;
-    bool flat = false;
-    bool colorKey = false;
-    bool addSpecular = false;
-    // D3DTOP_* 1..16 (others draw as MODULATE); arguments as D3DTA_* with the
-    // selector 0, 2, 3 or 4 and the complement (16) and alpha-replicate (32)
-    // modifiers.
-    uint8_t colorOp = 0, colorArg1 = 0, colorArg2 = 0;
-    uint8_t alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
-    uint8_t addressU = 0, addressV = 0;  // 1 wrap, 2 mirror, 3 clamp (colour key only)
-    uint8_t alphaFunc = 8;               // D3DCMP_*; 8 (ALWAYS) when the test is off
-};
-
-// A variant packed into two words, for the cache.
-struct ProgramKey {
-    uint64_t vertex = 0;
-    uint64_t fragment = 0;
-    bool operator==(const ProgramKey& other) const {
-        return vertex == other.vertex && fragment == other.fragment;
-    }
-    bool operator!=(const ProgramKey& other) const { return !(*this == other); }
-};
-
-ProgramKey PackKey(const VertexVariant& vertex, const FragmentVariant& fragment);
-VertexVariant UnpackVertex(uint64_t word);
-FragmentVariant UnpackFragment(uint64_t word);
 
 // The groups of uniforms the device uploads together. Each program remembers
 // the stamp of the values it last received for each group, so a program that

@@ -1,6 +1,6 @@
-// DirectDraw surfaces: pixel formats, Lock/Unlock over a CPU copy, Blt as a
-// processor-side stretch, the GL objects behind textures, render targets and
-// Z-buffers, and presentation of the back buffer on Flip.
+// DirectDraw surfaces: Lock/Unlock over a CPU copy, Blt as a processor-side
+// stretch, the GL objects behind textures, render targets and Z-buffers. Flip, the
+// presentation, is window_presentation.cpp's.
 #include "platform/surface.h"
 #include "platform/report.h"
 
@@ -18,137 +18,7 @@ namespace {
 // DDBLT_COLORFILL: Blt fills the destination with DDBLTFX::dwFillColor.
 constexpr DWORD kBltColorFill = 0x400;
 
-DDPIXELFORMAT RgbFormat(DWORD flags, DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a) {
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof(DDPIXELFORMAT);
-    f.dwFlags = flags;
-    f.dwRGBBitCount = bits;
-    f.dwRBitMask = r;
-    f.dwGBitMask = g;
-    f.dwBBitMask = b;
-    f.dwRGBAlphaBitMask = a;
-    return f;
-}
-
-uint32_t Expand5(uint32_t v) {
-    return (v << 3) | (v >> 2);
-}
-uint32_t Expand6(uint32_t v) {
-    return (v << 2) | (v >> 4);
-}
 }  // namespace
-
-DDPIXELFORMAT DescribeFormat(Format format) {
-    switch (format) {
-        case Format::ARGB8888:
-            return RgbFormat(DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u);
-        case Format::XRGB8888:
-            return RgbFormat(DDPF_RGB, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-        case Format::RGB565:
-            return RgbFormat(DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0);
-        case Format::ARGB1555:
-            return RgbFormat(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x03E0, 0x001F, 0x8000);
-        case Format::XRGB1555:
-            return RgbFormat(DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F, 0);
-        case Format::Depth16: {
-            DDPIXELFORMAT f{};
-            f.dwSize = sizeof(DDPIXELFORMAT);
-            f.dwFlags = DDPF_ZBUFFER;
-            f.dwZBufferBitDepth = 16;
-            f.dwZBitMask = 0xFFFF;
-            return f;
-        }
-        case Format::Depth24Stencil8: {
-            DDPIXELFORMAT f{};
-            f.dwSize = sizeof(DDPIXELFORMAT);
-            f.dwFlags = DDPF_ZBUFFER | DDPF_STENCILBUFFER;
-            f.dwZBufferBitDepth = 32;
-            f.dwStencilBitDepth = 8;
-            f.dwZBitMask = 0x00FFFFFF;
-            f.dwStencilBitMask = 0xFF000000u;
-            return f;
-        }
-    }
-    return DDPIXELFORMAT{};
-}
-
-bool IdentifyFormat(const DDPIXELFORMAT& f, Format* format) {
-    if (f.dwFlags & DDPF_ZBUFFER) {
-        *format = f.dwStencilBitMask != 0     ? Format::Depth24Stencil8
-                  : f.dwZBufferBitDepth <= 16 ? Format::Depth16
-                                              : Format::Depth24Stencil8;
-        return true;
-    }
-    if (!(f.dwFlags & DDPF_RGB))
-        return false;
-    bool alpha = (f.dwFlags & DDPF_ALPHAPIXELS) != 0;
-    if (f.dwRGBBitCount == 32) {
-        *format = alpha ? Format::ARGB8888 : Format::XRGB8888;
-        return true;
-    }
-    if (f.dwRGBBitCount == 16) {
-        if (f.dwGBitMask == 0x07E0)
-            *format = Format::RGB565;
-        else
-            *format = alpha ? Format::ARGB1555 : Format::XRGB1555;
-        return true;
-    }
-    return false;
-}
-
-int BytesPerPixel(Format format) {
-    switch (format) {
-        case Format::RGB565:
-        case Format::ARGB1555:
-        case Format::XRGB1555:
-        case Format::Depth16:
-            return 2;
-        default:
-            return 4;
-    }
-}
-
-bool HasAlpha(Format format) {
-    return format == Format::ARGB8888 || format == Format::ARGB1555;
-}
-
-uint32_t DecodeTexel(Format format, const uint8_t* texel) {
-    if (BytesPerPixel(format) == 4) {
-        uint32_t v;
-        std::memcpy(&v, texel, 4);
-        return format == Format::XRGB8888 ? (v | 0xFF000000u) : v;
-    }
-    uint16_t v;
-    std::memcpy(&v, texel, 2);
-    uint32_t r, g, b, a = 0xFF;
-    if (format == Format::RGB565) {
-        r = Expand5((v >> 11) & 31);
-        g = Expand6((v >> 5) & 63);
-        b = Expand5(v & 31);
-    } else {
-        r = Expand5((v >> 10) & 31);
-        g = Expand5((v >> 5) & 31);
-        b = Expand5(v & 31);
-        if (format == Format::ARGB1555)
-            a = (v & 0x8000) ? 0xFF : 0;
-    }
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
-void EncodeTexel(Format format, uint32_t argb, uint8_t* texel) {
-    if (BytesPerPixel(format) == 4) {
-        std::memcpy(texel, &argb, 4);
-        return;
-    }
-    uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-    uint16_t v;
-    if (format == Format::RGB565)
-        v = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    else
-        v = static_cast<uint16_t>((a >= 0x80 ? 0x8000 : 0) | ((r >> 3) << 10) | ((g >> 3) << 5) |
-                                  (b >> 3));
-    std::memcpy(texel, &v, 2);
-}
 
 // ---------------------------------------------------------------- clipper
 
@@ -698,14 +568,6 @@ HRESULT Surface::CopyFrom(LPRECT destRect, Surface* source, LPRECT sourceRect, D
     return DD_OK;
 }
 
-HRESULT Surface::Flip(LPDIRECTDRAWSURFACE7 target, DWORD flags) {
-    LOCKSTEP_TRACE("Surface::Flip(%p, 0x%x)", static_cast<void*>(this), flags);
-    if (kind != SurfaceKind::Primary || backBuffer == nullptr)
-        return DDERR_INVALIDPARAMS;
-    PresentBackBuffer(backBuffer);
-    return DD_OK;
-}
-
 HRESULT Surface::IsLost() {
     return DD_OK;
 }
@@ -713,103 +575,6 @@ HRESULT Surface::IsLost() {
 HRESULT Surface::Restore() {
     LOCKSTEP_TRACE("Surface::Restore(%p)", static_cast<void*>(this));
     return DD_OK;
-}
-
-Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, long pictureHeight) {
-    Placement p{0, 0, windowWidth, windowHeight, false};
-    if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
-        return p;
-    p.height = windowWidth * pictureHeight / pictureWidth;
-    if (p.height > windowHeight) {
-        p.height = windowHeight;
-        p.width = windowHeight * pictureWidth / pictureHeight;
-    }
-    p.x = (windowWidth - p.width) / 2;
-    p.y = (windowHeight - p.height) / 2;
-    // Nearest where every picture pixel covers the same whole number of
-    // window pixels; anything else would show as uneven columns and rows.
-    p.nearest = p.width % pictureWidth == 0 && p.height % pictureHeight == 0 &&
-                p.width / pictureWidth == p.height / pictureHeight;
-    return p;
-}
-
-namespace {
-
-// Black in the window around the picture: on a software rasteriser a clear of
-// the whole window costs as much again as the blit that covers most of it.
-void ClearBars(long windowWidth, long windowHeight, const Placement& p) {
-    struct Bar {
-        long left, top, right, bottom;
-    };
-    const Bar bars[] = {
-        {0, 0, p.x, windowHeight},                           // left
-        {p.x + p.width, 0, windowWidth, windowHeight},       // right
-        {p.x, 0, p.x + p.width, p.y},                        // below
-        {p.x, p.y + p.height, p.x + p.width, windowHeight},  // above
-    };
-    gl::StateCache& c = gl::Cache();
-    glClearColor(0, 0, 0, 1);
-    for (const Bar& bar : bars) {
-        if (bar.right <= bar.left || bar.bottom <= bar.top)
-            continue;
-        c.Enable(GL_SCISSOR_TEST, true);
-        c.Scissor(static_cast<GLint>(bar.left), static_cast<GLint>(bar.top),
-                  static_cast<GLint>(bar.right - bar.left),
-                  static_cast<GLint>(bar.bottom - bar.top));
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-}
-
-}  // namespace
-
-void PresentBackBuffer(Surface* backBuffer) {
-    FlushPendingDraws();
-    gl::MakeCurrent();
-    CloseStreamFrames();
-    SDL_Window* window = gl::PresentWindow();
-    if (window == nullptr) {
-        // Nothing to show: still resolve the frame and hand it to GL, so that
-        // its timing is real.
-        backBuffer->ResolvedFramebuffer();
-        glFlush();
-        return;
-    }
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(window, &ww, &wh);
-    gl::StateCache& c = gl::Cache();
-    const GLuint picture = backBuffer->ResolvedFramebuffer();
-    c.BindDrawFramebuffer(0);
-    c.BindReadFramebuffer(picture);
-    c.ColorMask(true, true, true, true);
-    c.Viewport(0, 0, ww, wh);
-    const auto bw = static_cast<long>(backBuffer->DeviceWidth());
-    const auto bh = static_cast<long>(backBuffer->DeviceHeight());
-    const Placement p = PlacePicture(ww, wh, bw, bh);
-    ClearBars(ww, wh, p);
-    c.Enable(GL_SCISSOR_TEST, false);
-    // Rows are stored top first, so the blit turns the picture upright.
-    glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), static_cast<GLint>(p.x),
-                      static_cast<GLint>(p.y + p.height), static_cast<GLint>(p.x + p.width),
-                      static_cast<GLint>(p.y), GL_COLOR_BUFFER_BIT,
-                      p.nearest ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(window);
-}
-
-int SupportedSamples(int requested) {
-    if (requested <= 1)
-        return 0;
-    gl::MakeCurrent();
-    GLint most = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &most);
-    int offered = 1;
-    while (offered * 2 <= requested && offered * 2 <= most)
-        offered *= 2;
-    // Said once however often a display set-up asks again.
-    if (offered < requested)
-        Report(kSubjectOpenGL,
-               "%d samples per pixel asked for, the driver offers %d at most: drawing with %d",
-               requested, static_cast<int>(most), offered);
-    return offered > 1 ? offered : 0;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Inside the DirectDraw objects: the IDirectDraw7, surface and clipper classes
-// that directdraw.cpp, surface.cpp and the device files share.
+// that directdraw.cpp, surface.cpp, window_presentation.cpp and the device files
+// share.
 //
 // A surface is a CPU copy (the bytes Lock hands out, top row first, rows
 // `pitch` bytes apart, in the surface's own pixel format) plus, for the kinds
@@ -31,6 +32,7 @@
 #include "platform/d3d7.h"
 #include "platform/depth_contents.h"
 #include "platform/gl_context.h"
+#include "platform/pixel_format.h"
 
 namespace platform {
 
@@ -52,18 +54,6 @@ class Counted : public Interface {
   protected:
     ULONG references_ = 1;
 };
-
-// The pixel formats the layer knows, in EnumTextureFormats order.
-enum class Format { ARGB8888, XRGB8888, RGB565, ARGB1555, XRGB1555, Depth16, Depth24Stencil8 };
-
-DDPIXELFORMAT DescribeFormat(Format format);
-// The format a DDPIXELFORMAT names, or false when the layer has none like it.
-bool IdentifyFormat(const DDPIXELFORMAT& pixelFormat, Format* format);
-int BytesPerPixel(Format format);
-bool HasAlpha(Format format);
-// Texel word <-> 0xAARRGGBB (formats without alpha read as opaque).
-uint32_t DecodeTexel(Format format, const uint8_t* texel);
-void EncodeTexel(Format format, uint32_t argb, uint8_t* texel);
 
 class Clipper final : public Counted<IDirectDrawClipper> {
   public:
@@ -223,23 +213,5 @@ inline RECT WholeRect(const Surface& s) {
 inline RECT DeviceRect(const Surface& s, const RECT& r) {
     return RECT{s.DeviceX(r.left), s.DeviceY(r.top), s.DeviceX(r.right), s.DeviceY(r.bottom)};
 }
-
-// Presents a back buffer to the window: letterboxed, upright, then swapped.
-void PresentBackBuffer(Surface* backBuffer);
-
-// Where a picture of pictureWidth x pictureHeight goes in a window's drawable
-// of windowWidth x windowHeight: as large as fits with its aspect kept,
-// centred (black bars around), scaled with nearest-texel filtering when it is
-// a whole multiple of its size and linearly otherwise.
-struct Placement {
-    long x, y, width, height;
-    bool nearest;
-};
-Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, long pictureHeight);
-
-// The samples per pixel the GL driver can give for a request (0 or 1: none):
-// the request, or the most the driver offers when that is fewer, said once on
-// stderr.
-int SupportedSamples(int requested);
 
 }  // namespace platform

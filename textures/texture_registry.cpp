@@ -12,7 +12,7 @@
 using platform::FileSubject;
 using platform::Report;
 
-TextureRegistry textureRegistry;
+TextureRegistry gTextureRegistry;
 
 namespace {
 
@@ -128,7 +128,7 @@ HRESULT CreateFilledTexture(IDirect3DDevice7* device, IDirectDraw7* directDraw,
     return S_OK;
 }
 
-bool registeredAtExit = false;
+bool gRegisteredAtExit = false;
 
 }  // namespace
 
@@ -149,12 +149,12 @@ HRESULT LoadTexture(const char* path, IDirect3DDevice7* device, DWORD flags) {
         return E_FAIL;
     }
     std::memcpy(node->name, path, length + 1);
-    node->next = textureRegistry.head;
-    textureRegistry.head = node;
+    node->next = gTextureRegistry.head;
+    gTextureRegistry.head = node;
     // Registered with the first texture rather than at start-up, so that it runs
     // before the exit-time destruction of anything the platform set up before it.
-    if (!registeredAtExit) {
-        registeredAtExit = true;
+    if (!gRegisteredAtExit) {
+        gRegisteredAtExit = true;
         std::atexit(ReleaseTextures);
     }
     return S_OK;
@@ -163,7 +163,7 @@ HRESULT LoadTexture(const char* path, IDirect3DDevice7* device, DWORD flags) {
 IDirectDrawSurface7* FindTexture(const char* path) {
     if (path == nullptr)
         return nullptr;
-    for (TextureNode* node = textureRegistry.head; node != nullptr; node = node->next)
+    for (TextureNode* node = gTextureRegistry.head; node != nullptr; node = node->next)
         if (std::strcmp(node->name, path) == 0)
             return node->surface;
     return nullptr;
@@ -264,7 +264,7 @@ HRESULT LoadAlphaMap(const char* path, IDirectDrawSurface7** surfaceSlot, IDirec
 
 void ReleaseTextures() {
     std::vector<TextureNode*> nodes;
-    for (TextureNode* node = textureRegistry.head; node != nullptr; node = node->next)
+    for (TextureNode* node = gTextureRegistry.head; node != nullptr; node = node->next)
         nodes.push_back(node);
     // Oldest first: the list holds the newest at its head.
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
@@ -273,7 +273,7 @@ void ReleaseTextures() {
         delete *it;
     }
     // Cleared so that an explicit call before exit leaves nothing for the exit-time one.
-    textureRegistry.head = nullptr;
+    gTextureRegistry.head = nullptr;
 }
 
 IDirectDraw7* GetDirectDraw(IDirect3DDevice7* device) {

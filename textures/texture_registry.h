@@ -49,7 +49,7 @@ struct TextureNode {
 struct TextureRegistry {
     TextureNode* head = nullptr;
 };
-extern TextureRegistry textureRegistry;
+extern TextureRegistry gTextureRegistry;
 
 // The context ChooseTextureFormat receives from EnumTextureFormats.
 struct FormatRequest {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tests/content/music_decode.h"
-
 namespace lockstep_test {
 namespace {
 

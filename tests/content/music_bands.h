@@ -43,9 +43,6 @@ class BandMeter {
     Bands bands_;
 };
 
-// The tenths of the generated music (decoded once per process).
-const Bands& GeneratedBands();
-
 // Integrated loudness in LUFS over [from, to) seconds (gated as BS.1770 says).
 double IntegratedLoudness(const Bands& b, double from, double to);
 

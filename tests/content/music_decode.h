@@ -40,4 +40,7 @@ double MusicEdgeEnergy(size_t first, size_t last);
 // [from, to) seconds, in seconds: the attack of the strongest hit there.
 double SharpestOnset(double from, double to);
 
+// The tenths of the generated music (decoded once per process).
+const Bands& GeneratedBands();
+
 }  // namespace lockstep_test

@@ -185,6 +185,31 @@ TEST_F(DrawOnDevice, OverlayQuadSpansExactlyItsRectangle) {
 // Texels: red top left, green top right, blue bottom left, white bottom right.
 const std::vector<uint32_t> kQuadrants = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
 
+// A full-screen strip moved onto a rectangle covers exactly it, facing the
+// viewer (default culling keeps it) and with the picture upright.
+TEST_F(DrawOnDevice, ScreenStripCoversItsRectangleWithThePictureUpright) {
+    IDirectDrawSurface7* texture = Texture2x2(kQuadrants);
+    ASSERT_NE(texture, nullptr);
+    d_.ClearAll(kBackground);
+    D3DTLVERTEX quad[4];
+    BuildScreenQuad(quad, 640.0f, 480.0f, 0xFFFFFFFF);
+    PlaceScreenStrip(quad, 100.0f, 50.0f, 140.0f, 90.0f);
+    d_.device->SetTexture(0, texture);
+    d_.device->BeginScene();
+    d_.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+    d_.device->EndScene();
+    d_.device->SetTexture(0, nullptr);
+    const std::vector<uint32_t> pixels = d_.ReadBackBuffer();
+    ASSERT_EQ(pixels.size(), 640u * 480u);
+    for (int y = 45; y < 95; ++y)
+        for (int x = 95; x < 145; ++x) {
+            const bool inside = x >= 100 && x < 140 && y >= 50 && y < 90;
+            const uint32_t quadrant = kQuadrants[(y >= 70 ? 2 : 0) + (x >= 120 ? 1 : 0)];
+            ASSERT_EQ(Rgb(pixels[y * 640 + x]), inside ? quadrant : kBackground) << x << "," << y;
+        }
+    texture->Release();
+}
+
 TEST_F(DrawOnDevice, OverlayShowsTheTextureUprightOrTransposed) {
     IDirectDrawSurface7* texture = Texture2x2(kQuadrants);
     ASSERT_NE(texture, nullptr);

@@ -178,7 +178,7 @@ TEST_F(LoadingScreen, PictureFillsTheTargetInEachOfThreePresentations) {
     WritePicture();
     d_.ClearAll(0x00FF00FF);  // magenta must not survive anywhere
     RecordingDevice recorder(d_.device);
-    ShowLoadingScreen(&recorder);
+    ShowLoadingScreen(&recorder, nullptr);
 
     std::vector<std::string> frames;
     for (const std::string& c : recorder.calls)
@@ -211,7 +211,7 @@ TEST_F(LoadingScreen, PictureFillsTheTargetInEachOfThreePresentations) {
 TEST_F(LoadingScreen, QuadSpansTheViewportWithTheTableCorners) {
     WritePicture();
     RecordingDevice recorder(d_.device);
-    ShowLoadingScreen(&recorder);
+    ShowLoadingScreen(&recorder, nullptr);
     const std::vector<D3DTLVERTEX>& q = recorder.lastQuad();
     ASSERT_EQ(q.size(), 4u);
     const float expected[4][4] = {{0, 480, 0, 1}, {0, 0, 0, 0}, {640, 480, 1, 1}, {640, 0, 1, 0}};
@@ -230,7 +230,7 @@ TEST_F(LoadingScreen, QuadSpansTheViewportWithTheTableCorners) {
 TEST_F(LoadingScreen, LeavesAnisotropicFiltersAndNoTextureAndReleasesThePicture) {
     WritePicture();
     RecordingDevice recorder(d_.device);
-    ShowLoadingScreen(&recorder);
+    ShowLoadingScreen(&recorder, nullptr);
     EXPECT_EQ(
         Only(recorder.calls, "SetTextureStageState"),
         (std::vector<std::string>{"SetTextureStageState 0 17 2", "SetTextureStageState 0 16 2",
@@ -258,7 +258,7 @@ TEST_F(LoadingScreen, WithoutThePictureTheQuadIsDrawnUntexturedThreeTimes) {
     d_.ClearAll(0x00FF00FF);
     RecordingDevice recorder(d_.device);
     testing::internal::CaptureStderr();
-    ShowLoadingScreen(&recorder);
+    ShowLoadingScreen(&recorder, nullptr);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(Only(recorder.calls, "DrawPrimitive").size(), 3u);
     EXPECT_EQ(Only(recorder.calls, "SetTexture "),
@@ -276,8 +276,8 @@ std::vector<uint32_t>& Snapshot() {
     return pixels;
 }
 
-void ShowAndSnapshot(IDirect3DDevice7* device) {
-    ShowLoadingScreen(device);
+void ShowAndSnapshot(IDirect3DDevice7* device, IDirectDrawSurface7* primary) {
+    ShowLoadingScreen(device, primary);
     Snapshot() = RealDevice::ReadSurface(DisplayBackBuffer());
 }
 

@@ -1,9 +1,9 @@
 // Reads the #include lines of every source file of the tree and the libraries
 // each folder's CMakeLists.txt links, and holds them to the layer order: a folder
 // includes and links only its own layer and those below it, only platform/
-// reaches SDL and OpenGL, and no header comes back to itself through the headers
-// it includes. Each check first runs on small cases written here, so a check
-// that cannot see a fault fails on its own.
+// reaches SDL and OpenGL, no header comes back to itself through the headers it
+// includes, and no unit (a .cpp with its .h) through the units it includes. Each check first runs
+// on small cases written here, so a check that cannot see a fault fails on its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -126,6 +126,42 @@ std::vector<std::string> IncludeCircles(const IncludeMap& files) {
         if (marks[entry.first] == kUnseen)
             visit(visit, entry.first);
     return circles;
+}
+
+// The unit a file belongs to: its path without the extension, so that a .cpp
+// and its .h are one unit; a part's <part>_internal.h is the part's too.
+std::string UnitOf(const std::string& file) {
+    std::string unit = file.substr(0, file.rfind('.'));
+    const std::string internal = "_internal";
+    if (unit.size() > internal.size() &&
+        unit.compare(unit.size() - internal.size(), internal.size(), internal) == 0)
+        unit.erase(unit.size() - internal.size());
+    return unit;
+}
+
+// The files' includes as includes between units: a unit includes what any of its
+// files includes, itself left out.
+IncludeMap Units(const IncludeMap& files) {
+    IncludeMap units;
+    for (const auto& [file, includes] : files) {
+        std::vector<Include>& out = units[UnitOf(file)];
+        for (const Include& include : includes) {
+            if (include.system || files.count(include.path) == 0)
+                continue;
+            const std::string to = UnitOf(include.path);
+            if (to != UnitOf(file) && std::none_of(out.begin(), out.end(),
+                                                   [&](const Include& i) { return i.path == to; }))
+                out.push_back({to, false});
+        }
+    }
+    return units;
+}
+
+// The one folder whose units still include each other in a circle: the scene's
+// objects and nodes reach back into the scene that holds them. Every other
+// folder is held to none.
+bool MayHoldUnitCircles(const std::string& circle) {
+    return circle.rfind("scene/", 0) == 0;
 }
 
 // Quoted paths as the compiler finds them: beside the including file first,
@@ -259,6 +295,31 @@ TEST(LayerCheck, FindsCirclesBetweenFilesAndOnlyThose) {
     EXPECT_TRUE(IncludeCircles(diamond).empty());
 }
 
+TEST(LayerCheck, FindsCirclesBetweenUnitsThatNoFileCircleShows) {
+    // No header includes itself back, yet a.cpp needs b.h and b.cpp needs a.h:
+    // the two units cannot be built or read one before the other.
+    const IncludeMap twoWays = {
+        {"platform/a.h", {}},
+        {"platform/a.cpp", {Quoted("platform/a.h"), Quoted("platform/b.h")}},
+        {"platform/b.h", {}},
+        {"platform/b.cpp", {Quoted("platform/b.h"), Quoted("platform/a.h")}},
+    };
+    EXPECT_TRUE(IncludeCircles(twoWays).empty());
+    const std::vector<std::string> found = IncludeCircles(Units(twoWays));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], "platform/a -> platform/b -> platform/a");
+
+    // A part's internal header is the part's own; a chain one way is no circle.
+    const IncludeMap oneWay = {
+        {"parts/tunnel.cpp", {Quoted("parts/tunnel_internal.h")}},
+        {"parts/tunnel_internal.h", {Quoted("parts/tunnel_schedule.h")}},
+        {"parts/tunnel_schedule.cpp", {Quoted("parts/tunnel_schedule.h")}},
+        {"parts/tunnel_schedule.h", {}},
+    };
+    EXPECT_TRUE(IncludeCircles(Units(oneWay)).empty());
+    EXPECT_EQ(Units(oneWay).count("parts/tunnel_internal"), 0u);
+}
+
 TEST(LayerCheck, FindsLibrariesThatLinkUpTheLayers) {
     const struct {
         const char* cmake;
@@ -311,6 +372,9 @@ TEST(LayerCheck, TheTreeKeepsTheLayerOrderAndHasNoIncludeCircle) {
         ADD_FAILURE() << fault;
     for (const std::string& circle : IncludeCircles(files))
         ADD_FAILURE() << "include circle: " << circle;
+    for (const std::string& circle : IncludeCircles(Units(files)))
+        if (!MayHoldUnitCircles(circle))
+            ADD_FAILURE() << "unit circle: " << circle;
 }
 
 TEST(LayerCheck, EveryLibraryLinksOnlyTheLayersBelowIt) {

@@ -14,7 +14,7 @@
 #include "parts/frame_info.h"
 #include "parts/lattice_internal.h"
 #include "parts/show_parts.h"
-#include "tests/parts/lattice_metaballs_device.h"
+#include "tests/parts/filtering_device.h"
 #include "tests/support/real_device.h"
 #include "textures/texture_registry.h"
 

@@ -8,9 +8,11 @@
 namespace lockstep_test {
 namespace {
 
+// The device fixture, under this file's own suite name.
+using DeviceBasicsTest = DeviceTest;
 // The loader refuses larger pictures against this figure, so it must be one the
 // GL driver can make: 4096, or the driver's own limit when that is lower.
-TEST_F(DeviceTest, CapsNameTheLargestTextureWithinTheDriversLimit) {
+TEST_F(DeviceBasicsTest, CapsNameTheLargestTextureWithinTheDriversLimit) {
     EXPECT_EQ(device->GetCaps(nullptr), DDERR_INVALIDPARAMS);
     D3DDEVICEDESC7 caps{};
     ASSERT_EQ(device->GetCaps(&caps), D3D_OK);
@@ -22,7 +24,7 @@ TEST_F(DeviceTest, CapsNameTheLargestTextureWithinTheDriversLimit) {
     EXPECT_EQ(caps.dwMinTextureWidth, 1u);
 }
 
-TEST_F(DeviceTest, ClearFillsTheWholeTargetWithTheColour) {
+TEST_F(DeviceBasicsTest, ClearFillsTheWholeTargetWithTheColour) {
     ClearAll(0x00336699);
     auto pixels = ReadPixels();
     EXPECT_EQ(Pixel(pixels, 0, 0), 0x336699u);
@@ -30,7 +32,7 @@ TEST_F(DeviceTest, ClearFillsTheWholeTargetWithTheColour) {
     EXPECT_EQ(Pixel(pixels, 320, 240), 0x336699u);
 }
 
-TEST_F(DeviceTest, FullScreenQuadCoversExactlyTheViewport) {
+TEST_F(DeviceBasicsTest, FullScreenQuadCoversExactlyTheViewport) {
     ClearAll(0x00000000);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->BeginScene();
@@ -44,7 +46,7 @@ TEST_F(DeviceTest, FullScreenQuadCoversExactlyTheViewport) {
     EXPECT_EQ(uncovered, 0);
 }
 
-TEST_F(DeviceTest, PixelAlignedQuadCoversItsPixelsAndNoMore) {
+TEST_F(DeviceBasicsTest, PixelAlignedQuadCoversItsPixelsAndNoMore) {
     ClearAll(0x00000000);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->BeginScene();
@@ -63,7 +65,7 @@ TEST_F(DeviceTest, PixelAlignedQuadCoversItsPixelsAndNoMore) {
     EXPECT_EQ(outside, 0);
 }
 
-TEST_F(DeviceTest, FlipInHiddenModeSucceedsAndKeepsThePicture) {
+TEST_F(DeviceBasicsTest, FlipInHiddenModeSucceedsAndKeepsThePicture) {
     ClearAll(0x00123456);
     EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK);
     auto pixels = ReadPixels();

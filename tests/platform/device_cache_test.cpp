@@ -6,7 +6,9 @@
 namespace lockstep_test {
 namespace {
 
-TEST_F(DeviceTest, RepeatedDrawsWithUnchangedStatesMakeNoStateCalls) {
+// The device fixture, under this file's own suite name.
+using DeviceCacheTest = DeviceTest;
+TEST_F(DeviceCacheTest, RepeatedDrawsWithUnchangedStatesMakeNoStateCalls) {
     ClearAll(0);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->BeginScene();

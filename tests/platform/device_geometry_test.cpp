@@ -9,6 +9,9 @@
 namespace lockstep_test {
 namespace {
 
+// The device fixture, under this file's own suite name.
+using DeviceGeometryTest = DeviceTest;
+
 D3DMATRIX IdentityMatrix() {
     D3DMATRIX m{};
     m._11 = m._22 = m._33 = m._44 = 1.0f;
@@ -18,8 +21,7 @@ D3DMATRIX IdentityMatrix() {
 int Channel(uint32_t pixel, int shift) {
     return static_cast<int>((pixel >> shift) & 0xFF);
 }
-
-TEST_F(DeviceTest, ClearTouchesOnlyTheCurrentViewport) {
+TEST_F(DeviceGeometryTest, ClearTouchesOnlyTheCurrentViewport) {
     ClearAll(0x00000000);
     D3DVIEWPORT7 small{100, 50, 200, 100, 0.0f, 1.0f};
     ASSERT_EQ(device->SetViewport(&small), D3D_OK);
@@ -37,7 +39,7 @@ TEST_F(DeviceTest, ClearTouchesOnlyTheCurrentViewport) {
     EXPECT_EQ(stray, 0);
 }
 
-TEST_F(DeviceTest, ClearWithRectanglesClearsThoseInsideTheViewport) {
+TEST_F(DeviceGeometryTest, ClearWithRectanglesClearsThoseInsideTheViewport) {
     ClearAll(0x00000000);
     D3DRECT rects[2] = {{10, 10, 20, 20}, {630, 470, 700, 500}};
     ASSERT_EQ(device->Clear(2, rects, D3DCLEAR_TARGET, 0x0000FF00, 1.0f, 0), D3D_OK);
@@ -47,7 +49,7 @@ TEST_F(DeviceTest, ClearWithRectanglesClearsThoseInsideTheViewport) {
     EXPECT_EQ(Pixel(pixels, 639, 479), 0x00FF00u);
 }
 
-TEST_F(DeviceTest, PreTransformedVerticesAreScreenAbsoluteInAnyViewport) {
+TEST_F(DeviceGeometryTest, PreTransformedVerticesAreScreenAbsoluteInAnyViewport) {
     ClearAll(0x00000000);
     D3DVIEWPORT7 small{100, 100, 200, 100, 0.0f, 1.0f};
     device->SetViewport(&small);
@@ -65,7 +67,7 @@ TEST_F(DeviceTest, PreTransformedVerticesAreScreenAbsoluteInAnyViewport) {
     EXPECT_EQ(Pixel(pixels, 50, 50), 0x000000u);
 }
 
-TEST_F(DeviceTest, TransformedQuadMapsNdcOntoTheViewportWithYUp) {
+TEST_F(DeviceGeometryTest, TransformedQuadMapsNdcOntoTheViewportWithYUp) {
     ClearAll(0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -84,7 +86,7 @@ TEST_F(DeviceTest, TransformedQuadMapsNdcOntoTheViewportWithYUp) {
     EXPECT_EQ(Pixel(pixels, 400, 240), 0x000000u);
 }
 
-TEST_F(DeviceTest, WorldViewAndProjectionApplyInRowVectorOrder) {
+TEST_F(DeviceGeometryTest, WorldViewAndProjectionApplyInRowVectorOrder) {
     ClearAll(0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -110,7 +112,7 @@ TEST_F(DeviceTest, WorldViewAndProjectionApplyInRowVectorOrder) {
     EXPECT_EQ(Pixel(pixels, 560, 100), 0x000000u);
 }
 
-TEST_F(DeviceTest, DepthTestFollowsZEnableAndZFunc) {
+TEST_F(DeviceGeometryTest, DepthTestFollowsZEnableAndZFunc) {
     struct Case {
         DWORD zenable;
         DWORD zwrite;
@@ -133,7 +135,7 @@ TEST_F(DeviceTest, DepthTestFollowsZEnableAndZFunc) {
     }
 }
 
-TEST_F(DeviceTest, ProjectedDepthKeepsNearOverFar) {
+TEST_F(DeviceGeometryTest, ProjectedDepthKeepsNearOverFar) {
     // Direct3D's clip depth runs from 0 at the near plane to w at the far one.
     ClearAll(0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
@@ -153,7 +155,7 @@ TEST_F(DeviceTest, ProjectedDepthKeepsNearOverFar) {
     EXPECT_EQ(Pixel(ReadPixels(), 320, 240), 0x00FF00u);
 }
 
-TEST_F(DeviceTest, ClipPlaneInWorldSpaceCutsAQuad) {
+TEST_F(DeviceGeometryTest, ClipPlaneInWorldSpaceCutsAQuad) {
     ClearAll(0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -213,7 +215,7 @@ void SetWhiteMaterial(LPDIRECT3DDEVICE7 device) {
     device->SetMaterial(&m);
 }
 
-TEST_F(DeviceTest, SpotLightLightsItsConeAndNothingOutside) {
+TEST_F(DeviceGeometryTest, SpotLightLightsItsConeAndNothingOutside) {
     ClearAll(0);
     SetWhiteMaterial(device);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -247,7 +249,7 @@ TEST_F(DeviceTest, SpotLightLightsItsConeAndNothingOutside) {
     EXPECT_EQ(Pixel(pixels, 20, 20), 0x000000u);
 }
 
-TEST_F(DeviceTest, PointLightAttenuatesWithDistance) {
+TEST_F(DeviceGeometryTest, PointLightAttenuatesWithDistance) {
     ClearAll(0);
     SetWhiteMaterial(device);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -278,7 +280,7 @@ TEST_F(DeviceTest, PointLightAttenuatesWithDistance) {
     EXPECT_EQ(Pixel(ReadPixels(), 320, 240), 0x000000u);
 }
 
-TEST_F(DeviceTest, LitVerticesWithoutNormalsShowEmissiveAndAmbientWithVertexAlpha) {
+TEST_F(DeviceGeometryTest, LitVerticesWithoutNormalsShowEmissiveAndAmbientWithVertexAlpha) {
     ClearAll(0x00FFFFFF);
     D3DMATERIAL7 m{};
     m.diffuse = {1, 1, 1, 1};
@@ -315,7 +317,7 @@ TEST_F(DeviceTest, LitVerticesWithoutNormalsShowEmissiveAndAmbientWithVertexAlph
     EXPECT_NEAR(Channel(p, 0), 159, 3);
 }
 
-TEST_F(DeviceTest, MaterialGivesTheDiffuseWhenTheVertexHasNoColour) {
+TEST_F(DeviceGeometryTest, MaterialGivesTheDiffuseWhenTheVertexHasNoColour) {
     ClearAll(0);
     D3DMATERIAL7 m{};
     m.diffuse = {0, 1, 0, 1};
@@ -335,7 +337,7 @@ TEST_F(DeviceTest, MaterialGivesTheDiffuseWhenTheVertexHasNoColour) {
     EXPECT_EQ(Pixel(ReadPixels(), 320, 240), 0x00FF00u);
 }
 
-TEST_F(DeviceTest, UnlitVerticesKeepTheirColourOrAreWhite) {
+TEST_F(DeviceGeometryTest, UnlitVerticesKeepTheirColourOrAreWhite) {
     ClearAll(0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -353,7 +355,7 @@ TEST_F(DeviceTest, UnlitVerticesKeepTheirColourOrAreWhite) {
     EXPECT_EQ(Pixel(pixels, 10, 470), 0x102030u);
 }
 
-TEST_F(DeviceTest, IndexedStripsFansAndLinesDraw) {
+TEST_F(DeviceGeometryTest, IndexedStripsFansAndLinesDraw) {
     ClearAll(0);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     D3DTLVERTEX fan[4] = {Tl(50, 50, 0xFFFF0000), Tl(150, 50, 0xFFFF0000), Tl(150, 150, 0xFFFF0000),

@@ -14,6 +14,9 @@
 namespace lockstep_test {
 namespace {
 
+// The device fixture, under this file's own suite name.
+using DeviceProgramTest = DeviceTest;
+
 bool Near(uint32_t a, uint32_t b, int tolerance = 2) {
     for (int shift = 0; shift < 24; shift += 8) {
         int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
@@ -238,10 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- switching
-
 // Each variant holds its own uniforms. A variant that comes back into use must
 // get the matrices and colours set while another variant drew.
-TEST_F(DeviceTest, VariantsComingBackGetTheValuesSetMeanwhile) {
+TEST_F(DeviceProgramTest, VariantsComingBackGetTheValuesSetMeanwhile) {
     LPDIRECTDRAWSURFACE7 red = CreateTexture(2, 2, std::vector<uint32_t>(4, 0xFFFF0000), false);
     ASSERT_NE(red, nullptr);
     ClearAll(0);
@@ -285,7 +287,7 @@ TEST_F(DeviceTest, VariantsComingBackGetTheValuesSetMeanwhile) {
 
 // Only the enabled planes cut, whichever they are: plane 2 on its own, with
 // planes 0 and 1 set to cut everything but disabled.
-TEST_F(DeviceTest, OnlyEnabledClipPlanesCut) {
+TEST_F(DeviceProgramTest, OnlyEnabledClipPlanesCut) {
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     D3DVALUE everything[4] = {0.0f, 0.0f, 0.0f, -1.0f};
@@ -345,7 +347,7 @@ D3DLIGHT7 Light(D3DLIGHTTYPE type, D3DCOLORVALUE diffuse) {
 // Each enabled light adds its own term, whatever its type and slot: a
 // directional red, a point green, and neither a disabled blue light between
 // them nor a blue spot light turned away from the quad.
-TEST_F(DeviceTest, EnabledLightsOfEachTypeAddTheirOwnTerms) {
+TEST_F(DeviceProgramTest, EnabledLightsOfEachTypeAddTheirOwnTerms) {
     ClearAll(0);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     SetLitMaterial(device, {0, 0, 0, 0});
@@ -386,7 +388,7 @@ TEST_F(DeviceTest, EnabledLightsOfEachTypeAddTheirOwnTerms) {
 
 // SPECULARENABLE adds the highlight: light and eye both straight ahead, so
 // N.H = 1 and the material's specular colour times the light's is added.
-TEST_F(DeviceTest, SpecularEnableAddsTheHighlight) {
+TEST_F(DeviceProgramTest, SpecularEnableAddsTheHighlight) {
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_LOCALVIEWER, FALSE);
     SetLitMaterial(device, {0, 0, 0.5f, 1});
@@ -410,7 +412,7 @@ TEST_F(DeviceTest, SpecularEnableAddsTheHighlight) {
 // ---------------------------------------------------------------- warm frames
 
 // A frame drawn again with the same states builds no variant.
-TEST_F(DeviceTest, AWarmFrameBuildsNoVariant) {
+TEST_F(DeviceProgramTest, AWarmFrameBuildsNoVariant) {
     LPDIRECTDRAWSURFACE7 texture = CreateTexture(2, 2, std::vector<uint32_t>(4, 0xFF808080), true);
     ASSERT_NE(texture, nullptr);
     auto frame = [&] {

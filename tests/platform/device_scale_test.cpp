@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/surface.h"
+#include "platform/window_presentation.h"
 #include "tests/support/real_device.h"
 
 namespace {

@@ -7,6 +7,9 @@
 namespace lockstep_test {
 namespace {
 
+// The device fixture, under this file's own suite name.
+using DeviceStatesTest = DeviceTest;
+
 bool Near(uint32_t a, uint32_t b, int tolerance = 2) {
     for (int shift = 0; shift < 32; shift += 8) {
         int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
@@ -65,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"BothSrcAlphaIgnoresDestBlend", D3DBLEND_BOTHSRCALPHA, D3DBLEND_ONE, 128,
                   0x603028}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(DeviceTest, BlendingOffReplacesWhateverTheFactors) {
+TEST_F(DeviceStatesTest, BlendingOffReplacesWhateverTheFactors) {
     ClearAll(0x00404040);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
@@ -139,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- stencil
 
-TEST_F(DeviceTest, StencilReplaceThenEqualAndNotEqualMaskTheScreen) {
+TEST_F(DeviceStatesTest, StencilReplaceThenEqualAndNotEqualMaskTheScreen) {
     ClearAll(0x00000080);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->BeginScene();
@@ -207,7 +209,7 @@ void DrawCounterClockwiseRect(LPDIRECT3DDEVICE7 device, float x0, float y0, floa
     device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 6, 0);
 }
 
-TEST_F(DeviceTest, DepthPassStencilVolumeCountsWithIncrSatAndDecrSat) {
+TEST_F(DeviceStatesTest, DepthPassStencilVolumeCountsWithIncrSatAndDecrSat) {
     ClearAll(0x00000000);
     device->BeginScene();
     // The receiver: the left half of the screen at depth 0.5.
@@ -254,7 +256,7 @@ TEST_F(DeviceTest, DepthPassStencilVolumeCountsWithIncrSatAndDecrSat) {
     EXPECT_EQ(Pixel(pixels, 600, 300), 0x000000u) << "DECRSAT stops at 0";
 }
 
-TEST_F(DeviceTest, IncrSatStopsAtTheTop) {
+TEST_F(DeviceStatesTest, IncrSatStopsAtTheTop) {
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0,
                             1.0f, 255),
               D3D_OK);
@@ -321,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- shading
 
-TEST_F(DeviceTest, FlatShadingTakesTheFirstVertexGouraudBlends) {
+TEST_F(DeviceStatesTest, FlatShadingTakesTheFirstVertexGouraudBlends) {
     for (DWORD mode : {D3DSHADE_FLAT, D3DSHADE_GOURAUD}) {
         ClearAll(0);
         device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -346,7 +348,7 @@ TEST_F(DeviceTest, FlatShadingTakesTheFirstVertexGouraudBlends) {
 
 // ---------------------------------------------------------------- colour key
 
-TEST_F(DeviceTest, ColourKeyLeavesHolesWhereTexelsAreBlack) {
+TEST_F(DeviceStatesTest, ColourKeyLeavesHolesWhereTexelsAreBlack) {
     // 2 x 2: black, white / white, black.
     LPDIRECTDRAWSURFACE7 texture =
         CreateTexture(2, 2, {0x00000000, 0x00FFFFFF, 0x00FFFFFF, 0x00000000});
@@ -378,7 +380,7 @@ TEST_F(DeviceTest, ColourKeyLeavesHolesWhereTexelsAreBlack) {
     texture->Release();
 }
 
-TEST_F(DeviceTest, ColourKeyNeedsTheSurfaceKey) {
+TEST_F(DeviceStatesTest, ColourKeyNeedsTheSurfaceKey) {
     LPDIRECTDRAWSURFACE7 texture = CreateTexture(1, 1, {0x00000000}, false);
     ClearAll(0x00FF0000);
     device->SetTexture(0, texture);
@@ -441,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(Axes, WrapTest,
                                            WrapCase{"BothWrap", D3DWRAP_U | D3DWRAP_V, 3, 0, 3, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DeviceTest, WrapAppliesToIndexedTriangleLists) {
+TEST_F(DeviceStatesTest, WrapAppliesToIndexedTriangleLists) {
     std::vector<uint32_t> texels(16);
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)

@@ -9,6 +9,9 @@
 namespace lockstep_test {
 namespace {
 
+// The device fixture, under this file's own suite name.
+using DeviceSurfaceTest = DeviceTest;
+
 std::vector<DDPIXELFORMAT> Collect(bool zbuffer, LPDIRECT3D7 d3d, LPDIRECT3DDEVICE7 device) {
     std::vector<DDPIXELFORMAT> out;
     auto add = [](LPDDPIXELFORMAT f, LPVOID context) -> HRESULT {
@@ -21,8 +24,7 @@ std::vector<DDPIXELFORMAT> Collect(bool zbuffer, LPDIRECT3D7 d3d, LPDIRECT3DDEVI
         device->EnumTextureFormats(add, &out);
     return out;
 }
-
-TEST_F(DeviceTest, ZBufferFormatsOfferD24S8AsTheFirstWithStencil) {
+TEST_F(DeviceSurfaceTest, ZBufferFormatsOfferD24S8AsTheFirstWithStencil) {
     auto formats = Collect(true, d3d, device);
     ASSERT_GE(formats.size(), 2u);
     EXPECT_EQ(formats[0].dwStencilBitMask, 0u) << "a depth-only format comes first";
@@ -39,7 +41,7 @@ TEST_F(DeviceTest, ZBufferFormatsOfferD24S8AsTheFirstWithStencil) {
     EXPECT_EQ(first->dwStencilBitMask, 0xFF000000u);
 }
 
-TEST_F(DeviceTest, TextureFormatsComeInTheirFixedOrder) {
+TEST_F(DeviceSurfaceTest, TextureFormatsComeInTheirFixedOrder) {
     auto formats = Collect(false, d3d, device);
     ASSERT_EQ(formats.size(), 5u);
     struct Expected {
@@ -63,7 +65,7 @@ TEST_F(DeviceTest, TextureFormatsComeInTheirFixedOrder) {
     }
 }
 
-TEST_F(DeviceTest, DisplayModeAndBackBufferDescribeThemselves) {
+TEST_F(DeviceSurfaceTest, DisplayModeAndBackBufferDescribeThemselves) {
     DDSURFACEDESC2 mode = EmptyDesc();
     ASSERT_EQ(ddraw->GetDisplayMode(&mode), DD_OK);
     EXPECT_EQ(mode.dwWidth, 640u);
@@ -187,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SixteenBitCase{"Xrgb1555Red", 0x03E0, false, 0x7C00, 0xFF0000}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DeviceTest, BackBufferLockWritesReachThePicture) {
+TEST_F(DeviceSurfaceTest, BackBufferLockWritesReachThePicture) {
     ClearAll(0);
     DDSURFACEDESC2 desc = EmptyDesc();
     RECT area{10, 20, 30, 40};
@@ -208,7 +210,7 @@ TEST_F(DeviceTest, BackBufferLockWritesReachThePicture) {
     EXPECT_EQ(Pixel(pixels, 35, 30), 0x000000u);
 }
 
-TEST_F(DeviceTest, BltStretchesAWholePictureOverAPowerOfTwoTexture) {
+TEST_F(DeviceSurfaceTest, BltStretchesAWholePictureOverAPowerOfTwoTexture) {
     // 640 x 480: red left, blue right on top; green left, white right below.
     DDSURFACEDESC2 desc = EmptyDesc();
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
@@ -262,7 +264,7 @@ TEST_F(DeviceTest, BltStretchesAWholePictureOverAPowerOfTwoTexture) {
     EXPECT_EQ(Pixel(pixels, 500, 400), 0xFFFFFFu);
 }
 
-TEST_F(DeviceTest, RenderToTextureThenSampleIt) {
+TEST_F(DeviceSurfaceTest, RenderToTextureThenSampleIt) {
     DDSURFACEDESC2 desc = EmptyDesc();
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     desc.dwWidth = desc.dwHeight = 256;
@@ -308,7 +310,7 @@ TEST_F(DeviceTest, RenderToTextureThenSampleIt) {
 // The trail's way of using a render-target texture: drawn into, sampled, drawn
 // into again. Each sampling sees what was drawn or written into it last, not
 // an older picture of it.
-TEST_F(DeviceTest, ARenderTextureSampledAgainShowsItsLatestPicture) {
+TEST_F(DeviceSurfaceTest, ARenderTextureSampledAgainShowsItsLatestPicture) {
     DDSURFACEDESC2 desc = EmptyDesc();
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     desc.dwWidth = desc.dwHeight = 64;
@@ -357,7 +359,7 @@ TEST_F(DeviceTest, ARenderTextureSampledAgainShowsItsLatestPicture) {
     target->Release();
 }
 
-TEST_F(DeviceTest, ReferenceCountsCountEveryHolder) {
+TEST_F(DeviceSurfaceTest, ReferenceCountsCountEveryHolder) {
     // Held by us, by the primary surface and by the device.
     EXPECT_EQ(back->AddRef(), 4u);
     EXPECT_EQ(back->Release(), 3u);
@@ -382,14 +384,14 @@ TEST_F(DeviceTest, ReferenceCountsCountEveryHolder) {
     EXPECT_EQ(clipper->Release(), 1u) << "the primary keeps its clipper";
 }
 
-TEST_F(DeviceTest, LostSurfacesRestore) {
+TEST_F(DeviceSurfaceTest, LostSurfacesRestore) {
     EXPECT_EQ(primary->IsLost(), DD_OK);
     EXPECT_EQ(primary->Restore(), DD_OK);
     EXPECT_EQ(back->IsLost(), DD_OK);
     EXPECT_EQ(zbuffer->Restore(), DD_OK);
 }
 
-TEST_F(DeviceTest, DefaultStatesAreTheDocumentedOnes) {
+TEST_F(DeviceSurfaceTest, DefaultStatesAreTheDocumentedOnes) {
     struct {
         D3DRENDERSTATETYPE state;
         DWORD value;
@@ -445,7 +447,7 @@ TEST_F(DeviceTest, DefaultStatesAreTheDocumentedOnes) {
     }
 }
 
-TEST_F(DeviceTest, GettersReturnWhatWasSet) {
+TEST_F(DeviceSurfaceTest, GettersReturnWhatWasSet) {
     device->SetRenderState(D3DRENDERSTATE_STENCILREF, 5);
     device->SetRenderState(D3DRENDERSTATE_WRAP0, D3DWRAP_U | D3DWRAP_V);
     DWORD value = 0;
@@ -493,7 +495,7 @@ TEST_F(DeviceTest, GettersReturnWhatWasSet) {
     EXPECT_EQ(value, 5u);
 }
 
-TEST_F(DeviceTest, RefusesWhatItCannotDo) {
+TEST_F(DeviceSurfaceTest, RefusesWhatItCannotDo) {
     EXPECT_LT(device->SetViewport(nullptr), 0);
     D3DVIEWPORT7 tooBig{0, 0, 641, 480, 0.0f, 1.0f};
     EXPECT_LT(device->SetViewport(&tooBig), 0);

@@ -92,10 +92,10 @@ TEST_F(SceneRender, MeshDrawsItsWorldMatrixThenEachGroupBindingItsMaterial) {
     TextureNode node;
     node.surface = fakeTexture;
     std::snprintf(node.name, sizeof(node.name), "%s", "data\\textures\\red.jpg");
-    node.next = textureRegistry.head;
-    textureRegistry.head = &node;
+    node.next = gTextureRegistry.head;
+    gTextureRegistry.head = &node;
     quad->Render();
-    textureRegistry.head = node.next;
+    gTextureRegistry.head = node.next;
 
     ASSERT_EQ(device.Names(), (std::vector<std::string>{"SetTransform", "DrawIndexedPrimitive",
                                                         "SetTexture", "DrawIndexedPrimitive"}));

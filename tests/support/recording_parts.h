@@ -64,7 +64,8 @@ int Release(IDirect3DDevice7* device) {
     PartCalls().push_back({"release", kNames[I], 0, {}, device != nullptr});
     return 0;
 }
-inline void LoadingScreen(IDirect3DDevice7* device) {
+inline void LoadingScreen(IDirect3DDevice7* device, IDirectDrawSurface7* primary) {
+    (void)primary;
     PartCalls().push_back({"loading screen", "", 0, {}, device != nullptr});
 }
 

@@ -40,7 +40,7 @@ DDSURFACEDESC2 DescOf(IDirectDrawSurface7* surface) {
 
 int RegistryLength() {
     int n = 0;
-    for (TextureNode* node = textureRegistry.head; node != nullptr; node = node->next)
+    for (TextureNode* node = gTextureRegistry.head; node != nullptr; node = node->next)
         ++n;
     return n;
 }
@@ -53,7 +53,7 @@ class Registry : public testing::Test {
                   ("lockstep-registry-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_ / "textures");
         platform::SetDataFolder(folder_.string());
-        ASSERT_EQ(textureRegistry.head, nullptr);
+        ASSERT_EQ(gTextureRegistry.head, nullptr);
     }
     void TearDown() override {
         // The registry's surfaces go before the device they were made on.
@@ -124,7 +124,7 @@ TEST_F(Registry, PowerOfTwoWithoutSquareKeepsTheAspect) {
     EXPECT_EQ(DescOf(texture).dwWidth, 100u);
     EXPECT_EQ(DescOf(texture).dwHeight, 20u);
     texture->Release();
-    EXPECT_EQ(textureRegistry.head, nullptr);  // not entered in the registry
+    EXPECT_EQ(gTextureRegistry.head, nullptr);  // not entered in the registry
 }
 
 TEST_F(Registry, PathsThatDifferInCaseAreTwoEntriesAndTheExtensionIgnoresCase) {
@@ -141,7 +141,7 @@ TEST_F(Registry, PathsThatDifferInCaseAreTwoEntriesAndTheExtensionIgnoresCase) {
     EXPECT_NE(a, b);
     EXPECT_EQ(FindTexture("data\\textures\\fg_blobs.jpg"), nullptr);
     // Pushed at the head: the newest first.
-    EXPECT_STREQ(textureRegistry.head->name, shouted);
+    EXPECT_STREQ(gTextureRegistry.head->name, shouted);
 }
 
 TEST_F(Registry, LoadingARegisteredPathAgainDoesNothingWhateverTheFlags) {
@@ -169,7 +169,7 @@ TEST_F(Registry, RefusedLoadsRegisterNothing) {
         EXPECT_EQ(FindTexture(path), nullptr) << path;
     }
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(textureRegistry.head, nullptr);
+    EXPECT_EQ(gTextureRegistry.head, nullptr);
 }
 
 TEST_F(Registry, PathOfSeventyNineCharactersIsStoredWhole) {
@@ -178,8 +178,8 @@ TEST_F(Registry, PathOfSeventyNineCharactersIsStoredWhole) {
     const std::string path = Put(name, writers::EncodeBmp24(Quadrants(4, 4)));
     ASSERT_EQ(path.size(), 79u);
     ASSERT_EQ(LoadTexture(path.c_str(), d_.device, kTextureFlags), S_OK);
-    ASSERT_NE(textureRegistry.head, nullptr);
-    EXPECT_EQ(std::string(textureRegistry.head->name), path);
+    ASSERT_NE(gTextureRegistry.head, nullptr);
+    EXPECT_EQ(std::string(gTextureRegistry.head->name), path);
     EXPECT_NE(FindTexture(path.c_str()), nullptr);
     // One more character is refused before the file is looked at.
     const std::string longer = Put("m" + name, writers::EncodeBmp24(Quadrants(4, 4)));
@@ -283,7 +283,7 @@ TEST_F(Registry, ReleaseTexturesDropsEveryReferenceAndEmptiesTheRegistry) {
         held.push_back(surface);
     }
     ReleaseTextures();
-    EXPECT_EQ(textureRegistry.head, nullptr);
+    EXPECT_EQ(gTextureRegistry.head, nullptr);
     EXPECT_EQ(FindTexture("data\\textures\\a.bmp"), nullptr);
     // Our references are the last ones left.
     for (IDirectDrawSurface7* surface : held)
@@ -295,7 +295,7 @@ TEST_F(Registry, ReleaseTexturesDropsEveryReferenceAndEmptiesTheRegistry) {
 // first, and this one is registered before the first texture): the registry must
 // be empty by then.
 void CheckRegistryEmptiedAtExit() {
-    if (textureRegistry.head != nullptr)
+    if (gTextureRegistry.head != nullptr)
         std::_Exit(5);
 }
 

@@ -1,0 +1,27 @@
+// Presentation: the back buffer shown in the window's drawable, and the sample
+// counts the GL driver gives a multisampled back buffer.
+#pragma once
+
+namespace platform {
+
+class Surface;
+
+// Presents a back buffer to the window: letterboxed, upright, then swapped.
+void PresentBackBuffer(Surface* backBuffer);
+
+// Where a picture of pictureWidth x pictureHeight goes in a window's drawable
+// of windowWidth x windowHeight: as large as fits with its aspect kept,
+// centred (black bars around), scaled with nearest-texel filtering when it is
+// a whole multiple of its size and linearly otherwise.
+struct Placement {
+    long x, y, width, height;
+    bool nearest;
+};
+Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, long pictureHeight);
+
+// The samples per pixel the GL driver can give for a request (0 or 1: none):
+// the request, or the most the driver offers when that is fewer, said once on
+// stderr.
+int SupportedSamples(int requested);
+
+}  // namespace platform
