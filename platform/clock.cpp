@@ -10,13 +10,22 @@ bool gVirtual = false;
 DWORD gVirtualMs = 0;
 DWORD gLagFromMs = 0;
 DWORD gLagMs = 0;
+// Another clock the real readings follow (a sound output's), and what is added
+// to the readings of the clock followed so that a change of clock does not show
+// as a jump.
+DWORD (*gSource)() = nullptr;
+DWORD gSourceOffsetMs = 0;
 
-DWORD RealMs() {
+DWORD SystemMs() {
     // Like the platform's timer: milliseconds since an arbitrary origin, wrapping
     // after 2^32 ms; only differences of readings mean anything.
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
     return static_cast<DWORD>(static_cast<unsigned long long>(ms));
+}
+
+DWORD RealMs() {
+    return (gSource != nullptr ? gSource() : SystemMs()) + gSourceOffsetMs;
 }
 
 }  // namespace
@@ -49,6 +58,13 @@ bool IsVirtualClock() {
 void LagRealClock(DWORD lagMs) {
     gLagFromMs = RealMs();
     gLagMs = lagMs;
+}
+
+void FollowRealClock(DWORD (*source)()) {
+    const DWORD reading = RealMs();
+    gSource = source;
+    gSourceOffsetMs = 0;
+    gSourceOffsetMs = reading - RealMs();
 }
 
 DWORD LaggedReading(DWORD now, DWORD fromMs, DWORD lagMs) {

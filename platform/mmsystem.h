@@ -26,6 +26,10 @@ bool IsVirtualClock();
 // stands still for the first lagMs instead of stepping back, so readings taken
 // before never come out later than those after. 0 ends the lag.
 void LagRealClock(DWORD lagMs);
+// From now on the real clock moves with source (milliseconds of another clock,
+// such as the sound heard so far), continuing from its present reading; null
+// goes back to the system clock, again without a jump.
+void FollowRealClock(DWORD (*source)());
 // The reading at system time now of a clock lagging lagMs from system time
 // fromMs on (all wrapping).
 DWORD LaggedReading(DWORD now, DWORD fromMs, DWORD lagMs);

@@ -3,6 +3,10 @@
 //
 // FSOUND_OUTPUT_NOSOUND keeps the calls working without any audio device: Init
 // succeeds, a stream opens when its file can be read, and playing it is silent.
+//
+// A web page plays its music through the browser's own audio instead
+// (sound_web.cpp).
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
@@ -259,3 +263,5 @@ bool MusicEnded(FSOUND_STREAM* stream, int* endMs) {
 }
 
 }  // namespace platform
+
+#endif  // !__EMSCRIPTEN__

@@ -63,13 +63,27 @@ SDL_Rect DisplayBounds() {
     return bounds;
 }
 
+// What the largest scale has to fit: the display, or in a web page the canvas's
+// drawing buffer, which is all the window the page gives.
+SDL_Rect ScaleBounds() {
+#ifdef __EMSCRIPTEN__
+    HWND window = CurrentWindow();
+    int width = 0, height = 0;
+    if (window != nullptr)
+        SDL_GL_GetDrawableSize(window->sdl, &width, &height);
+    if (width > 0 && height > 0)
+        return SDL_Rect{0, 0, width, height};
+#endif
+    return DisplayBounds();
+}
+
 int RenderScale() {
     const DisplayOptions& options = GetDisplayOptions();
     if (options.scale != kScaleToDisplay)
         return std::clamp(options.scale, 1, kMaxScale);
     if (options.hidden)
         return 1;
-    const SDL_Rect bounds = DisplayBounds();
+    const SDL_Rect bounds = ScaleBounds();
     int scale = 1;
     while (scale < kMaxScale && (scale + 1) * 640 <= bounds.w && (scale + 1) * 480 <= bounds.h)
         ++scale;
@@ -155,6 +169,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         height = 480;
     } else if (options.windowed) {
         flags |= SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+        // A web page's canvas: its drawing buffer has the screen's own pixels
+        // (CSS pixels times the device pixel ratio), not the CSS ones.
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
         platform::WindowedSize(&width, &height);
     } else {
         // The whole display at its own resolution. Its bounds are known only

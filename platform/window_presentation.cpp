@@ -2,6 +2,8 @@
 // upright, swapped.
 #include "platform/window_presentation.h"
 
+#include <algorithm>
+
 #include "platform/draw_batch.h"
 #include "platform/gl_context.h"
 #include "platform/report.h"
@@ -66,6 +68,17 @@ void ClearBars(long windowWidth, long windowHeight, const Placement& p) {
 
 }  // namespace
 
+Placement PlacePictureWhole(long windowWidth, long windowHeight, long pictureWidth,
+                            long pictureHeight) {
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        return PlacePicture(windowWidth, windowHeight, pictureWidth, pictureHeight);
+    const long times = std::min(windowWidth / pictureWidth, windowHeight / pictureHeight);
+    if (times < 1)
+        return PlacePicture(windowWidth, windowHeight, pictureWidth, pictureHeight);
+    const long width = times * pictureWidth, height = times * pictureHeight;
+    return Placement{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height, true};
+}
+
 void PresentBackBuffer(Surface* backBuffer) {
     FlushPendingDraws();
     gl::MakeCurrent();
@@ -88,7 +101,11 @@ void PresentBackBuffer(Surface* backBuffer) {
     c.Viewport(0, 0, ww, wh);
     const auto bw = static_cast<long>(backBuffer->DeviceWidth());
     const auto bh = static_cast<long>(backBuffer->DeviceHeight());
+#ifdef __EMSCRIPTEN__
+    const Placement p = PlacePictureWhole(ww, wh, bw, bh);
+#else
     const Placement p = PlacePicture(ww, wh, bw, bh);
+#endif
     ClearBars(ww, wh, p);
     c.Enable(GL_SCISSOR_TEST, false);
     // Rows are stored top first, so the blit turns the picture upright.

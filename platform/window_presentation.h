@@ -18,6 +18,12 @@ struct Placement {
     bool nearest;
 };
 Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, long pictureHeight);
+// The same, but only at the largest whole multiple of the picture's size that
+// fits, nearest and centred, leaving wider bars; as PlacePicture where not even
+// the picture's own size fits. A web page presents this way: its canvas is
+// sized by the page, and a stretch by a fraction would blur every edge.
+Placement PlacePictureWhole(long windowWidth, long windowHeight, long pictureWidth,
+                            long pictureHeight);
 
 // The samples per pixel the GL driver can give for a request (0 or 1: none):
 // the request, or the most the driver offers when that is fewer, said once on

@@ -793,6 +793,35 @@ TEST(FinaleSurfaces, DeepGroundBrightRipplesFilledFaces) {
     EXPECT_GE(Percentile(Lumas(board), 0.5), 40.0) << "the faces are lines, not panels";
 }
 
+// The edge bars frame the cubes and the comet's flares: wide bright bars
+// cover the frame and drown them, so most of the bar's width is a hole.
+TEST(ColourKey, EdgeBarsAreThin) {
+    const Decoded d = Load("data\\textures\\texturka.bmp");
+    ASSERT_EQ(d.channels, 3);
+    size_t holes = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            holes += d.Brightest(x, y) == 0 ? 1 : 0;
+    EXPECT_GE(holes, static_cast<size_t>(d.width) * d.height * 3 / 4) << "the bars are wide";
+}
+
+// Grey streaks added over the warm tentacles read as mud: the storm's streaks
+// carry a deep sea colour, green and blue well above red.
+TEST(Storm, StreaksAreColouredNotGrey) {
+    const Decoded d = Load("data\\textures\\toonel.jpg");
+    ASSERT_EQ(d.channels, 3);
+    double red = 0, green = 0, n = 0;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            if (Luma(d, x, y) >= 40) {  // on a streak
+                red += d.At(x, y, 0);
+                green += d.At(x, y, 1);
+                n += 1;
+            }
+    ASSERT_GT(n, 0);
+    EXPECT_GE((green - red) / n, 30.0) << "grey streaks";
+}
+
 // The finale's edge bars: one long core line down the middle of each bar
 // (tv across it, tu along it), not a field of dots that reads as noise.
 TEST(ColourKey, EdgeBarsAreOneLongLine) {

@@ -71,4 +71,30 @@ TEST(RealClock, LaggedReadingHoldsThenFollowsBehind) {
     }
 }
 
+// A clock the real readings follow (the sound heard so far): the change of clock
+// and the way back keep the readings where they were, and in between they move
+// exactly as the source does.
+DWORD gSourceMs = 0;
+DWORD SourceMs() {
+    return gSourceMs;
+}
+
+TEST(RealClock, FollowsAnotherClockWithoutJumps) {
+    platform::UseRealClock();
+    gSourceMs = 123456;
+    const DWORD before = timeGetTime();
+    platform::FollowRealClock(SourceMs);
+    const DWORD at = timeGetTime();
+    EXPECT_LT(at - before, 1000u);
+    EXPECT_EQ(timeGetTime(), at) << "a source that stands still holds the clock";
+    gSourceMs += 250;
+    EXPECT_EQ(timeGetTime(), at + 250);
+    gSourceMs = 0xFFFFFFFFu;  // across the source's wrap
+    gSourceMs += 2;
+    EXPECT_EQ(timeGetTime() - at, 250u + (0x100000001ull - 123456 - 250));
+    const DWORD last = timeGetTime();
+    platform::FollowRealClock(nullptr);
+    EXPECT_LT(timeGetTime() - last, 1000u) << "back on the system clock from the last reading";
+}
+
 }  // namespace

@@ -316,4 +316,34 @@ TEST(Presentation, PictureKeepsItsAspectAndIsSharpAtWholeMultiples) {
     }
 }
 
+// The web page's presentation: only whole multiples, nearest, centred; a
+// window smaller than the picture still sees all of it, shrunk.
+TEST(Presentation, WholeMultiplesOnlyWherePictureFits) {
+    struct Case {
+        long windowW, windowH, pictureW, pictureH;
+        platform::Placement want;
+    };
+    const Case cases[] = {
+        {640, 480, 640, 480, {0, 0, 640, 480, true}},
+        {1920, 1080, 640, 480, {320, 60, 1280, 960, true}},
+        {1919, 1440, 640, 480, {319, 240, 1280, 960, true}},
+        {1920, 1440, 640, 480, {0, 0, 1920, 1440, true}},
+        {2560, 1440, 1280, 960, {640, 240, 1280, 960, true}},
+        {1000, 500, 640, 480, {180, 10, 640, 480, true}},
+        {800, 600, 1280, 960, {0, 0, 800, 600, false}},
+        {600, 2000, 640, 480, {0, 775, 600, 450, false}},
+    };
+    for (const Case& c : cases) {
+        const platform::Placement p =
+            platform::PlacePictureWhole(c.windowW, c.windowH, c.pictureW, c.pictureH);
+        SCOPED_TRACE(std::to_string(c.windowW) + "x" + std::to_string(c.windowH) + " for " +
+                     std::to_string(c.pictureW) + "x" + std::to_string(c.pictureH));
+        EXPECT_EQ(p.x, c.want.x);
+        EXPECT_EQ(p.y, c.want.y);
+        EXPECT_EQ(p.width, c.want.width);
+        EXPECT_EQ(p.height, c.want.height);
+        EXPECT_EQ(p.nearest, c.want.nearest);
+    }
+}
+
 }  // namespace

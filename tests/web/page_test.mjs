@@ -11,7 +11,8 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
-import { launchChromium, openPage, serve } from './harness.mjs';
+import { launchChromium, openPage, serve, serveWithCopies } from './harness.mjs';
+import { installTap, measureTap } from './music_tap.mjs';
 
 const siteFolder = process.env.LOCKSTEP_WEB_SITE;
 const nativeFolder = process.env.LOCKSTEP_NATIVE_STILLS;
@@ -151,29 +152,45 @@ test('the page draws the same stills as the native build', async () => {
   await page.close();
 });
 
-// A normal run: the page waits for a gesture, then the show plays until a key
-// ends it. Loading the show takes a few seconds on SwiftShader; the run ends
-// only by the key.
-async function startShow(search) {
-  const viewport = { width: 1000, height: 500 };
-  const { page, lines } = await openPage(browser, viewport);
+// A normal run: the page loads, does the show's start-up and waits for a
+// gesture; the click starts it. Loading the show takes a few seconds on
+// SwiftShader.
+async function startShow(search, viewport = { width: 1000, height: 500 }, options = {}) {
+  const { page, lines } = await openPage(browser, viewport, options);
   await page.goto(site.url + search);
   await page.waitForFunction(() => {
     const m = document.getElementById('message');
     return m && !m.hidden && /click or press a key/i.test(m.textContent);
   }, null, { timeout: kStartTimeoutMs });
-  const waiting = await page.evaluate(() => window.lockstep.started);
-  assert.equal(waiting, false, 'nothing starts before the gesture');
+  const waiting = await page.evaluate(() => [window.lockstep.started, window.lockstep.frames]);
+  assert.deepEqual(waiting, [false, 0], 'nothing plays before the gesture');
   await page.click('#message');
-  // callMain returns once the show's start-up is done and its loop is set.
-  await page.waitForFunction(() => window.lockstep.started, null, { timeout: kStartTimeoutMs });
+  await page.waitForFunction(() => window.lockstep.frames > 0, null, { timeout: kStartTimeoutMs });
   return { page, lines, viewport };
+}
+
+// Resolves after n frames of the page.
+function frames(page, n) {
+  return page.evaluate((count) => new Promise((done) => {
+    let left = count;
+    const tick = () => (--left > 0 ? requestAnimationFrame(tick) : done());
+    requestAnimationFrame(tick);
+  }), n);
+}
+
+// The context that plays the music, or 'none'.
+function audioState(page) {
+  return page.evaluate(() => {
+    const context = window.Module && Module.music && Module.music.context;
+    return context ? context.state : 'none';
+  });
 }
 
 // key, address, whether the music is to play (its audio context running).
 const kEndCases = [
   ['Escape', '', true],
   ['F12', '?mute', false],
+  ['Escape', '?mute=1', false],
 ];
 
 for (const [key, search, music] of kEndCases) {
@@ -185,25 +202,106 @@ for (const [key, search, music] of kEndCases) {
       return [c.width, c.height, window.devicePixelRatio];
     });
     assert.deepEqual(size, [viewport.width * size[2], viewport.height * size[2], size[2]]);
-    // A few frames of the running show, then the key.
-    await page.evaluate(() => new Promise((done) => {
-      let left = 10;
-      const tick = () => (--left > 0 ? requestAnimationFrame(tick) : done());
-      requestAnimationFrame(tick);
-    }));
+    await frames(page, 10);
     assert.equal(await page.evaluate(() => window.lockstep.ended), false, lines.join('\n'));
-    const audio = await page.evaluate(() => {
-      const sdl = window.Module && Module.SDL2;
-      return sdl && sdl.audioContext ? sdl.audioContext.state : 'none';
-    });
-    assert.equal(audio, music ? 'running' : 'none');
+    assert.equal(await audioState(page), music ? 'running' : 'none');
     await page.keyboard.press(key);
     const run = await waitForEnd(page, kStartTimeoutMs);
     assert.equal(run.status, 0, run.lines.join('\n'));
-    assert.match(await page.textContent('#message'), /the end/i);
+    assert.match(await page.textContent('#title'), /the end/i);
     await page.close();
   });
 }
+
+// Where the picture lies on a screenshot: the box of its pixels that are not
+// black (run in the page on a PNG).
+async function pictureBox(pngBase64) {
+  const bytes = Uint8Array.from(atob(pngBase64), (c) => c.charCodeAt(0));
+  const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const context = canvas.getContext('2d');
+  context.drawImage(bitmap, 0, 0);
+  const { data, width, height } = context.getImageData(0, 0, bitmap.width, bitmap.height);
+  let left = width, right = -1, top = height, bottom = -1;
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const i = 4 * (y * width + x);
+      if (data[i] + data[i + 1] + data[i + 2] > 24) {
+        left = Math.min(left, x);
+        right = Math.max(right, x);
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y);
+      }
+    }
+  return { width, height, left, right, top, bottom };
+}
+
+// Sharp by default: the drawing buffer has the screen's pixels, the show is
+// drawn at the largest whole scale that fits it and shown at a whole multiple,
+// centred. device pixel ratio, the picture's place in device pixels.
+const kSharpCases = [
+  [1, { x: 180, y: 10, width: 640, height: 480 }],
+  [2, { x: 360, y: 20, width: 1280, height: 960 }],
+];
+
+for (const [ratio, want] of kSharpCases) {
+  test(`at a device pixel ratio of ${ratio} the picture is drawn and shown at whole scales`, async () => {
+    const viewport = { width: 1000, height: 500 };
+    // The title (from 31 s) fills its picture to the edges.
+    const { page } = await startShow('?start=36', viewport, { deviceScaleFactor: ratio });
+    const size = await page.evaluate(() => [document.getElementById('canvas').width,
+                                            document.getElementById('canvas').height]);
+    assert.deepEqual(size, [viewport.width * ratio, viewport.height * ratio]);
+    console.log(`canvas at a device pixel ratio of ${ratio}: ${size[0]} x ${size[1]}`);
+    await page.waitForFunction(() => window.lockstep.frameMs > 37000, null, { timeout: kStartTimeoutMs });
+    const shot = await page.screenshot({ path: join(outFolder, `sharp_dpr${ratio}.png`) });
+    const box = await page.evaluate(pictureBox, shot.toString('base64'));
+    assert.equal(box.width, size[0]);
+    // Nothing drawn outside the picture's place, and the picture reaches its edges.
+    assert.ok(box.left >= want.x && box.right < want.x + want.width &&
+              box.top >= want.y && box.bottom < want.y + want.height, JSON.stringify(box));
+    assert.ok(box.right - box.left > 0.9 * want.width, JSON.stringify(box));
+    await page.close();
+  });
+}
+
+test('the button hides while the show plays, F toggles full screen, "Play again" replays from 0', async () => {
+  const { page } = await startShow('?mute');
+  // The page's own timer takes the button away; the mouse brings it back.
+  await page.waitForFunction(() => document.getElementById('fullscreen').classList.contains('away'),
+                             null, { timeout: kStartTimeoutMs });
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('fullscreen')).opacity), '0');
+  await page.mouse.move(200, 200);
+  await page.mouse.move(220, 210);
+  assert.equal(await page.evaluate(() => document.getElementById('fullscreen').classList.contains('away')), false);
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 10000 });
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => window.lockstep.ended), false, 'F does not end the show');
+  await page.waitForFunction(() => window.lockstep.frameMs > 3000, null, { timeout: kStartTimeoutMs });
+  await page.keyboard.press('Escape');
+  await waitForEnd(page, kStartTimeoutMs);
+  assert.equal(await page.isVisible('#again'), true, 'the end offers "Play again"');
+  // The same document plays again: a mark left on it stays, and the first frame
+  // of the second run is at the show's start.
+  await page.evaluate(() => {
+    window.stillThisDocument = true;
+    window.lockstep.onFrame = (ms) => {
+      if (window.firstAgainMs === undefined)
+        window.firstAgainMs = ms;
+    };
+  });
+  await page.click('#again');
+  await page.waitForFunction(() => window.firstAgainMs !== undefined && window.lockstep.frameMs > 1000,
+                             null, { timeout: kStartTimeoutMs });
+  const again = await page.evaluate(() => [window.stillThisDocument, window.firstAgainMs,
+                                          window.lockstep.runs, window.lockstep.ended]);
+  assert.equal(again[0], true, 'no reload');
+  assert.ok(again[1] < 200, `the second run starts at 0, not ${again[1]} ms`);
+  assert.deepEqual(again.slice(2), [2, false]);
+  await page.close();
+});
 
 test('options come from the address and a bad one is refused with its reason', async () => {
   const cases = [
@@ -237,4 +335,209 @@ test('options come from the address and a bad one is refused with its reason', a
     }
     await page.close();
   }
+});
+
+// Where screenshots of the page's messages go for people to look at.
+const shotsFolder = process.env.LOCKSTEP_WEB_SHOTS || outFolder;
+
+// A page on a server of its own (faults for its files), until it says something
+// final: the failure message, or the prompt.
+async function openUntilSettled(search, faults = {}, prepare = null) {
+  const faulty = await serve(siteFolder, faults);
+  const { page, lines } = await openPage(browser, { width: 900, height: 540 });
+  if (prepare)
+    await page.addInitScript(prepare);
+  await page.goto(faulty.url + search);
+  await page.waitForFunction(() => window.lockstep && ['failed', 'waiting', 'ended'].includes(window.lockstep.phase),
+                             null, { timeout: kStartTimeoutMs });
+  return { page, lines, close: async () => { await page.close(); await faulty.close(); } };
+}
+
+// name, address, faults of the server, script run before the page's own, what
+// the title and the detail must say.
+const kFailureCases = [
+  ['missing-data', '', { 'lockstep.data': { missing: true } }, null, /lockstep\.data is missing/, /build-web folder/],
+  ['missing-wasm', '', { 'lockstep.wasm': { missing: true } }, null, /lockstep\.wasm is missing/, /reload/i],
+  ['missing-js', '', { 'lockstep.js': { missing: true } }, null, /lockstep\.js is missing/, /reload/i],
+  ['cut-data', '', { 'lockstep.data': { cutTo: 1000000 } }, null, /lockstep\.data arrived cut short/, /1000000 of its/],
+  ['cut-wasm', '', { 'lockstep.wasm': { cutTo: 100000 } }, null, /lockstep\.wasm arrived cut short/, /reload/i],
+  ['dropped', '', { 'lockstep.data': { dropAfter: 2000000 } }, null, /connection dropped while lockstep\.data/, /MB of \d+\.\d MB had arrived/],
+  ['no-webgl2', '', {}, () => {
+    const original = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : original.call(this, kind, ...rest);
+    };
+  }, /no WebGL 2/, /hardware acceleration/],
+  ['frames-abc', '?frames=abc', {}, null, /does not take/, /\?frames: 'abc' is not a time/],
+  ['frames-negative', '?frames=-1', {}, null, /does not take/, /'-1' is not a time/],
+  ['step-zero', '?step=0&frames=1', {}, null, /does not take/, /\?step: '0' is not a whole number/],
+  ['upper-case', '?Mute', {}, null, /does not take/, /unknown option '\?Mute'.*\n.*lower case: \?mute/],
+  ['switch-value', '?mute=loud', {}, null, /does not take/, /\?mute is a switch/],
+  ['record', '?record=show.mp4', {}, null, /could not start/, /FFmpeg.*\n.*Reload/],
+];
+
+test('every failure is said on the page with what to do, before anything plays', async () => {
+  await mkdir(shotsFolder, { recursive: true });
+  for (const [name, search, faults, prepare, title, detail] of kFailureCases) {
+    const { page, close } = await openUntilSettled(search, faults, prepare);
+    const said = await page.evaluate(() => ({
+      phase: window.lockstep.phase,
+      started: window.lockstep.started,
+      visible: !document.getElementById('message').hidden,
+      title: document.getElementById('title').textContent,
+      detail: document.getElementById('detail').textContent,
+      documentTitle: document.title,
+    }));
+    await page.screenshot({ path: join(shotsFolder, `failure_${name}.png`) });
+    assert.equal(said.phase, 'failed', `${name}: ${JSON.stringify(said)}`);
+    assert.equal(said.started, false, name);
+    assert.equal(said.visible, true, name);
+    assert.equal(said.documentTitle, 'Lockstep (failed)', name);
+    assert.match(said.title, title, `${name}: ${said.title}`);
+    assert.match(said.detail, detail, `${name}: ${said.detail}`);
+    assert.doesNotMatch(said.title + said.detail, /log\.txt/, name);
+    await close();
+  }
+});
+
+test('?help and ?version show their text on the page', async () => {
+  const cases = [['?help', /\?frames T1,T2/], ['?version', /lockstep \d/]];
+  for (const [search, text] of cases) {
+    const { page, close } = await openUntilSettled(search);
+    const shown = await page.evaluate(() => ({
+      phase: window.lockstep.phase,
+      visible: !document.getElementById('text').hidden,
+      text: document.getElementById('text').textContent,
+      title: document.getElementById('title').textContent,
+    }));
+    await page.screenshot({ path: join(shotsFolder, `text_${search.slice(1)}.png`) });
+    assert.equal(shown.phase, 'ended', search);
+    assert.equal(shown.visible, true, search);
+    assert.match(shown.text, text, search);
+    assert.doesNotMatch(shown.title, /the end/i, search);
+    await close();
+  }
+});
+
+test('loading shows each file with its bytes and percentage', async () => {
+  let release;
+  const until = new Promise((resolve) => { release = resolve; });
+  const sizes = JSON.parse(await readFile(join(siteFolder, 'files.json'), 'utf8'));
+  const held = 3000000;
+  const faulty = await serve(siteFolder, { 'lockstep.data': { holdAfter: held, until } });
+  const { page } = await openPage(browser, { width: 900, height: 540 });
+  await page.goto(faulty.url);
+  // The server holds the data part of the way: the bar stands there.
+  await page.waitForFunction((h) => {
+    const f = window.lockstep.files['lockstep.data'];
+    return f && f.loaded >= h;
+  }, held, { timeout: kStartTimeoutMs });
+  const row = await page.evaluate(() => [...document.querySelectorAll('#loading .file')]
+                                             .map((r) => r.textContent));
+  await mkdir(shotsFolder, { recursive: true });
+  await page.screenshot({ path: join(shotsFolder, 'loading.png') });
+  const share = Math.floor(100 * held / sizes['lockstep.data']);
+  const data = row.find((r) => r.startsWith('lockstep.data'));
+  assert.ok(data, row.join(' | '));
+  assert.match(data, new RegExp(`3\\.0 MB of ${(sizes['lockstep.data'] / 1e6).toFixed(1)} MB \\(${share} %\\)`));
+  assert.ok(row.some((r) => /^lockstep\.wasm.*\(100 %\)/.test(r)), row.join(' | '));
+  release();
+  await page.waitForFunction(() => window.lockstep.phase === 'waiting', null, { timeout: kStartTimeoutMs });
+  await page.close();
+  await faulty.close();
+});
+
+// Bytes of the page's files on the wire: the project's server sends the
+// build's brotli copies; a plain one sends the files as they are.
+test('the build\'s compressed copies are sent with their encoding and the page plays from them', async () => {
+  const measure = async (server) => {
+    const { page } = await openPage(browser, { width: 640, height: 480 });
+    const encodings = {};
+    page.on('response', (r) => {
+      encodings[new URL(r.url()).pathname.slice(1)] = r.headers()['content-encoding'] || 'none';
+    });
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.lockstep.phase === 'waiting', null, { timeout: kStartTimeoutMs });
+    const bytes = await page.evaluate(() => {
+      let sum = 0;
+      for (const e of performance.getEntriesByType('resource'))
+        sum += e.encodedBodySize;
+      const nav = performance.getEntriesByType('navigation')[0];
+      return sum + nav.encodedBodySize;
+    });
+    await page.close();
+    return { bytes, encodings };
+  };
+  const copies = await serveWithCopies(siteFolder);
+  let compressed;
+  try {
+    compressed = await measure(copies);
+  } finally {
+    await copies.close();
+  }
+  const plain = await measure(site);
+  console.log(`transferred: ${plain.bytes} bytes as they are, ${compressed.bytes} bytes compressed`);
+  for (const name of ['lockstep.wasm', 'lockstep.data', 'lockstep.js', 'page.js'])
+    assert.equal(compressed.encodings[name], 'br', `${name}: ${JSON.stringify(compressed.encodings)}`);
+  assert.equal(plain.encodings['lockstep.data'], 'none');
+  assert.ok(compressed.bytes < 0.75 * plain.bytes, `${compressed.bytes} of ${plain.bytes}`);
+});
+
+// The music heard against the show time of every frame kept by the tap, at
+// every part's start and every ten seconds; over the whole show at normal
+// speed, and over its first parts with the processor four times slower. The
+// clock reads the music as it will be heard when the frame is handed over,
+// judged by the frames before; a frame that takes much longer than those (one
+// that builds shader variants, a part's first frames) is behind the music by
+// what it took beyond that, which no clock can make up once the frame's time is
+// chosen. So every frame is held to its own lateness within the bound, and
+// most frames must be on time.
+const kOffsetBoundMs = 20;
+const kMusicFile = '/data/muzik/turb.mp3';
+
+async function measureOffsets(untilMs, throttle) {
+  const { page, lines } = await openPage(browser, { width: 1000, height: 500 });
+  await page.goto(site.url);
+  await page.waitForFunction(() => window.lockstep.phase === 'waiting', null, { timeout: kStartTimeoutMs });
+  const starts = await page.evaluate(() => window.lockstep.partStartsMs);
+  assert.equal(starts.length, 8);
+  const targets = [150];
+  for (let t = 10000; t < untilMs; t += 10000)
+    targets.push(t);
+  for (const start of starts)
+    if (start > 0 && start < untilMs)
+      targets.push(start + 50);
+  await page.evaluate(installTap, targets);
+  if (throttle > 1) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+  }
+  await page.click('#message');
+  await page.waitForFunction((until) => window.lockstep.frameMs >= until || window.lockstep.ended,
+                             untilMs, { timeout: untilMs + kStartTimeoutMs, polling: 1000 });
+  const results = await page.evaluate(measureTap, kMusicFile);
+  await page.close();
+  for (const r of results)
+    console.log(`offset ${throttle}x: show ${r.ms} ms: ` + (r.silent ? 'silent' :
+                `music heard ${r.heardMs.toFixed(1)} ms, offset ${r.offsetMs.toFixed(1)} ms ` +
+                `(fit ${r.fit.toExponential(1)}), handed over ${r.late.toFixed(1)} ms late` +
+                `${r.built ? ', built shaders' : ''}`));
+  assert.equal(results.reduce((sum, r) => sum + r.targets, 0), targets.length, lines.join('\n'));
+  for (const r of results) {
+    assert.ok(!r.silent, `show ${r.ms} ms: nothing heard`);
+    assert.ok(r.fit < 1e-3, `show ${r.ms} ms: the heard window is not in the music (fit ${r.fit})`);
+    assert.ok(Math.abs(r.offsetMs - r.late) <= kOffsetBoundMs,
+              `show ${r.ms} ms: offset ${r.offsetMs.toFixed(1)} ms, ${r.late.toFixed(1)} ms of it late`);
+  }
+  const onTime = results.filter((r) => Math.abs(r.offsetMs) <= kOffsetBoundMs);
+  console.log(`offset ${throttle}x: ${onTime.length} of ${results.length} kept frames within ${kOffsetBoundMs} ms`);
+  assert.ok(onTime.length >= 0.8 * results.length, `${onTime.length} of ${results.length} on time`);
+}
+
+test('the music heard stays within 20 ms of the picture over the whole show', async () => {
+  await measureOffsets(289000, 1);
+});
+
+test('the music heard stays within 20 ms of the picture with the processor four times slower', async () => {
+  await measureOffsets(50000, 4);
 });

@@ -90,16 +90,16 @@ Rgb SteelFrame(float u, float v) {
     const float shadow = cu > 0.9f || cv > 0.9f ? 0.6f : 1.0f;
     const int pu = static_cast<int>(u * 8), pv = static_cast<int>(v * 8);
     const float pick = HashUnit(pu, pv, 0xC0BF);
-    const float plate = 0.78f + 0.22f * HashUnit(pu, pv, 0xC0C0);
+    const float plate = 0.9f + 0.1f * HashUnit(pu, pv, 0xC0C0);
     const float brushed = ValueNoise2(u * 8, v * 128, 8, 128, 0xC0BE);
     const float fu = Frac(u * 8) - 0.5f, fv = Frac(v * 8) - 0.5f;
     const float rivet = Falloff(Length(std::fabs(fu) - 0.36f, std::fabs(fv) - 0.36f) * 20);
     // A few plates are enamelled amber: markers the eye can hold on to while
     // the spots sweep the grey steel around them.
     const Rgb paint = pick < 0.1f    ? Rgb{1.0f, 0.62f, 0.2f}
-                      : pick < 0.55f ? Rgb{0.95f, 0.93f, 0.88f}
-                                     : Rgb{0.88f, 0.92f, 0.97f};
-    const Rgb steel = paint * (plate * (0.85f + 0.15f * brushed));
+                      : pick < 0.55f ? Rgb{1.0f, 0.98f, 0.94f}
+                                     : Rgb{0.94f, 0.97f, 1.0f};
+    const Rgb steel = paint * (plate * (0.92f + 0.08f * brushed));
     return steel * ((0.12f + 0.88f * bevel) * shadow) +
            Rgb{1, 1, 1} * (0.2f * lip * bevel + 0.3f * rivet);
 }
@@ -191,11 +191,11 @@ std::vector<uint8_t> Ornament() {
 std::vector<uint8_t> TentacleSkin() {
     return Jpeg([](float u, float v) {
         const float lit = Triangle(u + 0.25f);
-        const float round = 0.07f + 1.25f * lit * lit;
+        const float round = 0.05f + 1.5f * lit * lit;
         const float highlight = Falloff(std::fabs(Frac(u - 0.25f + 0.5f) - 0.5f) * 9);
         const float rim = Falloff(std::fabs(Frac(u - 0.62f + 0.5f) - 0.5f) * 30);
         const float ring = Triangle(v * 18);
-        const float groove = 0.3f + 0.7f * Smooth(0.0f, 0.3f, ring);
+        const float groove = 0.2f + 0.8f * Smooth(0.0f, 0.3f, ring);
         const float suckers = Falloff(CellDistance(u, v, 8, 0x7E27) * 3.5f) * lit;
         const float n = TileFbm(u, v, 4, 4, 0x7E28);
         const float along = Clamp01(v / 0.9f);
@@ -268,7 +268,8 @@ std::vector<uint8_t> SurfaceClouds() {
         const Rgb indigo = Mix(Rgb{0.04f, 0.03f, 0.24f}, Rgb{0.1f, 0.05f, 0.38f}, n);
         const Rgb violet = Mix(Rgb{0.14f, 0.02f, 0.24f}, Rgb{0.28f, 0.05f, 0.4f}, n);
         const Rgb ground = Mix(indigo, violet, drift);
-        return ground * (1 - 0.6f * seams) + Rgb{0.25f, 0.75f, 1.0f} * (1.1f * ripple + echo);
+        return ground * (1 - 0.6f * seams) +
+               Rgb{0.25f, 0.75f, 1.0f} * (1.6f * ripple + 1.5f * echo);
     });
 }
 
@@ -288,19 +289,20 @@ std::vector<uint8_t> Plasma() {
 }
 
 // The colour-keyed edge bars: tu runs along a bar, tv across it. One long
-// bright core line down the middle of each bar, broken twice along its length
-// so the scrolling shows, with a dimmer glow beside it; pure black (a hole)
-// at the sides, and lit texels never reach 0.
+// core line down the middle of each bar, broken twice along its length so the
+// scrolling shows, with a dim glow beside it; pure black (a hole) over most of
+// the width, so the thin, muted bars frame the cubes and flares instead of
+// drowning them; lit texels never reach 0.
 std::vector<uint8_t> DashedBars() {
     return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
         const float across = std::fabs(v - 0.5f);
         const float along = Frac(u * 2);
-        if (across > 0.2f || along > 0.85f)
+        if (across > 0.12f || along > 0.85f)
             return Rgb{};
-        const float core = Smooth(0.09f, 0.04f, across);
+        const float core = Smooth(0.05f, 0.02f, across);
         const float taper = Smooth(0.0f, 0.08f, along) * Smooth(0.85f, 0.7f, along);
-        return Mix(Rgb{0.6f, 0.22f, 0.04f}, Rgb{1.0f, 0.92f, 0.6f}, core) * (0.4f + 0.6f * taper) +
-               Rgb{0.06f, 0.06f, 0.06f};
+        return Mix(Rgb{0.5f, 0.18f, 0.03f}, Rgb{0.8f, 0.72f, 0.45f}, core) * (0.4f + 0.6f * taper) +
+               Rgb{0.1f, 0.1f, 0.1f};
     }));
 }
 
@@ -318,17 +320,18 @@ std::vector<uint8_t> InnerTunnel() {
 
 // The storm, added: streaks running down the texture, tiling both ways. It
 // fills most of the frame behind the tentacles and the tunnel's end, so it
-// stays a dim, cool grey-blue with black between the streaks: a backdrop
-// that moves, never brighter than the bundle in front of it.
+// stays a dim, deep sea-green (not grey: grey streaks over the warm bundle read
+// as mud) with wide black between the streaks: a calm backdrop that moves,
+// never brighter than the bundle in front of it.
 std::vector<uint8_t> Storm() {
     return Jpeg([](float u, float v) {
         float streaks = 0, amplitude = 0.5f;
         for (int i = 0, px = 16, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
-        const float s = Smooth(0.5f, 0.62f, streaks / 0.875f);
+        const float s = Smooth(0.54f, 0.6f, streaks / 0.875f);
         const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
-        const Rgb tint = Mix(Rgb{0.37f, 0.4f, 0.5f}, Rgb{0.33f, 0.44f, 0.47f}, hue);
-        return tint * (1.1f * s);
+        const Rgb tint = Mix(Rgb{0.16f, 0.42f, 0.35f}, Rgb{0.21f, 0.34f, 0.39f}, hue);
+        return tint * (1.35f * s);
     });
 }
 
