@@ -163,6 +163,10 @@ const CommandLineOption kOptions[] = {
      [](const std::string&, CommandLine* line) { return SetFlag(&line->help); }},
     {"--version", nullptr, nullptr, "print the program's version and exit",
      [](const std::string&, CommandLine* line) { return SetFlag(&line->version); }},
+    {"--chapters", nullptr, nullptr,
+     "print the parts as a chapter list (\"0:00 Letters\", one a line, as video sites read it "
+     "from a description) and exit",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->chapters); }},
     {"--windowed", nullptr, nullptr,
      "start in a resizable window (default: the full screen at the display's own resolution)",
      [](const std::string&, CommandLine* line) { return SetFlag(&line->run.windowed); }},
@@ -312,6 +316,15 @@ const CommandLineOption kOptions[] = {
      [](const std::string& value, CommandLine* line) {
          return SetShowTime(value, &line->run.toMs, "--to", line);
      }},
+    {"--seek", nullptr, nullptr,
+     "with --frames: write the stills in the order given, each reached from the one before by "
+     "the player's seek (backward or forward) instead of in time order; the pictures are the same",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->run.seekStills); }},
+    {"--player", nullptr, nullptr,
+     "on screen, a video player's keys: Space pauses and resumes, Left/Right seek 5 s, Up/Down "
+     "30 s, Page Up/Page Down go to the previous/next part, Home to the start; while paused . "
+     "and , step one frame (20 ms) forward and back",
+     [](const std::string&, CommandLine* line) { return SetFlag(&line->run.player); }},
     {"--start", nullptr, "S",
      "begin a run on screen at S seconds, with the music from the same point (default 0)",
      [](const std::string& value, CommandLine* line) {
@@ -325,15 +338,23 @@ struct Pairing {
     const char* option;
     const char* other;
 };
-const Pairing kNeeds[] = {
-    {"--frames", "--out"}, {"--out", "--frames"}, {"--preset", "--record"}, {"--json", "--bench"}};
-const Pairing kExcludes[] = {
-    {"--windowed", "--frames"},       {"--record", "--frames"},       {"--windowed", "--record"},
-    {"--start", "--frames"},          {"--start", "--record"},        {"--start", "--from"},
-    {"--bench", "--frames"},          {"--bench", "--record"},        {"--windowed", "--bench"},
-    {"--start", "--bench"},           {"--size", "--scale"},          {"--height", "--scale"},
-    {"--size", "--height"},           {"--flash-report", "--frames"}, {"--flash-report", "--bench"},
-    {"--flash-report", "--windowed"}, {"--flash-report", "--start"}};
+const Pairing kNeeds[] = {{"--frames", "--out"},
+                          {"--out", "--frames"},
+                          {"--preset", "--record"},
+                          {"--json", "--bench"},
+                          {"--seek", "--frames"}};
+const Pairing kExcludes[] = {{"--windowed", "--frames"},    {"--record", "--frames"},
+                             {"--windowed", "--record"},    {"--start", "--frames"},
+                             {"--start", "--record"},       {"--start", "--from"},
+                             {"--bench", "--frames"},       {"--bench", "--record"},
+                             {"--windowed", "--bench"},     {"--start", "--bench"},
+                             {"--size", "--scale"},         {"--height", "--scale"},
+                             {"--size", "--height"},        {"--flash-report", "--frames"},
+                             {"--flash-report", "--bench"}, {"--flash-report", "--windowed"},
+                             {"--flash-report", "--start"}, {"--seek", "--from"},
+                             {"--seek", "--step"},          {"--player", "--frames"},
+                             {"--player", "--record"},      {"--player", "--bench"},
+                             {"--player", "--flash-report"}};
 
 // Options that go with any of a few runs.
 struct GoesWith {

@@ -11,6 +11,7 @@
 struct CommandLine {
     bool help = false;
     bool version = false;
+    bool chapters = false;
     std::string dataFolder;  // empty: the usual search
     RunOptions run;
     std::string error;  // set when the line cannot be used

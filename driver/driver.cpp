@@ -10,11 +10,13 @@
 #include "display/display.h"
 #include "driver/bench.h"
 #include "driver/catch_up.h"
+#include "driver/checkpoints.h"
 #include "driver/data_folder.h"
 #include "driver/display_resets.h"
 #include "driver/flash_report.h"
 #include "driver/interrupt.h"
 #include "driver/output_file.h"
+#include "driver/player_keys.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
 #include "driver/short_music.h"
@@ -38,15 +40,26 @@ constexpr const char* kWindowTitle = "Lockstep";
 // What StartShow's steps return when the run may go on.
 constexpr int kStarted = -1;
 
+uint32_t OnShowStep(uint32_t ms);
+bool SeekTo(RunState& run, uint32_t targetMs);
+
 void CloseShow() {
     PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
 }
 
 // ---------------------------------------------------------------- per frame
 
+// Whether the still at ms is written from this frame: the first frame at or
+// after it, or with --seek the frame the seek to it lands on.
+bool StillDue(const RunState& run, uint32_t ms) {
+    if (run.options.seekStills)
+        return OnShowStep(ms) == gDriver.ElapsedMs;
+    return gDriver.ElapsedMs >= ms;
+}
+
 void CaptureDueStills(RunState& run) {
     StillsRun& stills = run.stills;
-    if (stills.next >= stills.timesMs.size() || gDriver.ElapsedMs < stills.timesMs[stills.next])
+    if (stills.next >= stills.timesMs.size() || !StillDue(run, stills.timesMs[stills.next]))
         return;
     std::vector<uint8_t> rgb;
     uint32_t width = 0, height = 0;
@@ -54,8 +67,7 @@ void CaptureDueStills(RunState& run) {
     bool read = ReadFrameRgb(DisplayBackBuffer(), &rgb, &width, &height, &error);
     // Every time this frame reaches is written from it (a step longer than the
     // gap between two times).
-    while (stills.next < stills.timesMs.size() &&
-           gDriver.ElapsedMs >= stills.timesMs[stills.next]) {
+    while (stills.next < stills.timesMs.size() && StillDue(run, stills.timesMs[stills.next])) {
         uint32_t ms = stills.timesMs[stills.next++];
         std::string path = StillPath(run.options.outDir, ms);
         run.progress.Clear();
@@ -75,6 +87,10 @@ void StillsFrameDone(RunState& run) {
     CaptureDueStills(run);
     run.progress.Report(gDriver.ElapsedMs);
     if (run.stills.next >= run.stills.timesMs.size())
+        CloseShow();
+    else if (run.options.seekStills && !run.catchUp.active &&
+             OnShowStep(run.stills.timesMs[run.stills.next]) != gDriver.ElapsedMs + kShowStepMs &&
+             !SeekTo(run, run.stills.timesMs[run.stills.next]))
         CloseShow();
 }
 
@@ -156,15 +172,193 @@ void StartRealTimeAt(uint32_t showMs) {
     }
 }
 
+// ---------------------------------------------------------------- seeking
+
+// The frame a seek to ms lands on: the first of the show's steps from 0 at or
+// after it, the one a run from 0 writes a still from.
+uint32_t OnShowStep(uint32_t ms) {
+    uint32_t frame = (ms + kShowStepMs - 1) / kShowStepMs * kShowStepMs;
+    return std::min(frame, kShowEndMs - kShowStepMs);
+}
+
+ShowPosition CurrentPosition() {
+    return {DisplayDevice(), gDriver.SyncList, &gDriver.frameInfo};
+}
+
+// A checkpoint before the frame at the show's time, when the show has come
+// there as a run from 0 would.
+void TakeDueCheckpoint(RunState& run) {
+    SeekRun& seek = run.seek;
+    if (!seek.enabled)
+        return;
+    // A frame on the real clock is no frame of a run from 0.
+    if (run.Is(RunKind::kShow) && !run.catchUp.active && !run.player.paused)
+        seek.onGrid = false;
+    if (!seek.onGrid || gDriver.ElapsedMs % kShowStepMs != 0 ||
+        !seek.checkpoints.Due(gDriver.ElapsedMs))
+        return;
+    seek.checkpoints.Take(gDriver.ElapsedMs, seek.drawnFromMs, CurrentPosition());
+}
+
+// After a frame's parts ran: whether its pictures were drawn.
+void NoteFrameDrawn(RunState& run, bool drawn) {
+    SeekRun& seek = run.seek;
+    if (!drawn)
+        seek.drawnFromMs = kNotDrawn;
+    else if (seek.drawnFromMs == kNotDrawn)
+        seek.drawnFromMs = gDriver.ElapsedMs;
+    seek.nextFrameMs = gDriver.ElapsedMs + kShowStepMs;
+}
+
+// Sets off for the frame at targetMs: from where the show stands when that is
+// on the way, else from the latest checkpoint that reaches it exactly, and on
+// unseen at the show's step (the frames from CatchUpRenderFromMs drawn).
+// False, with a line, when no way there is left (after a display rebuild).
+bool SeekTo(RunState& run, uint32_t targetMs) {
+    SeekRun& seek = run.seek;
+    const uint32_t target = OnShowStep(targetMs);
+    const uint32_t drawFrom = CatchUpRenderFromMs(target);
+    const ShowCheckpoint* from = seek.checkpoints.Before(target, drawFrom);
+    const uint32_t next = seek.nextFrameMs;
+    const bool goOn = seek.onGrid && next <= target && (from == nullptr || from->timeMs < next) &&
+                      (next <= drawFrom || seek.drawnFromMs <= drawFrom);
+    uint32_t startMs = next;
+    if (!goOn) {
+        if (from == nullptr) {
+            platform::Report(platform::kSubjectSeek,
+                             "cannot seek to %u ms: no checkpoint since the display was rebuilt",
+                             target);
+            return false;
+        }
+        const bool pictures = from->timeMs > drawFrom;
+        seek.checkpoints.Restore(*from, pictures, CurrentPosition());
+        seek.drawnFromMs = pictures ? from->drawnFromMs : kNotDrawn;
+        startMs = from->timeMs;
+    }
+    seek.onGrid = true;
+    platform::UseVirtualClock(startMs);
+    gDriver.ShowStartMs = 0;
+    gDriver.PartClockStartMs = 0;
+    gDriver.ElapsedMs = startMs;
+    seek.clockSet = true;
+    run.catchUp = CatchUpRun{startMs < target, std::max(startMs, drawFrom), target, true};
+    return true;
+}
+
+// At a seek's target: a run on screen plays on from there.
+// At a seek's target: a run on screen plays on from there, or, paused, shows
+// the frame there and holds it.
+void SeekArrived(RunState& run) {
+    if (run.Is(RunKind::kShow) && !run.player.paused)
+        StartRealTimeAt(run.catchUp.targetMs);
+}
+
+// ---------------------------------------------------------------- the player
+
+// The show time the viewer sees (or is about to, during a seek).
+uint32_t PlayerNowMs(const RunState& run) {
+    if (run.player.paused)
+        return run.player.atMs;
+    return run.catchUp.active ? run.catchUp.targetMs : gDriver.ElapsedMs;
+}
+
+// While paused the title names the part and the show time to the millisecond.
+void ShowPlayerTitle(const RunState& run) {
+    if (!run.player.paused) {
+        SetWindowTextA(gDriver.window, kWindowTitle);
+        return;
+    }
+    const uint32_t ms = run.player.atMs;
+    std::string name = gShowParts[NewestPartAt(ms)].name;
+    if (!name.empty())
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    char title[96];
+    std::snprintf(title, sizeof title, "%s - paused - %s %u.%03u s", kWindowTitle, name.c_str(),
+                  ms / 1000, ms % 1000);
+    SetWindowTextA(gDriver.window, title);
+}
+
+// Plays on from ms: on the real clock with the music on screen, else on the
+// run's virtual clock.
+void ResumeAt(RunState& run, uint32_t ms) {
+    if (run.Is(RunKind::kShow)) {
+        StartRealTimeAt(ms);
+        return;
+    }
+    platform::UseVirtualClock(ms);
+    gDriver.ShowStartMs = 0;
+    gDriver.PartClockStartMs = 0;
+    run.seek.clockSet = true;
+}
+
+void SetPaused(RunState& run, bool paused) {
+    PlayerRun& player = run.player;
+    if (paused == player.paused)
+        return;
+    if (paused)
+        player.atMs = PlayerNowMs(run);
+    player.paused = paused;
+    if (paused) {
+        // A seek under way shows its frame first, then holds it.
+        player.holding = !run.catchUp.active && !run.seek.clockSet;
+        if (gDriver.stream)
+            FSOUND_Stream_Stop(gDriver.stream);
+    } else {
+        player.holding = false;
+        if (!run.catchUp.active)
+            ResumeAt(run, player.atMs);
+    }
+    ShowPlayerTitle(run);
+}
+
+// The viewer's key, when it is one of the player's.
+bool HandlePlayerKey(RunState& run, WPARAM key) {
+    const PlayerKey asked = PlayerKeyAt(key, PlayerNowMs(run), run.player.paused);
+    switch (asked.action) {
+        case PlayerAction::kNone:
+            return false;
+        case PlayerAction::kTogglePause:
+            SetPaused(run, !run.player.paused);
+            return true;
+        case PlayerAction::kSeek:
+            if (gDriver.stream)
+                FSOUND_Stream_Stop(gDriver.stream);
+            run.player.holding = false;
+            if (!SeekTo(run, asked.targetMs)) {
+                if (!run.player.paused)
+                    ResumeAt(run, PlayerNowMs(run));
+                return true;
+            }
+            if (run.player.paused)
+                run.player.atMs = run.catchUp.targetMs;
+            return true;
+    }
+    return false;
+}
+
+// After a frame shown while paused: it stays until a key asks for another.
+void HoldIfPaused(RunState& run) {
+    if (!run.player.paused || run.catchUp.active)
+        return;
+    run.player.holding = true;
+    run.player.atMs = gDriver.ElapsedMs;
+    ShowPlayerTitle(run);
+}
+
 // After an unseen frame: the clock moves on; at the target the run goes on as
 // it was asked for.
 void CatchUpFrameDone(RunState& run) {
-    const uint32_t targetMs = run.options.fromMs;
-    run.progress.Report(gDriver.ElapsedMs);
+    const uint32_t targetMs = run.catchUp.targetMs;
+    if (!run.catchUp.seek)
+        run.progress.Report(gDriver.ElapsedMs);
     platform::AdvanceVirtualClock(CatchUpStepMs(gDriver.ElapsedMs, targetMs));
     if (timeGetTime() - gDriver.ShowStartMs < targetMs)
         return;
     run.catchUp.active = false;
+    if (run.catchUp.seek) {
+        SeekArrived(run);
+        return;
+    }
     run.progress.End();
     if (run.Is(RunKind::kShow))
         StartRealTimeAt(targetMs);
@@ -328,8 +522,10 @@ int StartStillsRun(RunState& run) {
     const RunOptions& options = run.options;
     std::vector<uint32_t>& times = run.stills.timesMs;
     times = options.stillTimesMs;
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (!options.seekStills) {
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+    }
     std::string why;
     if (!PrepareStillsFolder(options.outDir, &why)) {
         platform::Report(platform::FileSubject(options.outDir.c_str()), "%s", why.c_str());
@@ -477,8 +673,8 @@ int SetUpDisplay(RunState& run) {
 // The clocks start, the way to a later start begins, and the music plays.
 void BeginRun(RunState& run) {
     const RunOptions& options = run.options;
-    if (options.fromMs > 0) {
-        run.catchUp = CatchUpRun{true, CatchUpRenderFromMs(options.fromMs)};
+    if (options.fromMs > 0 && !options.player) {
+        run.catchUp = CatchUpRun{true, CatchUpRenderFromMs(options.fromMs), options.fromMs, false};
         platform::UseVirtualClock(0);
         run.progress.Start(platform::kSubjectCatchUp, 0, options.fromMs);
     } else {
@@ -488,6 +684,17 @@ void BeginRun(RunState& run) {
     gDriver.DisplayReady = 1;
     gDriver.PartClockStartMs = timeGetTime();
     gDriver.ShowStartMs = timeGetTime();
+    run.seek.enabled = options.seekStills || options.player;
+    if (run.seek.enabled) {
+        // The show as loaded, before its first frame: where every seek can
+        // start from.
+        run.seek.drawnFromMs = 0;
+        run.seek.checkpoints.Take(0, 0, CurrentPosition());
+        if (options.seekStills && !run.stills.timesMs.empty())
+            SeekTo(run, run.stills.timesMs.front());
+        if (options.player && options.fromMs > 0)
+            SeekTo(run, options.fromMs);  // --start is the player's own seek
+    }
     if (gDriver.stream && !run.catchUp.active)
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
 }
@@ -495,6 +702,8 @@ void BeginRun(RunState& run) {
 }  // namespace
 
 HRESULT ResetDisplay(HWND window) {
+    // Checkpoints hold the pictures of the display about to go.
+    gRun.seek.checkpoints.Clear();
     // The display reaches the parts only through this hook: installed at every
     // reset, so every way into a set-up loads them.
     SetShowParts(LoadShowParts, ReleaseShowParts);
@@ -509,8 +718,14 @@ HRESULT ResetDisplay(HWND window) {
 
 int RunFrame() {
     RunState& run = gRun;
+    if (run.player.holding) {
+        FlipFrame();  // the picture held, presented again
+        return 0;
+    }
     DWORD now = timeGetTime();
     gDriver.ElapsedMs = now - gDriver.ShowStartMs;
+    run.seek.clockSet = false;
+    TakeDueCheckpoint(run);
     // The unseen frames on the way to --from are not timed.
     const bool timed = run.Is(RunKind::kBench) && !run.catchUp.active;
     if (timed) {
@@ -523,8 +738,10 @@ int RunFrame() {
     }
     FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);
     const bool unseen = run.catchUp.active;
+    const bool drawn = !unseen || gDriver.ElapsedMs >= run.catchUp.renderFromMs;
     RunTimeline(DisplayDevice(), gDriver.ElapsedMs, now - gDriver.PartClockStartMs,
-                &gDriver.frameInfo, !unseen || gDriver.ElapsedMs >= run.catchUp.renderFromMs);
+                &gDriver.frameInfo, drawn);
+    NoteFrameDrawn(run, drawn);
     if (InterruptSignal() != 0)
         CloseShow();
     if (unseen) {
@@ -547,13 +764,16 @@ int RunFrame() {
         EndBenchFrame(&run.bench, gDriver.ElapsedMs);
         run.progress.Report(gDriver.ElapsedMs);
     }
-    AdvanceRunClock(run);
+    if (!run.seek.clockSet)
+        AdvanceRunClock(run);
+    HoldIfPaused(run);
     return 0;
 }
 
 LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY:
+            gRun.seek.checkpoints.Clear();
             ReleaseDisplay();
             PostQuitMessage(0);
             return 0;
@@ -593,6 +813,8 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                 PostMessageA(window, WM_CLOSE, 0, 0);
                 return 0;
             }
+            if (gRun.options.player && gDriver.DisplayReady && HandlePlayerKey(gRun, wParam))
+                return 0;
             break;
         default:
             break;
@@ -643,9 +865,11 @@ bool RunMessagesAndFrame(bool mayWait) {
         // A minimised show runs no frame to see a signal by.
         if (!gDriver.Active && InterruptSignal() != 0 && gDriver.window)
             PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
-        BOOL taken = gDriver.Active ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
-                     : mayWait      ? (GetMessageA(&msg, nullptr, 0, 0), TRUE)
-                                    : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        // A held picture waits for the next key as a minimised window does.
+        const bool running = gDriver.Active && !gRun.player.holding;
+        BOOL taken = running   ? PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)
+                     : mayWait ? (GetMessageA(&msg, nullptr, 0, 0), TRUE)
+                               : PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
         if (taken) {
             if (msg.message == WM_QUIT)
                 return false;
@@ -653,7 +877,7 @@ bool RunMessagesAndFrame(bool mayWait) {
             DispatchMessageA(&msg);
             continue;
         }
-        if (gDriver.Active)
+        if (running)
             RunFrame();
         return true;
     }
@@ -668,6 +892,12 @@ int FinishShow() {
     run.progress.End();
     ReleaseInterrupts();
 
+    if (run.seek.enabled)
+        std::fprintf(stderr,
+                     "lockstep: %s: checkpoints took %.1f MB at most, one every %u s at the end\n",
+                     platform::kSubjectSeek,
+                     static_cast<double>(run.seek.checkpoints.PeakBytes()) / (1 << 20),
+                     run.seek.checkpoints.EveryMs() / 1000);
     int status = static_cast<int>(run.message.wParam);
     if (gDriver.RebuildFailed)
         status = 1;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "driver/chapters.h"
 #include "driver/command_line.h"
 #include "driver/display_resets.h"
 #include "driver/driver.h"
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
     }
     if (line.help) {
         std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (line.chapters) {
+        std::fputs(ChapterList().c_str(), stdout);
         return 0;
     }
     if (line.version) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "driver/chapters.h"
 #include "driver/interrupt.h"
 #include "driver/short_music.h"
 #include "driver/stills.h"
@@ -49,6 +50,7 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     video.containerName = settings.path;
     video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
     video.sampleRate = kRecordSampleRate;
+    video.chapters = RecordingChapters(settings.fromMs, settings.toMs);
     video.preset = settings.preset;
     // A name that another preset writes is answered by the preset; one that no
     // preset writes by what its container cannot hold, when it cannot.

@@ -62,4 +62,9 @@ struct RunOptions {
     // Stills are shown in the window as they are drawn (a web page's canvas)
     // instead of being drawn unseen.
     bool presentStills = false;
+    // --seek: stills in the order given, each reached from the one before by
+    // the player's own seek.
+    bool seekStills = false;
+    // --player: the viewer's keys on screen (pause, seek, step).
+    bool player = false;
 };

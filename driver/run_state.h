@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/bench.h"
+#include "driver/checkpoints.h"
 #include "driver/display_resets.h"
 #include "driver/flash_report.h"
 #include "driver/progress.h"
@@ -15,18 +16,38 @@
 #include "driver/run_options.h"
 #include "platform/win32.h"
 
-// The stills of a --frames run: the times still to write, in ascending order.
+// The stills of a --frames run: the times still to write, in ascending order
+// (in the order given with --seek).
 struct StillsRun {
     std::vector<uint32_t> timesMs;
     size_t next = 0;
     size_t written = 0;
 };
 
-// The unseen frames on the way to a start time other than 0 (options.fromMs);
-// the frames from renderFromMs on are rendered.
+// The unseen frames on the way to a start time other than 0 (options.fromMs)
+// or to a seek's target; the frames from renderFromMs on are rendered.
 struct CatchUpRun {
     bool active = false;
     uint32_t renderFromMs = 0;
+    uint32_t targetMs = 0;
+    bool seek = false;  // on the way to a seek's target, not to the run's start
+};
+
+// The player's seeks (--seek, --player): the checkpoints taken so far and what
+// the frames since the last one were.
+struct SeekRun {
+    bool enabled = false;
+    ShowCheckpoints checkpoints;
+    // Every frame from this show time on was drawn (kNotDrawn: the last was not).
+    uint32_t drawnFromMs = kNotDrawn;
+    // Every frame since the last checkpoint put back (or since 0) ran on the
+    // virtual clock at the show's step: a checkpoint taken now is the show as
+    // a run from 0 has it.
+    bool onGrid = true;
+    // The time of the frame after the last one run, and whether a seek moved
+    // the clock during this frame (it then does not step on by itself).
+    uint32_t nextFrameMs = 0;
+    bool clockSet = false;
 };
 
 // The frames' luminance for --flash-report, with a run of its own (times as a
@@ -46,10 +67,20 @@ struct RecordRun {
     bool failed = false;
 };
 
+// The viewer's controls of a --player run.
+struct PlayerRun {
+    bool paused = false;
+    // Paused with the picture at atMs shown: no frame runs until a key asks.
+    bool holding = false;
+    uint32_t atMs = 0;
+};
+
 struct RunState {
     RunOptions options;
     StillsRun stills;
     CatchUpRun catchUp;
+    SeekRun seek;
+    PlayerRun player;
     RecordRun record;
     FlashRun flash;
     BenchRun bench;

@@ -394,11 +394,38 @@ bool VideoEncoder::MakeSoundFrame(AVFrame* frame, int format, int count, std::st
     return true;
 }
 
+// The chapters as the container's own, each named by its title.
+bool VideoEncoder::AddChapters(std::string* error) {
+    for (size_t i = 0; i < settings_.chapters.size(); ++i) {
+        const Chapter& chapter = settings_.chapters[i];
+        auto* added = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (added == nullptr)
+            return Fail(error, "out of memory", AVERROR(ENOMEM));
+        added->id = static_cast<int64_t>(i);
+        added->time_base = AVRational{1, 1000};
+        added->start = chapter.startMs;
+        added->end = chapter.endMs;
+        av_dict_set(&added->metadata, "title", chapter.title.c_str(), 0);
+        auto* grown = static_cast<AVChapter**>(
+            av_realloc_array(format_->chapters, format_->nb_chapters + 1, sizeof(AVChapter*)));
+        if (grown == nullptr) {
+            av_dict_free(&added->metadata);
+            av_free(added);
+            return Fail(error, "out of memory", AVERROR(ENOMEM));
+        }
+        format_->chapters = grown;
+        format_->chapters[format_->nb_chapters++] = added;
+    }
+    return true;
+}
+
 bool VideoEncoder::StartStreams(uint32_t width, uint32_t height, std::string* error) {
     if (!OpenVideo(width, height, error) || !OpenAudio(error))
         return false;
     width_ = width;
     height_ = height;
+    if (!AddChapters(error))
+        return false;
     AVDictionary* options = nullptr;
     // The index goes to the front at the end, so that a player can start
     // before the whole file has arrived.

@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "driver/chapters.h"
 
 #include "driver/encoding_preset.h"
 
@@ -33,6 +36,8 @@ struct VideoEncoderSettings {
     int framesPerSecond = 60;
     int sampleRate = kRecordSampleRate;
     EncodingPreset preset = DefaultEncodingPreset();
+    // Written into the file as its chapters (milliseconds from its start).
+    std::vector<Chapter> chapters;
 };
 
 class VideoEncoder {
@@ -56,6 +61,7 @@ class VideoEncoder {
     int64_t FramesWritten() const { return framesIn_; }
 
   private:
+    bool AddChapters(std::string* error);
     bool StartStreams(uint32_t width, uint32_t height, std::string* error);
     bool OpenVideo(uint32_t width, uint32_t height, std::string* error);
     bool OpenAudio(std::string* error);

@@ -14,3 +14,7 @@ int StandardRandom() {
 void ResetStandardRandom(uint32_t seed) {
     gRandomState = seed;
 }
+
+uint32_t StandardRandomState() {
+    return gRandomState;
+}

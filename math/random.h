@@ -14,3 +14,6 @@ int StandardRandom();
 // Restarts the sequence from seed (1 is the start the show uses); for tests and
 // tools only.
 void ResetStandardRandom(uint32_t seed = 1);
+// Where the sequence stands: ResetStandardRandom(StandardRandomState()) goes on
+// with the same numbers.
+uint32_t StandardRandomState();

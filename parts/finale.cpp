@@ -15,8 +15,10 @@
 // static arrays and registry textures.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "display/draw_helpers.h"
+#include "parts/carried_state.h"
 #include "parts/finale_internal.h"
 #include "parts/show_parts.h"
 #include "scene/box_mesh.h"
@@ -494,6 +496,13 @@ int ReleasePart(IDirect3DDevice7* device) {
         State.irisTexture = nullptr;
     }
     return 0;
+}
+
+// Copied aside and back as bytes by the show's checkpoints.
+static_assert(std::is_trivially_copyable_v<PartState>, "the record is copied as bytes");
+
+void AddCarriedState(CarriedBlocks* blocks) {
+    blocks->push_back({&State, sizeof State});
 }
 
 }  // namespace finale

@@ -16,11 +16,13 @@
 // off, no texture.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "display/draw_helpers.h"
 #include "math/matrix.h"
 #include "math/random.h"
 #include "math/vector.h"
+#include "parts/carried_state.h"
 #include "parts/lattice_internal.h"
 #include "parts/show_parts.h"
 #include "scene/box_mesh.h"
@@ -542,6 +544,13 @@ int ReleasePart(IDirect3DDevice7* device) {
         State.wipeTexture = nullptr;
     }
     return 0;
+}
+
+// Copied aside and back as bytes by the show's checkpoints.
+static_assert(std::is_trivially_copyable_v<PartState>, "the record is copied as bytes");
+
+void AddCarriedState(CarriedBlocks* blocks) {
+    blocks->push_back({&State, sizeof State});
 }
 
 }  // namespace lattice

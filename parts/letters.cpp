@@ -13,11 +13,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "display/draw_helpers.h"
 #include "math/matrix.h"
 #include "math/metaball.h"
 #include "math/vector.h"
+#include "parts/carried_state.h"
 #include "parts/letters_internal.h"
 #include "parts/show_parts.h"
 #include "scene/o3d_mesh.h"
@@ -484,6 +486,17 @@ int ReleasePart(IDirect3DDevice7* device) {
     FreeMesh(&State.letterMesh);
     State.outlineCount = 0;
     return 0;
+}
+
+// Copied aside and back as bytes by the show's checkpoints.
+static_assert(std::is_trivially_copyable_v<PartState>, "the record is copied as bytes");
+
+void AddCarriedState(CarriedBlocks* blocks) {
+    blocks->push_back({&State, sizeof State});
+    if (State.raySet.first != nullptr)
+        blocks->push_back({State.raySet.first, kRibbonCapacity * sizeof(D3DLVERTEX)});
+    if (State.raySet.second != nullptr)
+        blocks->push_back({State.raySet.second, kShellCapacity * sizeof(D3DLVERTEX)});
 }
 
 }  // namespace letters

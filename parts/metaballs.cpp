@@ -14,11 +14,13 @@
 // (SRCALPHA, ONE), W-buffering on.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "display/draw_helpers.h"
 #include "math/matrix.h"
 #include "math/metaball.h"
 #include "math/vector.h"
+#include "parts/carried_state.h"
 #include "parts/metaballs_internal.h"
 #include "parts/show_parts.h"
 #include "textures/texture_registry.h"
@@ -722,6 +724,13 @@ int ReleasePart(IDirect3DDevice7* device) {
         State.patternTexture = nullptr;
     }
     return 0;
+}
+
+// Copied aside and back as bytes by the show's checkpoints.
+static_assert(std::is_trivially_copyable_v<PartState>, "the record is copied as bytes");
+
+void AddCarriedState(CarriedBlocks* blocks) {
+    blocks->push_back({&State, sizeof State});
 }
 
 }  // namespace metaballs

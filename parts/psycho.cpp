@@ -10,9 +10,11 @@
 // scene lacks are absent: no shadow, flare or spray for them, no scene without
 // the camera.
 #include <cstring>
+#include <type_traits>
 
 #include "display/draw_helpers.h"
 #include "math/matrix.h"
+#include "parts/carried_state.h"
 #include "parts/lens_flare.h"
 #include "parts/particles.h"
 #include "parts/psycho_internal.h"
@@ -456,5 +458,19 @@ void ResetRunState() {
 }
 
 }  // namespace test
+
+// Copied aside and back as bytes by the show's checkpoints, though the scene
+// (and the particle system) are classes: they are named here as the members
+// restored that way on purpose. The scene's
+// objects keep no time of their own (each update poses them from the part
+// time), so the bytes of its lists, which name the same objects from load to
+// release, are all there is to keep of it.
+
+void AddCarriedState(CarriedBlocks* blocks) {
+    blocks->push_back({&State, sizeof State});
+    // The particles live in the system's own array.
+    if (State.particles.particles != nullptr)
+        blocks->push_back({State.particles.particles, State.particles.capacity * sizeof(Particle)});
+}
 
 }  // namespace psycho

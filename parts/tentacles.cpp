@@ -14,9 +14,11 @@
 // trail parity carry over from frame to frame. The two trail textures and their
 // depth buffers are the part's own and live from LoadPart to ReleasePart.
 #include <cmath>
+#include <type_traits>
 
 #include "display/draw_helpers.h"
 #include "math/random.h"
+#include "parts/carried_state.h"
 #include "parts/show_parts.h"
 #include "parts/storm.h"
 #include "parts/tentacles_internal.h"
@@ -562,6 +564,13 @@ int ReleasePart(IDirect3DDevice7* device) {
     (void)device;
     ReleaseTrail();
     return 0;
+}
+
+// Copied aside and back as bytes by the show's checkpoints.
+static_assert(std::is_trivially_copyable_v<PartState>, "the record is copied as bytes");
+
+void AddCarriedState(CarriedBlocks* blocks) {
+    blocks->push_back({&State, sizeof State});
 }
 
 }  // namespace tentacles

@@ -11,8 +11,10 @@
 // across reloads; the logo and number flags stay set once reached. The material
 // set in UpdatePart stays set for RenderPart.
 #include <cmath>
+#include <type_traits>
 
 #include "display/draw_helpers.h"
+#include "parts/carried_state.h"
 #include "parts/show_parts.h"
 #include "parts/title_internal.h"
 #include "scene/scene.h"
@@ -210,6 +212,17 @@ int ReleasePart(IDirect3DDevice7* device) {
         }
     }
     return 0;
+}
+
+// Copied aside and back as bytes by the show's checkpoints, though the scene
+// (and the particle system) are classes: they are named here as the members
+// restored that way on purpose. The scene's
+// objects keep no time of their own (each update poses them from the part
+// time), so the bytes of its lists, which name the same objects from load to
+// release, are all there is to keep of it.
+
+void AddCarriedState(CarriedBlocks* blocks) {
+    blocks->push_back({&State, sizeof State});
 }
 
 }  // namespace title

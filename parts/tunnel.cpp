@@ -19,10 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "display/draw_helpers.h"
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "parts/carried_state.h"
 #include "parts/show_parts.h"
 #include "parts/storm.h"
 #include "parts/tunnel_internal.h"
@@ -683,6 +685,23 @@ int ReleasePart(IDirect3DDevice7* device) {
     State.edges = nullptr;
     State.edgeCount = 0;
     return 0;
+}
+
+// Copied aside and back as bytes by the show's checkpoints.
+static_assert(std::is_trivially_copyable_v<PartState>, "the record is copied as bytes");
+
+void AddCarriedState(CarriedBlocks* blocks) {
+    blocks->push_back({&State, sizeof State});
+    // The beam's arrays grow while it is drawn out; the blobs are morphed in place.
+    if (State.beam.first != nullptr)
+        blocks->push_back({State.beam.first, 2 * kBeamRingPoints * sizeof(D3DLVERTEX)});
+    if (State.beam.second != nullptr)
+        blocks->push_back({State.beam.second, kBeamLayers * kBeamRingPoints * sizeof(D3DLVERTEX)});
+    if (State.beam.third != nullptr)
+        blocks->push_back({State.beam.third, 6 * kBeamRingPoints * sizeof(uint16_t)});
+    for (O3DMesh* mesh : {&State.blobBufferA, &State.blobBufferB})
+        if (mesh->vertices != nullptr)
+            blocks->push_back({mesh->vertices, mesh->vertexCount * sizeof(D3DVERTEX)});
 }
 
 }  // namespace tunnel

@@ -80,6 +80,16 @@ class Device final : public Counted<IDirect3DDevice7> {
     HRESULT SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD flags) override;
     HRESULT GetCaps(LPD3DDEVICEDESC7 desc) override;
 
+    // The state tables as they stand, set aside and put back (what a
+    // checkpoint of the show keeps; device_checkpoint.cpp). The textures and
+    // the render target are held while kept.
+    struct States;
+    void SaveStates(States* states);
+    void RestoreStates(const States& states);
+    // GL's bindings and switches were changed behind the device's back: all of
+    // them are sent again at the next draw.
+    void ForgetGlState();
+
   private:
     struct VertexLayout {
         DWORD fvf = 0;
@@ -207,6 +217,29 @@ class Device final : public Counted<IDirect3DDevice7> {
     GLenum polygonMode_ = gl::kPolygonFill;
     std::vector<uint8_t> scratch_;   // WRAP0 expansion, kept between draws
     std::vector<uint32_t> rebased_;  // indices moved by their base vertex (GL ES)
+};
+
+// Every device of this layer alive, so that a device handed in from outside
+// can be told from another implementation's.
+std::vector<Device*>& LiveDevices();
+
+struct Device::States {
+    Surface* target = nullptr;
+    Surface* textures[D3DMAXTEXTURESTAGES] = {};
+    DWORD renderStates[D3DRENDERSTATE_COUNT] = {};
+    DWORD stageStates[D3DMAXTEXTURESTAGES][D3DTSS_COUNT] = {};
+    D3DMATRIX world{}, view{}, projection{};
+    D3DMATERIAL7 material{};
+    D3DVIEWPORT7 viewport{};
+    std::vector<Light> lights;
+    D3DVALUE clipPlanes[D3DMAXUSERCLIPPLANES][4] = {};
+
+    States() = default;
+    States(const States&) = delete;
+    States& operator=(const States&) = delete;
+    ~States() { Drop(); }
+    // Lets go of the surfaces held.
+    void Drop();
 };
 
 }  // namespace platform

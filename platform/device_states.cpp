@@ -87,7 +87,13 @@ HRESULT Direct3D::CreateDevice(REFCLSID deviceGuid, LPDIRECTDRAWSURFACE7 renderT
 
 // ---------------------------------------------------------------- device
 
+std::vector<Device*>& LiveDevices() {
+    static std::vector<Device*> devices;
+    return devices;
+}
+
 Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
+    LiveDevices().push_back(this);
     target_->AddRef();
     gl::MakeCurrent();
     vertexRing_.Create(kVertexRingBytes, GL_ARRAY_BUFFER);
@@ -105,6 +111,7 @@ Device::Device(Surface* renderTarget) : target_(renderTarget), lights_(8) {
 }
 
 Device::~Device() {
+    std::erase(LiveDevices(), this);
     FlushBatch();
     gl::MakeCurrent();
     gl::StateCache& c = gl::Cache();

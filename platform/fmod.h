@@ -24,6 +24,9 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
 // Moves the stream to ms milliseconds from its start: at once while it plays,
 // else from where the next Stream_Play starts it.
 signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms);
+// Stops the stream where it plays (a pause: Stream_SetTime and Stream_Play go on
+// from any point).
+signed char FSOUND_Stream_Stop(FSOUND_STREAM* stream);
 // Where the stream plays, in milliseconds from its start; 0 when it does not.
 int FSOUND_Stream_GetTime(FSOUND_STREAM* stream);
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream);

@@ -118,6 +118,10 @@ WPARAM VirtualKey(SDL_Keycode key) {
             return 0x2E;
         case SDLK_KP_0:
             return 0x60;
+        case SDLK_COMMA:
+            return VK_OEM_COMMA;
+        case SDLK_PERIOD:
+            return VK_OEM_PERIOD;
         default:
             return 0;
     }

@@ -26,6 +26,7 @@ inline constexpr char kSubjectRecording[] = "recording";
 inline constexpr char kSubjectShow[] = "show";
 // The catch-up of a run that starts later in the show.
 inline constexpr char kSubjectCatchUp[] = "reaching the start";
+inline constexpr char kSubjectSeek[] = "seek";
 // The call trace of LOCKSTEP_TRACE_D3D.
 inline constexpr char kSubjectTrace[] = "d3d";
 

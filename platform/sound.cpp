@@ -223,6 +223,17 @@ signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms) {
     return TRUE;
 }
 
+signed char FSOUND_Stream_Stop(FSOUND_STREAM* stream) {
+    if (!stream || std::find(gStreams.begin(), gStreams.end(), stream) == gStreams.end())
+        return FALSE;
+    if (gPlaying == stream) {
+        if (gMixerOpen && stream->music)
+            Mix_HaltMusic();
+        gPlaying = nullptr;
+    }
+    return TRUE;
+}
+
 int FSOUND_Stream_GetTime(FSOUND_STREAM* stream) {
     if (!stream || gPlaying != stream || !stream->music)
         return 0;

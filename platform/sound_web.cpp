@@ -161,6 +161,14 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM* stream) {
     return static_cast<int>(HeardMs());
 }
 
+signed char FSOUND_Stream_Stop(FSOUND_STREAM* stream) {
+    if (!IsOpen(stream))
+        return FALSE;
+    if (gPlaying == stream)
+        Stop();
+    return TRUE;
+}
+
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {
     if (!IsOpen(stream))
         return FALSE;

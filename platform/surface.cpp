@@ -36,6 +36,17 @@ HRESULT Clipper::SetHWnd(DWORD flags, HWND w) {
 
 // ---------------------------------------------------------------- surface
 
+namespace {
+
+uint64_t gSurfaceSerial = 0;
+std::vector<Surface*> gDrawnSurfaces;
+
+}  // namespace
+
+const std::vector<Surface*>& DrawnSurfaces() {
+    return gDrawnSurfaces;
+}
+
 Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, DWORD c, DWORD c2,
                  double deviceScaleX, double deviceScaleY, int sampleCount)
     : owner(ddraw),
@@ -47,8 +58,11 @@ Surface::Surface(DirectDraw* ddraw, SurfaceKind k, Format f, DWORD w, DWORD h, D
       caps2(c2),
       scaleX(deviceScaleX),
       scaleY(deviceScaleY),
+      serial(++gSurfaceSerial),
       samples_(sampleCount > 1 ? sampleCount : 0) {
     owner->AddRef();
+    if (DrawnInto())
+        gDrawnSurfaces.push_back(this);
     FlushPendingDraws();
     gl::MakeCurrent();
     if (kind == SurfaceKind::ZBuffer) {
@@ -111,6 +125,7 @@ void Surface::ClearToBlack(GLuint framebuffer) {
 }
 
 Surface::~Surface() {
+    std::erase(gDrawnSurfaces, this);
     FlushPendingDraws();
     gl::MakeCurrent();
     if (attachedZ_ != nullptr)

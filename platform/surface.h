@@ -150,6 +150,9 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     // to date, when there is one.
     void RefreshSampledCopy();
     Surface* AttachedZ() const { return attachedZ_; }
+    // Whether the device draws into it: a back buffer, a render-target texture
+    // or a Z-buffer.
+    bool DrawnInto() const { return IsRenderTarget() || kind == SurfaceKind::ZBuffer; }
     // How many times a Z-buffer was attached to any surface: a device whose
     // count is behind may be drawing against other depths than it judged its
     // depth test by.
@@ -173,6 +176,9 @@ class Surface final : public Counted<IDirectDrawSurface7> {
     Surface* backBuffer = nullptr;  // held by a primary surface
     GLuint depthBuffer = 0;         // renderbuffer of a Z-buffer
     DepthContents depth;            // what a Z-buffer holds, where known
+    // Unique among every surface made in this process: tells a surface from
+    // a later one made at the same address.
+    const uint64_t serial;
 
   private:
     void DropCpuCopy();
@@ -213,5 +219,8 @@ inline RECT WholeRect(const Surface& s) {
 inline RECT DeviceRect(const Surface& s, const RECT& r) {
     return RECT{s.DeviceX(r.left), s.DeviceY(r.top), s.DeviceX(r.right), s.DeviceY(r.bottom)};
 }
+
+// Every live surface the device draws into, oldest first.
+const std::vector<Surface*>& DrawnSurfaces();
 
 }  // namespace platform

@@ -229,6 +229,14 @@ BOOL UpdateWindow(HWND window) {
     return TRUE;
 }
 
+BOOL SetWindowTextA(HWND window, LPCSTR text) {
+    if (window == nullptr || window->destroyed || text == nullptr)
+        return FALSE;
+    if (window->sdl != nullptr)
+        SDL_SetWindowTitle(window->sdl, text);
+    return TRUE;
+}
+
 BOOL DestroyWindow(HWND window) {
     if (window == nullptr || window->destroyed)
         return FALSE;

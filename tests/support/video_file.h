@@ -29,6 +29,11 @@ struct VideoFile {
     double soundStreamSeconds = 0;             // as the container gives it
     std::vector<std::vector<uint8_t>> frames;  // RGB rows, top row first
     std::vector<float> left, right;
+    struct Chapter {
+        int64_t startMs, endMs;
+        std::string title;
+    };
+    std::vector<Chapter> chapters;  // as the container lists them
 
     // The decoded sound, which runs on by the padding of the last AAC frame
     // (up to 1023 samples) where the container's length cuts it off.
@@ -115,6 +120,13 @@ inline VideoFile ReadVideoFile(const std::string& path) {
         return file;
     }
     avformat_find_stream_info(format, nullptr);
+    for (unsigned i = 0; i < format->nb_chapters; ++i) {
+        const AVChapter* c = format->chapters[i];
+        const AVDictionaryEntry* title = av_dict_get(c->metadata, "title", nullptr, 0);
+        file.chapters.push_back({av_rescale_q(c->start, c->time_base, AVRational{1, 1000}),
+                                 av_rescale_q(c->end, c->time_base, AVRational{1, 1000}),
+                                 title ? title->value : ""});
+    }
     Decoder video, audio;
     if (!video.Open(format, AVMEDIA_TYPE_VIDEO) || !audio.Open(format, AVMEDIA_TYPE_AUDIO)) {
         file.error = "no video and sound streams in " + path;
