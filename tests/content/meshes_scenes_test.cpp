@@ -531,6 +531,32 @@ TEST(PsychoScene, EmittersMoveByTheirLightNodes) {
     }
 }
 
+// The title's picture is built of value alone: thick tubes beside thin wires
+// catch the light in broad and narrow bands, so that the crossing rings differ
+// in weight instead of stacking into one flat grey.
+TEST(OvScene, RingTubesDifferInWeight) {
+    const SceneFile s = LoadScene("ov.3ds");
+    float thinnest = 1e9f, thickest = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = Numbered("Ring", i);
+        ASSERT_TRUE(s.objects.count(name)) << name;
+        const auto points = meshtest::Points(s.bytes, s.objects.at(name));
+        ASSERT_FALSE(points.empty()) << name;
+        const P3 c = Mean(points);
+        float nearest = 1e9f, farthest = 0;
+        for (const P3& p : points) {
+            const P3 d = Minus(p, c);
+            const float r = std::sqrt(DotP(d, d));
+            nearest = std::fmin(nearest, r);
+            farthest = std::fmax(farthest, r);
+        }
+        const float tube = (farthest - nearest) / 2;
+        thinnest = std::fmin(thinnest, tube);
+        thickest = std::fmax(thickest, tube);
+    }
+    EXPECT_GE(thickest, 3 * thinnest);
+}
+
 TEST(OvScene, UsesTcbHideAndMorphTracks) {
     const SceneFile s = LoadScene("ov.3ds");
     std::set<std::uint16_t> splineTracks;

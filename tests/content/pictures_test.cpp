@@ -874,6 +874,18 @@ TEST(Looks, PsychoTextureSeparatesCastersFromRoom) {
     EXPECT_GT(room.blue, room.red) << "room cool";
 }
 
+// The room is the ground the casters' shadows fall on, and a shadow halves the
+// light: on a dark ground it sinks into a muddy blot, so the slabs stay in the
+// middle values, only a step under the casters.
+TEST(Looks, PsychoRoomIsLightEnoughForShadowsToRead) {
+    const Decoded d = Load("data\\textures\\mar.jpg");
+    ASSERT_GT(d.width, 0);
+    const int seam = d.width * 3 / 5, margin = d.width / 64;
+    const Stats casters = Measure(d, [&](int x, int) { return x < seam - margin; });
+    const Stats room = Measure(d, [&](int x, int) { return x >= seam + margin; });
+    EXPECT_GE(room.mean, 0.64 * casters.mean);
+}
+
 // The part's tunnel squares are larger than the screen: the middle of the
 // texture is what shows, so it must carry light, not only the outer rim.
 TEST(Looks, TunnelSquaresCarryLightInsideTheRim) {

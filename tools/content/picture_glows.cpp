@@ -60,7 +60,10 @@ std::vector<uint8_t> Light2() {
 std::vector<uint8_t> Particle() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
-        return Rgb{1.0f, 0.75f, 0.45f} * Falloff(r * 1.15f) + kWhite * Falloff(r * 4);
+        // A full warm body out to most of the sprite, so a spark reads as a
+        // spark at the size the parts draw it, and a small white core.
+        return Rgb{1.0f, 0.75f, 0.45f} * (1.3f * Square(Clamp01(1 - r * 1.08f))) +
+               kWhite * Falloff(r * 2.5f);
     });
 }
 
@@ -84,7 +87,8 @@ std::vector<uint8_t> Light3() {
 std::vector<uint8_t> LensRing() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
-        return Rgb{0.3f, 0.7f, 1.0f} * (Falloff(std::fabs(r - 0.7f) * 8) + 0.15f * Falloff(r));
+        return Rgb{0.3f, 0.7f, 1.0f} *
+               (1.4f * Falloff(std::fabs(r - 0.7f) * 5) + 0.35f * Smooth(0.95f, 0.6f, r));
     });
 }
 
@@ -93,14 +97,14 @@ std::vector<uint8_t> LensDisc() {
         const float r = Centre(u, v).r;
         const float disc = Smooth(0.66f, 0.56f, r);
         const float edge = Falloff(std::fabs(r - 0.6f) * 14);
-        return Rgb{0.6f, 1.0f, 0.4f} * (disc * (0.35f + 0.4f * r) + 0.5f * edge);
+        return Rgb{0.6f, 1.0f, 0.4f} * (disc * (0.55f + 0.5f * r) + 0.8f * edge);
     });
 }
 
 std::vector<uint8_t> LensHalo() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
-        return Rgb{1.0f, 0.55f, 0.2f} * (0.8f * Falloff(std::fabs(r - 0.5f) * 2.2f));
+        return Rgb{1.0f, 0.55f, 0.2f} * (1.2f * Falloff(std::fabs(r - 0.55f) * 2.2f));
     });
 }
 
@@ -110,7 +114,7 @@ std::vector<uint8_t> LensHexagon() {
         // The largest projection on the three edge normals of a flat-topped hexagon.
         const float h = std::fmax(std::fabs(c.y), std::fmax(std::fabs(0.866f * c.x + 0.5f * c.y),
                                                             std::fabs(0.866f * c.x - 0.5f * c.y)));
-        const float body = Smooth(0.62f, 0.56f, h) * 0.45f;
+        const float body = Smooth(0.62f, 0.56f, h) * 0.7f;
         const float edge = Falloff(std::fabs(h - 0.59f) * 25);
         return Rgb{0.65f, 0.35f, 1.0f} * (body + edge);
     });
@@ -123,23 +127,23 @@ std::vector<uint8_t> LensStar() {
         const float rays = Ray(std::fabs(c.y), std::fabs(c.x) * 1.05f, 50) +
                            Ray(std::fabs(c.x), std::fabs(c.y) * 1.05f, 50) +
                            0.6f * (Ray(d1, c.r * 1.6f, 60) + Ray(d2, c.r * 1.6f, 60));
-        return Rgb{0.8f, 0.9f, 1.0f} * (rays + 0.7f * Falloff(c.r * 3));
+        return Rgb{0.8f, 0.9f, 1.0f} * (1.3f * rays + Falloff(c.r * 1.8f));
     });
 }
 
-// Two rings with ticks on the axes between them, bold enough to read over the
-// room at the HUD's alpha of at most 150.
+// Two broad rings with ticks on the axes between them, bright and bold enough
+// to read over the pale room at the HUD's alpha of at most 150.
 std::vector<uint8_t> HudCircle() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
         const bool between = c.r > 0.78f && c.r < 0.93f;
         const float axis = std::fmin(std::fabs(c.x), std::fabs(c.y));
-        const float ticks = between ? Falloff(axis * 30) : 0;
-        const float rings = Falloff(std::fabs(c.r - 0.92f) * 22) +
-                            0.8f * Falloff(std::fabs(c.r - 0.78f) * 35) +
-                            0.25f * Falloff(std::fabs(c.r - 0.85f) * 8);
-        return Rgb{0.55f, 0.95f, 1.0f} * (rings + ticks) +
-               kWhite * (0.4f * Falloff(std::fabs(c.r - 0.92f) * 60));
+        const float ticks = between ? Falloff(axis * 16) : 0;
+        const float rings = 1.4f * Falloff(std::fabs(c.r - 0.91f) * 13) +
+                            1.2f * Falloff(std::fabs(c.r - 0.78f) * 20) +
+                            0.35f * Falloff(std::fabs(c.r - 0.85f) * 8);
+        return Rgb{0.55f, 0.95f, 1.0f} * (rings + 1.3f * ticks) +
+               kWhite * (0.7f * Falloff(std::fabs(c.r - 0.91f) * 30));
     });
 }
 
@@ -148,10 +152,10 @@ std::vector<uint8_t> HudLine() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
         const float ends = Smooth(0.98f, 0.9f, std::fabs(c.x));
-        const float line = Falloff(std::fabs(c.y) * 14);
+        const float line = 1.4f * Falloff(std::fabs(c.y) * 8) + 0.6f * Falloff(std::fabs(c.y) * 24);
         const float minor = Falloff(Triangle(u * 10 + 0.5f) * 6) * Falloff(std::fabs(c.y) / 0.25f);
         const float major = Falloff(Triangle(u * 2 + 0.5f) * 25) * Falloff(std::fabs(c.y) / 0.5f);
-        return Rgb{0.55f, 0.95f, 1.0f} * ((line + minor + major) * ends);
+        return Rgb{0.55f, 0.95f, 1.0f} * ((line + 1.3f * minor + 1.3f * major) * ends);
     });
 }
 

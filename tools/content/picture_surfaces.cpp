@@ -133,8 +133,9 @@ std::vector<uint8_t> BoxPanels() {
 // The psycho scene's one texture for casters and room alike, in two parts the
 // scene's texture coordinates keep apart (a margin of 0.01 each side of the
 // seam). Left, u < 0.6, the casters: bright coral and rose marble with fine
-// veins, lit from the top of its tv. Right, u > 0.6, the room: large slate-blue
-// slabs, dark, calm and nearly flat, with thin seams, so that the casters,
+// veins, lit from the top of its tv. Right, u > 0.6, the room: large pale
+// slate-blue slabs, calm and nearly flat (light enough that a shadow, which
+// halves the light, reads as a clean darker shape), with thin seams, so that the casters,
 // their shadows and the HUD stand out against it.
 constexpr float kMarbleSeam = 0.6f;
 
@@ -159,9 +160,9 @@ Rgb RoomSlabs(float s, float v) {
     // A quieter inset square in each slab and a stone grain, in the slab's own hue.
     const float inset = Falloff(std::fabs(edge - 0.2f) * 30);
     const float grain = 0.6f * TileFbm(s, v, 4, 3, 0x51AC) + 0.4f * TileFbm(s, v, 16, 2, 0x51AD);
-    const Rgb slab = Mix(Rgb{0.17f, 0.25f, 0.37f}, Rgb{0.3f, 0.4f, 0.54f}, tone);
-    return slab * ((0.15f + 0.85f * seam) * (0.45f + 1.1f * grain)) +
-           Rgb{0.35f, 0.45f, 0.55f} * (0.45f * bevel + 0.3f * inset);
+    const Rgb slab = Mix(Rgb{0.2f, 0.27f, 0.38f}, Rgb{0.36f, 0.45f, 0.58f}, tone);
+    return slab * ((0.2f + 0.8f * seam) * (0.78f + 0.45f * grain)) +
+           Rgb{0.35f, 0.45f, 0.55f} * (0.35f * bevel + 0.2f * inset);
 }
 
 std::vector<uint8_t> Marble() {

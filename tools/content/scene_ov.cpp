@@ -31,10 +31,10 @@ void AddRings(SceneBuilder& scene) {
         int around, along;
         Vec3 axis;
         float turn;
-    } rings[] = {{18, 2.2f, 10, 48, {1, 0, 0}, 2 * kPi},
-                 {26, 1.8f, 8, 64, {0, 1, 0}, -1.5f * kPi},
-                 {34, 1.5f, 8, 80, {1, 1, 0}, kPi},
-                 {50, 2.8f, 8, 96, {0, 1, 1}, 0.75f * kPi}};
+    } rings[] = {{16, 1.0f, 8, 48, {1, 0, 0}, 2 * kPi},
+                 {25, 3.4f, 12, 64, {0, 1, 0}, -1.5f * kPi},
+                 {35, 0.9f, 8, 96, {1, 1, 0}, kPi},
+                 {50, 3.6f, 12, 96, {0, 1, 1}, 0.75f * kPi}};
     int n = 1;
     for (const auto& r : rings) {
         const std::string name = Numbered("Ring", n++);
@@ -138,8 +138,7 @@ Vec3 CameraPath(float f) {
     // It ends above the rings' plane: the last frame is held while the
     // geometry fades, and a ring seen edge-on there would stack into a band.
     const float angle = 0.3f + 2.2f * kPi * s, radius = 64 - 18 * s;
-    return {radius * Cos(angle), radius * Sin(angle),
-            19 + 17 * (1 - s) + 8 * Sin(3 * kPi * s)};
+    return {radius * Cos(angle), radius * Sin(angle), 19 + 17 * (1 - s) + 8 * Sin(3 * kPi * s)};
 }
 
 void AddCamera(SceneBuilder& scene) {

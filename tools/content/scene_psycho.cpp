@@ -215,22 +215,29 @@ void AddEmitters(SceneBuilder& scene) {
     }
 }
 
+// The camera's circle breathes between a close, low pass that looks across
+// the floor at the casters and a high, wide one that looks down on the room
+// and the shadows, its pace surging and slackening, so that the framing turns
+// over every few seconds instead of holding one view for the whole part.
 Vec3 CameraPath(float f) {
     const float s = f / kLast;
-    const float angle = -kPi / 2 + 2.5f * kPi * s;
-    const float radius = 62 + 6 * Sin(4 * kPi * s);
-    return {radius * Cos(angle), radius * Sin(angle), 22 + 14 * Sin(3 * kPi * s)};
+    const float angle = -kPi / 2 + 2.5f * kPi * s + 0.7f * Sin(6 * kPi * s);
+    const float radius = 57 + 13 * Sin(5 * kPi * s + 0.8f);
+    const float height = 26 + 20 * Sin(3.5f * kPi * s - 0.6f) + 4 * Sin(11 * kPi * s);
+    return {radius * Cos(angle), radius * Sin(angle), height};
 }
 
 void AddCamera(SceneBuilder& scene) {
     scene.AddCamera("Camera02", CameraPath(0), {}, 40);
     scene.AddCameraNode(
-        "Camera02", SampleVector(0, kLast, 100, CameraPath),
-        SampleFloat(0, kLast, 300, [](float f) { return 60 + 8 * Sin(f * 2 * kPi / 1200); }),
-        SampleFloat(0, kLast, 300, [](float f) { return 6 * Sin(f * 2 * kPi / 900); }));
-    scene.AddTargetNode("Camera02", SampleVector(0, kLast, 150, [](float f) {
+        "Camera02", SampleVector(0, kLast, 60, CameraPath),
+        SampleFloat(0, kLast, 100, [](float f) { return 60 + 14 * Sin(f * 2 * kPi / 700); }),
+        SampleFloat(0, kLast, 100, [](float f) { return 12 * Sin(f * 2 * kPi / 800); }));
+    // The aim wanders off the centre piece, so that the casters and their
+    // shadows take turns at the middle of the picture.
+    scene.AddTargetNode("Camera02", SampleVector(0, kLast, 75, [](float f) {
                             const float a = f * 2 * kPi / kLast;
-                            return Vec3{5 * Sin(2 * a), 5 * Cos(a), 2 * Sin(3 * a)};
+                            return Vec3{12 * Sin(2 * a), 12 * Cos(3 * a), -4 + 5 * Sin(5 * a)};
                         }));
 }
 
