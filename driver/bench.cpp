@@ -17,6 +17,7 @@
 #include "driver/interrupt.h"
 #include "driver/timeline.h"
 #include "platform/frame_measure.h"
+#include "platform/options.h"
 #include "platform/program_stats.h"
 #include "platform/report.h"
 #include "textures/texture_registry.h"
@@ -161,9 +162,12 @@ constexpr int kCalibrationDraws = 400;
 
 enum class CalibrationFrame { kEmpty, kQuads, kDraws };
 
-// One finished frame of the given kind; its time in ms, its count in *fragments.
-double TimeCalibrationFrame(IDirect3DDevice7* device, platform::FragmentCounter* counter,
-                            CalibrationFrame kind, uint64_t* fragments) {
+// One finished frame of the given kind; its time in ms, its count in *fragments
+// and the rasteriser's processor time in *rasterMs.
+double TimeCalibrationFrame(IDirect3DDevice7* device, BenchRun* bench, CalibrationFrame kind,
+                            uint64_t* fragments, double* rasterMs) {
+    platform::FragmentCounter* counter = bench->counter.get();
+    const ThreadCpuReading before = ReadThreadCpu(bench->threads);
     D3DVIEWPORT7 viewport{};
     device->GetViewport(&viewport);
     const auto width = static_cast<float>(viewport.dwWidth);
@@ -189,12 +193,68 @@ double TimeCalibrationFrame(IDirect3DDevice7* device, platform::FragmentCounter*
     FlipFrame();
     platform::FinishRendering();
     double ms = MsSince(start);
+    *rasterMs = ReadThreadCpu(bench->threads).rasterMs - before.rasterMs;
     *fragments = counter->Result();
     return ms;
 }
 
 double Median(std::vector<double> values) {
     return Quantile(std::move(values), 0.5);
+}
+
+// Runs the calibration's rounds between frames and adds what they measured to
+// the bench's calibrations. Leaves the device's states as it found them.
+bool Calibrate(BenchRun* bench, IDirect3DDevice7* device, int warmUp, int rounds, uint32_t atMs) {
+    // The rasteriser's threads may be new since the last time (a display reset).
+    WatchThreads(&bench->threads);
+    bench->rasterThreads = bench->threads.rasterCount;
+    SavedStates saved;
+    saved.Save(device);
+    IDirectDrawSurface7* texture = MakeCalibrationTexture(device);
+    if (texture == nullptr) {
+        saved.Restore(device);
+        return false;
+    }
+    SetCalibrationStates(device, texture);
+    // The calibration times draw calls one by one, as the show makes them,
+    // and the rasteriser's own cost without the device's hand-overs.
+    platform::SetDrawMerging(false);
+    platform::SetRasterPacing(false);
+    // Interleaved, so that whatever else the machine does falls on all three
+    // alike.
+    std::vector<double> empty, quads, draws, rasterPerQuad;
+    uint64_t quadFragments = 0, drawFragments = 0, unused = 0;
+    for (int round = 0; round < warmUp + rounds; ++round) {
+        double emptyRaster = 0, quadRaster = 0, drawRaster = 0;
+        double e =
+            TimeCalibrationFrame(device, bench, CalibrationFrame::kEmpty, &unused, &emptyRaster);
+        double q = TimeCalibrationFrame(device, bench, CalibrationFrame::kQuads, &quadFragments,
+                                        &quadRaster);
+        double d = TimeCalibrationFrame(device, bench, CalibrationFrame::kDraws, &drawFragments,
+                                        &drawRaster);
+        if (round < warmUp)
+            continue;
+        empty.push_back(e);
+        quads.push_back(q);
+        draws.push_back(d);
+        rasterPerQuad.push_back((quadRaster - emptyRaster) / kCalibrationQuads);
+    }
+    platform::SetDrawMerging(true);
+    platform::SetRasterPacing(true);
+    saved.Restore(device);
+    texture->Release();
+    BenchCalibration cal;
+    cal.atMs = atMs;
+    cal.emptyMs = Median(empty);
+    cal.screenFragments = std::max(1.0, static_cast<double>(quadFragments) / kCalibrationQuads);
+    cal.quadMs = std::max(0.0, (Median(quads) - cal.emptyMs) / kCalibrationQuads);
+    const double drawFse = static_cast<double>(drawFragments) / cal.screenFragments;
+    cal.drawUs = std::max(
+        0.0, (Median(draws) - cal.emptyMs - drawFse * cal.quadMs) / kCalibrationDraws * 1e3);
+    cal.rasterMsPerFse = std::max(0.0, Median(rasterPerQuad));
+    bench->counterName = bench->counter->What();
+    bench->calibrations.push_back(cal);
+    return true;
 }
 
 // ---------------------------------------------------------------- report
@@ -211,22 +271,40 @@ int ThreadCount() {
     return static_cast<int>(std::thread::hardware_concurrency());
 }
 
+// Where r's part shades at least a twentieth of a screen, the rasteriser's time
+// per screen of it.
+constexpr float kLeastFseForCost = 0.05f;
+
 std::vector<BenchPartFigures> PartFigures(const BenchRun& bench) {
     std::vector<BenchPartFigures> parts;
-    const BenchCalibration& cal = bench.calibration;
+    const int threads = bench.rasterThreads;
     for (int id = 0; id < kShowPartCount; ++id) {
-        std::vector<double> ms, our, wait, draws, fse, floor;
+        std::vector<double> ms, our, wait, asleep, mainCpu, rasterCpu, draws, fragments, fse,
+            perFse;
+        std::vector<double> floor, ratio, model, modelRatio;
         BenchPartFigures f;
         f.name = gShowParts[id].name;
         for (const BenchFrame& r : bench.frames) {
             if (r.part != id)
                 continue;
+            const BenchCalibration& cal = bench.calibrations[r.calibration];
             ms.push_back(r.ms);
             our.push_back(r.ourMs);
             wait.push_back(r.waitMs);
+            asleep.push_back(r.asleepMs);
+            mainCpu.push_back(r.mainCpuMs);
+            rasterCpu.push_back(r.rasterCpuMs);
             draws.push_back(r.draws);
+            fragments.push_back(r.fragments);
             fse.push_back(r.fse);
-            floor.push_back(cal.emptyMs + r.fse * cal.quadMs + r.draws * cal.drawUs * 1e-3);
+            if (r.fse >= kLeastFseForCost)
+                perFse.push_back(r.rasterCpuMs / r.fse);
+            const double busy = BusyFloorMs(r.mainCpuMs, r.rasterCpuMs, threads);
+            floor.push_back(busy);
+            ratio.push_back(busy > 0 ? r.ms / busy : 0);
+            const double priced = cal.emptyMs + r.fse * cal.quadMs + r.draws * cal.drawUs * 1e-3;
+            model.push_back(priced);
+            modelRatio.push_back(priced > 0 ? r.ms / priced : 0);
             if (r.ms > f.worstMs) {
                 f.worstMs = r.ms;
                 f.worstAtS = r.elapsedMs * 1e-3;
@@ -240,36 +318,74 @@ std::vector<BenchPartFigures> PartFigures(const BenchRun& bench) {
         f.p99Ms = Quantile(ms, 0.99);
         f.ourMs = Median(our);
         f.waitMs = Median(wait);
+        f.asleepMs = Median(asleep);
+        f.mainCpuMs = Median(mainCpu);
+        f.rasterCpuMs = Median(rasterCpu);
         f.draws = Median(draws);
+        f.fragments = Median(fragments);
         f.fse = Median(fse);
+        f.rasterMsPerFse = Median(perFse);
         f.floorMs = Median(floor);
-        f.ratio = f.floorMs > 0 ? f.medianMs / f.floorMs : 0;
+        f.ratio = Median(ratio);
+        f.ratioP95 = Quantile(ratio, 0.95);
+        f.modelMs = Median(model);
+        f.modelRatio = Median(modelRatio);
         parts.push_back(f);
     }
     return parts;
 }
 
+// The spread of the calibrations: the least and most of one cost.
+template <typename Cost>
+void CostRange(const BenchRun& bench, Cost cost, double* least, double* most) {
+    *least = *most = bench.calibrations.empty() ? 0 : cost(bench.calibrations.front());
+    for (const BenchCalibration& c : bench.calibrations) {
+        *least = std::min(*least, cost(c));
+        *most = std::max(*most, cost(c));
+    }
+}
+
 void PrintTable(const BenchRun& bench, const RunOptions& options,
                 const std::vector<BenchPartFigures>& parts) {
-    const BenchCalibration& cal = bench.calibration;
-    std::printf("lockstep bench: %d rasteriser threads, show %.1f to %.1f s, %u ms a frame\n",
-                ThreadCount(), options.fromMs * 1e-3, options.toMs * 1e-3, options.stepMs);
+    const platform::DrawingSize size = platform::CurrentDrawingSize();
+    std::printf(
+        "lockstep bench: %d rasteriser threads, scale %g x %g, %d samples per pixel, show %.1f to "
+        "%.1f s, %u ms a frame\n",
+        bench.rasterThreads, size.scaleX, size.scaleY, size.samples, options.fromMs * 1e-3,
+        options.toMs * 1e-3, options.stepMs);
     std::printf(
         "start-up %.0f ms, resident %.0f MB after loading, %.0f MB at peak, %zu shader variants\n",
         bench.loadMs, bench.loadRssMb, PeakResidentMb(), platform::ProgramCount());
     std::printf(
-        "floor: empty frame %.3f ms + %.3f ms per full screen of fragments + %.2f us per draw "
-        "(%s)\n\n",
-        cal.emptyMs, cal.quadMs, cal.drawUs, cal.counter);
-    std::printf("%-10s %6s %7s %7s %7s %7s %7s %6s %6s %6s %7s %6s %6s %6s\n", "part", "frames",
-                "median", "p95", "p99", "worst", "at s", "fps", "ours", "wait", "draws", "fse",
-                "floor", "ratio");
+        "busy floor: the longer of the main thread's processor time and the rasteriser's over "
+        "its threads, in the same frame\n");
+    double e0, e1, q0, q1, d0, d1, r0, r1;
+    CostRange(
+        bench, [](const BenchCalibration& c) { return c.emptyMs; }, &e0, &e1);
+    CostRange(
+        bench, [](const BenchCalibration& c) { return c.quadMs; }, &q0, &q1);
+    CostRange(
+        bench, [](const BenchCalibration& c) { return c.drawUs; }, &d0, &d1);
+    CostRange(
+        bench, [](const BenchCalibration& c) { return c.rasterMsPerFse; }, &r0, &r1);
+    std::printf(
+        "fill-rate model (%zu calibrations, least to most): empty frame %.3f-%.3f ms + "
+        "%.3f-%.3f ms per full screen of fragments + %.2f-%.2f us per draw (%s); rasteriser "
+        "%.3f-%.3f ms per full screen\n\n",
+        bench.calibrations.size(), e0, e1, q0, q1, d0, d1, bench.counterName, r0, r1);
+    std::printf(
+        "%-10s %6s %7s %7s %7s %7s %7s %5s %6s %6s %6s %6s %6s %6s %5s %6s %6s %6s %6s %6s %6s\n",
+        "part", "frames", "median", "p95", "p99", "worst", "at s", "fps", "ours", "asleep", "wait",
+        "main", "raster", "draws", "fse", "r/fse", "busy", "ratio", "r p95", "model", "m rat");
     for (const BenchPartFigures& f : parts)
         std::printf(
-            "%-10s %6zu %7.2f %7.2f %7.2f %7.2f %7.1f %6.0f %6.2f %6.2f %7.0f %6.2f %6.2f %6.2f\n",
+            "%-10s %6zu %7.2f %7.2f %7.2f %7.2f %7.1f %5.0f %6.2f %6.2f %6.2f %6.2f %6.2f %6.0f "
+            "%5.2f "
+            "%6.3f %6.2f %6.2f %6.2f %6.2f %6.2f\n",
             f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs, f.worstAtS,
-            f.medianMs > 0 ? 1000.0 / f.medianMs : 0.0, f.ourMs, f.waitMs, f.draws, f.fse,
-            f.floorMs, f.ratio);
+            f.medianMs > 0 ? 1000.0 / f.medianMs : 0.0, f.ourMs, f.asleepMs, f.waitMs, f.mainCpuMs,
+            f.rasterCpuMs, f.draws, f.fse, f.rasterMsPerFse, f.floorMs, f.ratio, f.ratioP95,
+            f.modelMs, f.modelRatio);
 }
 
 // printf onto the end of text.
@@ -293,31 +409,50 @@ std::string JsonText(const BenchRun& bench, const RunOptions& options,
                      const std::vector<BenchPartFigures>& parts) {
     std::string text;
     std::string* file = &text;
-    const BenchCalibration& cal = bench.calibration;
-    Append(file,
-           "{\"threads\": %d, \"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": "
-           "%.1f, \"variants\": %zu, \"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
-           ThreadCount(), bench.loadMs, bench.loadRssMb, PeakResidentMb(), platform::ProgramCount(),
-           options.fromMs * 1e-3, options.toMs * 1e-3, options.stepMs);
-    Append(file,
-           " \"calibration\": {\"empty_ms\": %.4f, \"quad_ms\": %.4f, \"draw_us\": %.3f, "
-           "\"screen_fragments\": %.0f, \"counter\": \"%s\"},\n \"parts\": [",
-           cal.emptyMs, cal.quadMs, cal.drawUs, cal.screenFragments, cal.counter);
+    const platform::DrawingSize size = platform::CurrentDrawingSize();
+    Append(
+        file,
+        "{\"threads\": %d, \"raster_threads\": %d, \"scale_x\": %g, \"scale_y\": %g, \"msaa\": %d, "
+        "\"load_ms\": %.1f, \"load_rss_mb\": %.1f, \"peak_rss_mb\": %.1f, \"variants\": %zu, "
+        "\"from_s\": %.3f, \"to_s\": %.3f, \"step_ms\": %u,\n",
+        ThreadCount(), bench.rasterThreads, size.scaleX, size.scaleY, size.samples, bench.loadMs,
+        bench.loadRssMb, PeakResidentMb(), platform::ProgramCount(), options.fromMs * 1e-3,
+        options.toMs * 1e-3, options.stepMs);
+    Append(file, " \"calibration\": {\"counter\": \"%s\", \"rounds\": [", bench.counterName);
+    for (size_t i = 0; i < bench.calibrations.size(); ++i) {
+        const BenchCalibration& cal = bench.calibrations[i];
+        Append(file,
+               "%s\n  {\"at_s\": %.3f, \"empty_ms\": %.4f, \"quad_ms\": %.4f, \"draw_us\": "
+               "%.3f, \"screen_fragments\": %.0f, \"raster_ms_per_fse\": %.4f}",
+               i == 0 ? "" : ",", cal.atMs * 1e-3, cal.emptyMs, cal.quadMs, cal.drawUs,
+               cal.screenFragments, cal.rasterMsPerFse);
+    }
+    Append(file, "\n ]},\n \"parts\": [");
     for (size_t i = 0; i < parts.size(); ++i) {
         const BenchPartFigures& f = parts[i];
         Append(file,
                "%s\n  {\"name\": \"%s\", \"frames\": %zu, \"median_ms\": %.3f, \"p95_ms\": "
                "%.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"worst_at_s\": %.2f, "
-               "\"our_ms\": %.3f, \"wait_ms\": %.3f, \"draws\": %.0f, \"fse\": %.3f, "
-               "\"floor_ms\": %.3f, \"ratio\": %.3f}",
+               "\"our_ms\": %.3f, \"asleep_ms\": %.3f, \"wait_ms\": %.3f, \"main_cpu_ms\": %.3f, "
+               "\"raster_cpu_ms\": %.3f, \"draws\": %.0f, \"fragments\": %.0f, \"fse\": %.3f, "
+               "\"raster_ms_per_fse\": %.4f, \"floor_ms\": %.3f, \"ratio\": %.3f, "
+               "\"ratio_p95\": %.3f, \"model_floor_ms\": %.3f, \"model_ratio\": %.3f}",
                i == 0 ? "" : ",", f.name, f.frames, f.medianMs, f.p95Ms, f.p99Ms, f.worstMs,
-               f.worstAtS, f.ourMs, f.waitMs, f.draws, f.fse, f.floorMs, f.ratio);
+               f.worstAtS, f.ourMs, f.asleepMs, f.waitMs, f.mainCpuMs, f.rasterCpuMs, f.draws,
+               f.fragments, f.fse, f.rasterMsPerFse, f.floorMs, f.ratio, f.ratioP95, f.modelMs,
+               f.modelRatio);
     }
     Append(file, "\n ]}\n");
     return text;
 }
 
 }  // namespace
+
+double BusyFloorMs(double mainCpuMs, double rasterCpuMs, int rasterThreads) {
+    if (rasterThreads <= 0)
+        return mainCpuMs;
+    return std::max(mainCpuMs, rasterCpuMs / rasterThreads);
+}
 
 double Quantile(std::vector<double> values, double q) {
     if (values.empty())
@@ -336,6 +471,7 @@ bool StartBench(BenchRun* bench, const RunOptions& options, std::string* error) 
     bench->counter = std::make_unique<platform::FragmentCounter>();
     // One record per frame, made before the show starts.
     bench->frames.reserve((options.toMs - options.fromMs) / options.stepMs + 2);
+    bench->calibrations.reserve(options.toMs / kRecalibrateEveryMs + 2);
     return true;
 }
 
@@ -345,55 +481,28 @@ bool CalibrateBench(BenchRun* bench, IDirect3DDevice7* device) {
     if (device == nullptr)
         return false;
     std::fprintf(stderr, "lockstep: %s: calibrating\n", platform::kSubjectBench);
-    SavedStates saved;
-    saved.Save(device);
-    IDirectDrawSurface7* texture = MakeCalibrationTexture(device);
-    if (texture == nullptr) {
-        saved.Restore(device);
-        return false;
-    }
-    SetCalibrationStates(device, texture);
-    // The calibration times draw calls one by one, as the show makes them,
-    // and the rasteriser's own cost without the device's hand-overs.
-    platform::SetDrawMerging(false);
-    platform::SetRasterPacing(false);
-    // Interleaved, so that whatever else the machine does falls on all three
-    // alike; the first rounds build the shaders and are not counted.
+    // The first rounds build the shaders and are not counted.
     constexpr int kWarmUp = 5, kRounds = 40;
-    std::vector<double> empty, quads, draws;
-    uint64_t quadFragments = 0, drawFragments = 0, unused = 0;
-    for (int round = 0; round < kWarmUp + kRounds; ++round) {
-        double e =
-            TimeCalibrationFrame(device, bench->counter.get(), CalibrationFrame::kEmpty, &unused);
-        double q = TimeCalibrationFrame(device, bench->counter.get(), CalibrationFrame::kQuads,
-                                        &quadFragments);
-        double d = TimeCalibrationFrame(device, bench->counter.get(), CalibrationFrame::kDraws,
-                                        &drawFragments);
-        if (round < kWarmUp)
-            continue;
-        empty.push_back(e);
-        quads.push_back(q);
-        draws.push_back(d);
-    }
-    platform::SetDrawMerging(true);
-    platform::SetRasterPacing(true);
-    saved.Restore(device);
-    texture->Release();
-    BenchCalibration& cal = bench->calibration;
-    cal.counter = bench->counter->What();
-    cal.emptyMs = Median(empty);
-    cal.screenFragments = std::max(1.0, static_cast<double>(quadFragments) / kCalibrationQuads);
-    cal.quadMs = std::max(0.0, (Median(quads) - cal.emptyMs) / kCalibrationQuads);
-    const double drawFse = static_cast<double>(drawFragments) / cal.screenFragments;
-    cal.drawUs = std::max(
-        0.0, (Median(draws) - cal.emptyMs - drawFse * cal.quadMs) / kCalibrationDraws * 1e3);
+    if (!Calibrate(bench, device, kWarmUp, kRounds, 0))
+        return false;
+    bench->nextCalibrationMs = kRecalibrateEveryMs;
     return true;
+}
+
+void RecalibrateBenchWhenDue(BenchRun* bench, IDirect3DDevice7* device, uint32_t elapsedMs) {
+    if (elapsedMs < bench->nextCalibrationMs || device == nullptr)
+        return;
+    while (bench->nextCalibrationMs <= elapsedMs)
+        bench->nextCalibrationMs += kRecalibrateEveryMs;
+    if (bench->calibrations.size() < bench->calibrations.capacity())
+        Calibrate(bench, device, 0, kRecalibrationRounds, elapsedMs);
 }
 
 void BeginBenchFrame(BenchRun* bench) {
     bench->frameStart = Clock::now();
     bench->frameCpuStart = ThreadCpuMs();
     bench->frameDrawsStart = platform::DrawCount();
+    bench->frameThreadsStart = ReadThreadCpu(bench->threads);
     bench->counter->Begin();
 }
 
@@ -401,10 +510,20 @@ void EndBenchFrame(BenchRun* bench, uint32_t elapsedMs) {
     bench->counter->End();
     const double ourMs = ThreadCpuMs() - bench->frameCpuStart;
     const Clock::time_point waitStart = Clock::now();
+    const ThreadCpuReading beforeFinish = ReadThreadCpu(bench->threads);
     platform::FinishRendering();
     const double waitMs = MsSince(waitStart);
     const double ms = MsSince(bench->frameStart);
+    // The kernel brings a running thread's own count up to date only at its
+    // next tick; the clock of this thread is exact.
+    const double mainCpuMs = ThreadCpuMs() - bench->frameCpuStart;
     const uint64_t fragments = bench->counter->Result();
+    const ThreadCpuReading threads = ReadThreadCpu(bench->threads);
+    // Asleep on the way to the finish: in a wait of GL's own (a copy waiting
+    // for the rasteriser), not at work and not queued for a processor.
+    const double submitMs =
+        std::chrono::duration<double, std::milli>(waitStart - bench->frameStart).count();
+    const double queuedMs = beforeFinish.mainQueuedMs - bench->frameThreadsStart.mainQueuedMs;
     BenchFrame r{};
     r.elapsedMs = elapsedMs;
     r.part = NewestPartAt(elapsedMs);
@@ -412,13 +531,20 @@ void EndBenchFrame(BenchRun* bench, uint32_t elapsedMs) {
     r.ourMs = static_cast<float>(ourMs);
     r.waitMs = static_cast<float>(waitMs);
     r.draws = static_cast<uint32_t>(platform::DrawCount() - bench->frameDrawsStart);
-    r.fse = static_cast<float>(static_cast<double>(fragments) / bench->calibration.screenFragments);
+    r.mainCpuMs = static_cast<float>(mainCpuMs);
+    r.asleepMs = static_cast<float>(std::max(0.0, submitMs - ourMs - queuedMs));
+    r.rasterCpuMs = static_cast<float>(threads.rasterMs - bench->frameThreadsStart.rasterMs);
+    r.calibration = static_cast<uint16_t>(bench->calibrations.size() - 1);
+    r.fragments = static_cast<float>(fragments);
+    r.fse = static_cast<float>(static_cast<double>(fragments) /
+                               bench->calibrations.back().screenFragments);
     if (bench->frames.size() < bench->frames.capacity())
         bench->frames.push_back(r);
 }
 
 int FinishBench(BenchRun* bench, const RunOptions& options, int signal) {
     bench->counter.reset();
+    UnwatchThreads(&bench->threads);
     if (signal != 0) {
         bench->json.Discard();
         platform::Report(platform::kSubjectBench, "interrupted by %s after %zu frames; no figures",
@@ -447,5 +573,6 @@ int FinishBench(BenchRun* bench, const RunOptions& options, int signal) {
 }
 
 void AbandonBench(BenchRun* bench) {
+    UnwatchThreads(&bench->threads);
     bench->json.Discard();
 }

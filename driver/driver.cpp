@@ -589,7 +589,9 @@ int StartBenchRun(RunState& run) {
         platform::Report(platform::FileSubject(run.options.jsonPath.c_str()), "%s", why.c_str());
         return 1;
     }
-    platform::SetDisplayOptions({.windowed = false, .hidden = true});
+    // Drawn at the size and smoothing asked for, so that their cost is what
+    // is measured.
+    platform::SetDisplayOptions(Presentation(run.options, false, true));
     platform::UseVirtualClock(0);
     return kStarted;
 }
@@ -741,6 +743,7 @@ int RunFrame() {
             CloseShow();
             return 0;
         }
+        RecalibrateBenchWhenDue(&run.bench, DisplayDevice(), gDriver.ElapsedMs);
         BeginBenchFrame(&run.bench);
     }
     FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);

@@ -46,6 +46,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
         RenderScale(&scaleX, &scaleY);
         SayRenderScale(RenderScale());
         samples = SupportedSamples(GetDisplayOptions().samples);
+        NoteDrawingSize({scaleX, scaleY, samples > 1 ? samples : 0});
         LOCKSTEP_TRACE("drawing at %g x %g device pixels per pixel, %d samples per pixel", scaleX,
                        scaleY, samples);
     }

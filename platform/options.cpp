@@ -9,7 +9,19 @@ DisplayOptions& Options() {
     static DisplayOptions options;
     return options;
 }
+DrawingSize& Drawing() {
+    static DrawingSize size;
+    return size;
+}
 }  // namespace
+
+DrawingSize CurrentDrawingSize() {
+    return Drawing();
+}
+
+void NoteDrawingSize(const DrawingSize& size) {
+    Drawing() = size;
+}
 
 void SetDisplayOptions(const DisplayOptions& options) {
     Options() = options;

@@ -34,6 +34,17 @@ inline constexpr int kMaxScale = 4;
 void SetDisplayOptions(const DisplayOptions& options);
 const DisplayOptions& GetDisplayOptions();
 
+// What the drawing was given once the display took its window: the device
+// pixels per pixel along each axis and the samples per pixel asked for,
+// resolved against the display and the GL driver (1, 1 and 0 before that).
+struct DrawingSize {
+    double scaleX = 1;
+    double scaleY = 1;
+    int samples = 0;
+};
+DrawingSize CurrentDrawingSize();
+void NoteDrawingSize(const DrawingSize& size);
+
 // Whether a visible run has a screen to show itself on. Starts the video
 // subsystem. False when the only video SDL finds is its off-screen or dummy
 // driver and the user did not name that driver in SDL_VIDEODRIVER.

@@ -39,6 +39,35 @@ Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, l
     return p;
 }
 
+namespace {
+
+// Black in the window around the picture: on a software rasteriser a clear of
+// the whole window costs as much again as the blit that covers most of it.
+void ClearBars(long windowWidth, long windowHeight, const Placement& p) {
+    struct Bar {
+        long left, top, right, bottom;
+    };
+    const Bar bars[] = {
+        {0, 0, p.x, windowHeight},                           // left
+        {p.x + p.width, 0, windowWidth, windowHeight},       // right
+        {p.x, 0, p.x + p.width, p.y},                        // below
+        {p.x, p.y + p.height, p.x + p.width, windowHeight},  // above
+    };
+    gl::StateCache& c = gl::Cache();
+    glClearColor(0, 0, 0, 1);
+    for (const Bar& bar : bars) {
+        if (bar.right <= bar.left || bar.bottom <= bar.top)
+            continue;
+        c.Enable(GL_SCISSOR_TEST, true);
+        c.Scissor(static_cast<GLint>(bar.left), static_cast<GLint>(bar.top),
+                  static_cast<GLint>(bar.right - bar.left),
+                  static_cast<GLint>(bar.bottom - bar.top));
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+}  // namespace
+
 Placement PlacePictureWhole(long windowWidth, long windowHeight, long pictureWidth,
                             long pictureHeight) {
     if (pictureWidth <= 0 || pictureHeight <= 0)
@@ -68,11 +97,8 @@ void PresentBackBuffer(Surface* backBuffer) {
     const GLuint picture = backBuffer->ResolvedFramebuffer();
     c.BindDrawFramebuffer(0);
     c.BindReadFramebuffer(picture);
-    c.Enable(GL_SCISSOR_TEST, false);
     c.ColorMask(true, true, true, true);
     c.Viewport(0, 0, ww, wh);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     const auto bw = static_cast<long>(backBuffer->DeviceWidth());
     const auto bh = static_cast<long>(backBuffer->DeviceHeight());
 #ifdef __EMSCRIPTEN__
@@ -80,6 +106,8 @@ void PresentBackBuffer(Surface* backBuffer) {
 #else
     const Placement p = PlacePicture(ww, wh, bw, bh);
 #endif
+    ClearBars(ww, wh, p);
+    c.Enable(GL_SCISSOR_TEST, false);
     // Rows are stored top first, so the blit turns the picture upright.
     glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), static_cast<GLint>(p.x),
                       static_cast<GLint>(p.y + p.height), static_cast<GLint>(p.x + p.width),

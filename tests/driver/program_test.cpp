@@ -268,6 +268,43 @@ TEST(Program, BenchReportsEachPartItTimed) {
     EXPECT_EQ(json.find("psycho"), std::string::npos) << "a part that did not run is not listed";
 }
 
+// One number of the JSON's top level or of its first calibration round.
+double TopField(const std::string& text, const std::string& field) {
+    std::smatch m;
+    std::regex number("\"" + field + "\": ([-0-9.e+]+)");
+    return std::regex_search(text, m, number) ? std::stod(m[1].str()) : -1.0;
+}
+
+// The bench draws at the size it is asked for: twice the scale shades four
+// times the fragments, in the calibration and in the show's own frames alike.
+TEST(Program, BenchDrawsAtTheScaleAskedFor) {
+    TemporaryFolder folder;
+    std::string json[2];
+    for (int scale : {1, 2}) {
+        const std::string name = "bench" + std::to_string(scale) + ".json";
+        Outcome o = RunProgram(
+            kHeadless,
+            "--bench --from 30.9 --to 31.0 --scale " + std::to_string(scale) + " --json " + name,
+            600);
+        ASSERT_NE(o.status, 137) << "not finished after 10 minutes:\n" << o.err;
+        ASSERT_EQ(o.status, 0) << o.err;
+        json[scale - 1] = ReadAll(name);
+        for (const char* axis : {"scale_x", "scale_y"})
+            EXPECT_EQ(TopField(json[scale - 1], axis), scale) << json[scale - 1];
+        const std::string k = std::to_string(scale);
+        EXPECT_NE(o.out.find("scale " + k + " x " + k + ","), std::string::npos) << o.out;
+    }
+    const double screen =
+        TopField(json[1], "screen_fragments") / TopField(json[0], "screen_fragments");
+    EXPECT_NEAR(screen, 4.0, 0.1) << json[0] << json[1];
+    // The counter counts blocks of pixels, so a frame's edges weigh a little
+    // less at the larger scale.
+    const double letters =
+        PartField(json[1], "letters", "fragments") / PartField(json[0], "letters", "fragments");
+    EXPECT_GT(letters, 3.5) << json[0] << json[1];
+    EXPECT_LT(letters, 4.5) << json[0] << json[1];
+}
+
 // A recording that cannot be written fails before anything is loaded: no
 // window, no display set-up (no log.txt), one line naming the file.
 TEST(Program, RecordingToAnUnwritablePathFailsAtOnce) {
