@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a reader that went away (stderr piped into head) ends the run
+// as any other interruption does, its unfinished files removed.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 volatile std::sig_atomic_t gSignal = 0;
@@ -115,6 +117,8 @@ const char* SignalName(int signal) {
             return "SIGTERM";
         case SIGHUP:
             return "SIGHUP";
+        case SIGPIPE:
+            return "SIGPIPE";
         default:
             return "a signal";
     }

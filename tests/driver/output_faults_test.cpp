@@ -285,6 +285,21 @@ TEST(OutputFaults, TwoRecordingsToOneNameLeaveTheFirstWhole) {
     EXPECT_FALSE(fs::exists("same.mp4.part"));
 }
 
+// A reader that goes away, as head(1) does once it has its first bytes, ends
+// the run like an interruption: the outputs' temporary files are removed, so
+// the next run of the same names is not refused as "another is writing".
+TEST(OutputFaults, AReaderThatGoesAwayLeavesNothingBehind) {
+    const std::string program = test_support::ProgramPath();
+    TemporaryFolder folder;
+    const std::string command = std::string("timeout -s KILL 120 env ") + kHeadless + " '" +
+                                program + "' --bench --from 100 --to 110 --json bench.json" +
+                                " 2>&1 | head -c 1 >/dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_TRUE(PartialFiles(".").empty());
+    EXPECT_FALSE(fs::exists("bench.json"));
+}
+
 // A signal at any moment of any run: before the program's first instruction,
 // while the show loads, and in the middle of its frames. The run ends with
 // 128 + the signal and one line saying so, and leaves no file half written.
