@@ -55,8 +55,8 @@ def ebur128(path, start=None, end=None):
 
 def band_levels(x):
     """Third-octave band energies (dB) of a stretch, from the FFT of its mid+side power."""
-    spec = np.abs(np.fft.rfft(x, axis=0)) ** 2
-    power = spec.sum(axis=1)
+    spectrum = np.abs(np.fft.rfft(x, axis=0)) ** 2
+    power = spectrum.sum(axis=1)
     freqs = np.fft.rfftfreq(len(x), 1 / RATE)
     levels = []
     for fc in THIRD_OCTAVES:
