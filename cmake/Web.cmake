@@ -35,5 +35,5 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 
 set(LOCKSTEP_WEB_LINK_OPTIONS
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
-  "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/sdl_runtime.js"
+  "SHELL:--js-library \"${PROJECT_SOURCE_DIR}/web/sdl_runtime.js\""
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['lockstep_sdl_runtime']")

@@ -74,6 +74,20 @@ bool ParseSchedstat(const char* text, double* runMs, double* queuedMs) {
     return true;
 }
 
+namespace {
+
+// The kernel's id of the calling thread, or -1 where there is none to read
+// counts of (the browser's build).
+long CurrentThreadId() {
+#ifdef SYS_gettid
+    return static_cast<long>(syscall(SYS_gettid));
+#else
+    return -1;
+#endif
+}
+
+}  // namespace
+
 void UnwatchThreads(ThreadCpu* watch) {
     if (watch->mainFd >= 0)
         close(watch->mainFd);
@@ -84,7 +98,10 @@ void UnwatchThreads(ThreadCpu* watch) {
 
 bool WatchThreads(ThreadCpu* watch) {
     UnwatchThreads(watch);
-    watch->mainFd = OpenTaskFile(static_cast<long>(syscall(SYS_gettid)), "schedstat");
+    const long self = CurrentThreadId();
+    if (self < 0)
+        return false;
+    watch->mainFd = OpenTaskFile(self, "schedstat");
     if (watch->mainFd < 0)
         return false;
     DIR* tasks = opendir("/proc/self/task");
