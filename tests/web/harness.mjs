@@ -6,6 +6,7 @@ import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const kTypes = {
@@ -91,7 +92,7 @@ export function serve(root, faults = {}) {
 // The project's own server (scripts/serve-web) on a free port; resolves to
 // { url, close }.
 export function serveWithCopies(root) {
-  const script = new URL('../../scripts/serve-web', import.meta.url).pathname;
+  const script = fileURLToPath(new URL('../../scripts/serve-web', import.meta.url));
   const child = spawn(script, [root, '0'], { stdio: ['ignore', 'pipe', 'ignore'] });
   return new Promise((resolve, reject) => {
     child.on('error', reject);
