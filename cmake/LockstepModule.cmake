@@ -37,7 +37,7 @@ endfunction()
 # One GoogleTest executable per folder of tests/; every case becomes a CTest test,
 # carrying LABELS when given (ctest -L <label> runs them alone, -LE leaves them out).
 function(lockstep_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -57,7 +57,16 @@ function(lockstep_test_folder folder)
     "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4;LOCKSTEP_DATA=${CMAKE_BINARY_DIR}/data")
   set(properties)
   if(ARG_LABELS)
-    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  # SERIAL: tests that measure the process itself (its resident memory) run
+  # with nothing beside them, since a machine full of other rasterisers moves
+  # those figures.
+  if(ARG_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  if(properties)
+    list(PREPEND properties PROPERTIES)
   endif()
   # NO_PRETTY_VALUES: a parameter printed as raw bytes holds pointers, which would
   # make the test's name change with the build's memory layout.
