@@ -16,6 +16,7 @@
 #include "driver/flash_report.h"
 #include "driver/interrupt.h"
 #include "driver/output_file.h"
+#include "driver/player_bar_contents.h"
 #include "driver/player_keys.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
@@ -27,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
+#include "platform/player_bar.h"
 #include "platform/report.h"
 #include "platform/win32.h"
 
@@ -319,8 +321,20 @@ void SetPaused(RunState& run, bool paused) {
     ShowPlayerTitle(run);
 }
 
-// The viewer's key, when it is one of the player's.
-bool HandlePlayerKey(RunState& run, WPARAM key) {
+// The bar over the picture: throughout a pause, and for a while of the show
+// played after each of the player's keys.
+void ShowPlayerBarIfDue(const RunState& run) {
+    if (!run.options.player)
+        return;
+    const uint32_t now = PlayerNowMs(run);
+    if (run.player.paused || now < run.player.barUntilMs)
+        platform::ShowPlayerBar(PlayerBarAt(now, run.player.paused));
+    else
+        platform::HidePlayerBar();
+}
+
+// What the viewer's key asks for, when it is one of the player's.
+bool ApplyPlayerKey(RunState& run, WPARAM key) {
     const PlayerKey asked = PlayerKeyAt(key, PlayerNowMs(run), run.player.paused);
     switch (asked.action) {
         case PlayerAction::kNone:
@@ -342,6 +356,19 @@ bool HandlePlayerKey(RunState& run, WPARAM key) {
             return true;
     }
     return false;
+}
+
+// The viewer's key, when it is one of the player's: carried out, with the bar
+// shown (at once over a held picture, which no frame will present).
+bool HandlePlayerKey(RunState& run, WPARAM key) {
+    if (!ApplyPlayerKey(run, key))
+        return false;
+    run.player.barUntilMs = PlayerNowMs(run) + kPlayerBarShownMs;
+    if (run.player.holding) {
+        ShowPlayerBarIfDue(run);
+        FlipFrame();
+    }
+    return true;
 }
 
 // After a frame shown while paused: it stays until a key asks for another.
@@ -729,6 +756,7 @@ HRESULT ResetDisplay(HWND window) {
 int RunFrame() {
     RunState& run = gRun;
     if (run.player.holding) {
+        ShowPlayerBarIfDue(run);
         FlipFrame();  // the picture held, presented again
         return 0;
     }
@@ -768,6 +796,7 @@ int RunFrame() {
     if (gDriver.ElapsedMs >= kShowEndMs)
         CloseShow();
     PostDueDisplayReset(&run.resets, gDriver.window, gDriver.ElapsedMs);
+    ShowPlayerBarIfDue(run);
     if (FlipFrame() == DDERR_SURFACELOST)
         RestoreSurfaces();
     if (timed) {
@@ -845,6 +874,7 @@ int StartShow(const RunOptions& options) {
     gDriver = DriverState{};
     gRun = RunState{};
     gRun.options = options;
+    platform::HidePlayerBar();  // an earlier run's in this process
     // Taken before anything is made, so that a signal while loading ends the
     // run as one at any later moment does.
     CatchInterrupts();

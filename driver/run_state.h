@@ -73,6 +73,9 @@ struct PlayerRun {
     // Paused with the picture at atMs shown: no frame runs until a key asks.
     bool holding = false;
     uint32_t atMs = 0;
+    // The bar over the picture shows until the show reaches this (and
+    // throughout a pause).
+    uint32_t barUntilMs = 0;
 };
 
 struct RunState {
