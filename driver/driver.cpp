@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "display/display.h"
 #include "driver/bench.h"
@@ -45,6 +46,8 @@ constexpr int kStarted = -1;
 
 uint32_t OnShowStep(uint32_t ms);
 bool SeekTo(RunState& run, uint32_t targetMs);
+void SeekArrived(RunState& run);
+void ReportSeekTime(RunState& run);
 
 void CloseShow() {
     PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
@@ -88,6 +91,7 @@ void CaptureDueStills(RunState& run) {
 // Read after every part has drawn and before the flip hands the buffer on.
 void StillsFrameDone(RunState& run) {
     CaptureDueStills(run);
+    ReportSeekTime(run);  // the still read, its frame is drawn
     run.progress.Report(gDriver.ElapsedMs);
     if (run.stills.next >= run.stills.timesMs.size())
         CloseShow();
@@ -201,9 +205,6 @@ void TakeDueCheckpoint(RunState& run) {
     SeekRun& seek = run.seek;
     if (!seek.enabled)
         return;
-    // A frame on the real clock is no frame of a run from 0.
-    if (run.Is(RunKind::kShow) && !run.catchUp.active && !run.player.paused)
-        seek.onGrid = false;
     if (!seek.onGrid || gDriver.ElapsedMs % kShowStepMs != 0 ||
         !seek.checkpoints.Due(gDriver.ElapsedMs))
         return;
@@ -252,15 +253,77 @@ bool SeekTo(RunState& run, uint32_t targetMs) {
     gDriver.ElapsedMs = startMs;
     seek.clockSet = true;
     run.catchUp = CatchUpRun{startMs < target, std::max(startMs, drawFrom), target, true};
+    seek.timing = SeekTiming{true, std::chrono::steady_clock::now(), startMs, target, 0, 0};
+    if (!run.catchUp.active)
+        SeekArrived(run);  // the target is the next frame
     return true;
 }
 
-// At a seek's target: a run on screen plays on from there.
 // At a seek's target: a run on screen plays on from there, or, paused, shows
 // the frame there and holds it.
 void SeekArrived(RunState& run) {
     if (run.Is(RunKind::kShow) && !run.player.paused)
         StartRealTimeAt(run.catchUp.targetMs);
+}
+
+// Once the frame at a seek's target is drawn: how long the way took.
+void ReportSeekTime(RunState& run) {
+    SeekTiming& timing = run.seek.timing;
+    if (!timing.pending || gDriver.ElapsedMs < timing.targetMs)
+        return;
+    timing.pending = false;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - timing.askedAt).count();
+    run.progress.Clear();
+    std::fprintf(stderr,
+                 "lockstep: %s: at %u.%03u s in %.2f s (from %u.%03u s: %u frames unseen, %u of "
+                 "them drawn)\n",
+                 platform::kSubjectSeek, timing.targetMs / 1000, timing.targetMs % 1000, seconds,
+                 timing.fromMs / 1000, timing.fromMs % 1000, timing.unseenFrames,
+                 timing.drawnFrames);
+}
+
+// On screen with the player the show plays the frames of a run from 0, at the
+// show's step, so that checkpoints can be taken as it passes: each frame when
+// its time is the nearest, any the presentation missed run unseen before it
+// (drawn, not shown). A machine that falls further behind than this plays on
+// at the real clock's times, as without the player, until the next seek.
+constexpr uint32_t kMostMissedFrames = 5;
+
+bool PlaysOnGrid(const RunState& run) {
+    return run.Is(RunKind::kShow) && run.options.player && run.seek.onGrid && !run.catchUp.active &&
+           !run.player.paused;
+}
+
+void RunMissedFrame(RunState& run, uint32_t ms) {
+    gDriver.ElapsedMs = ms;
+    TakeDueCheckpoint(run);
+    FireSyncEvents(gDriver.SyncList, ms, gDriver.frameInfo.SyncFlags);
+    RunTimeline(DisplayDevice(), ms, ms, &gDriver.frameInfo, true);
+    NoteFrameDrawn(run, true);
+}
+
+// Brings the show on the grid to the frame due now; false when none is due
+// yet (after waiting for it, where the host lets the program wait).
+bool ReachGridFrame(RunState& run) {
+    SeekRun& seek = run.seek;
+    const uint32_t realMs = gDriver.ElapsedMs;
+    const uint32_t due = (realMs + kShowStepMs / 2) / kShowStepMs * kShowStepMs;
+    if (due < seek.nextFrameMs) {
+#ifndef __EMSCRIPTEN__
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(seek.nextFrameMs - kShowStepMs / 2 - realMs));
+#endif
+        return false;
+    }
+    if (due - seek.nextFrameMs > kMostMissedFrames * kShowStepMs) {
+        seek.onGrid = false;
+        return true;
+    }
+    while (seek.nextFrameMs < due)
+        RunMissedFrame(run, seek.nextFrameMs);
+    gDriver.ElapsedMs = due;
+    return true;
 }
 
 // ---------------------------------------------------------------- the player
@@ -762,7 +825,14 @@ int RunFrame() {
     }
     DWORD now = timeGetTime();
     gDriver.ElapsedMs = now - gDriver.ShowStartMs;
+    uint32_t partClockMs = now - gDriver.PartClockStartMs;
     run.seek.clockSet = false;
+    if (PlaysOnGrid(run)) {
+        if (!ReachGridFrame(run))
+            return 0;
+        if (run.seek.onGrid)
+            partClockMs = gDriver.ElapsedMs;
+    }
     TakeDueCheckpoint(run);
     // The unseen frames on the way to --from are not timed.
     const bool timed = run.Is(RunKind::kBench) && !run.catchUp.active;
@@ -777,9 +847,12 @@ int RunFrame() {
     FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);
     const bool unseen = run.catchUp.active;
     const bool drawn = !unseen || gDriver.ElapsedMs >= run.catchUp.renderFromMs;
-    RunTimeline(DisplayDevice(), gDriver.ElapsedMs, now - gDriver.PartClockStartMs,
-                &gDriver.frameInfo, drawn);
+    RunTimeline(DisplayDevice(), gDriver.ElapsedMs, partClockMs, &gDriver.frameInfo, drawn);
     NoteFrameDrawn(run, drawn);
+    if (unseen && run.seek.timing.pending) {
+        ++run.seek.timing.unseenFrames;
+        run.seek.timing.drawnFrames += drawn ? 1 : 0;
+    }
     if (InterruptSignal() != 0)
         CloseShow();
     if (unseen) {
@@ -799,6 +872,7 @@ int RunFrame() {
     ShowPlayerBarIfDue(run);
     if (FlipFrame() == DDERR_SURFACELOST)
         RestoreSurfaces();
+    ReportSeekTime(run);
     if (timed) {
         EndBenchFrame(&run.bench, gDriver.ElapsedMs);
         run.progress.Report(gDriver.ElapsedMs);

@@ -3,6 +3,7 @@
 // (gRun, driver.h) and hands its pieces to the steps that need them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +34,18 @@ struct CatchUpRun {
     bool seek = false;  // on the way to a seek's target, not to the run's start
 };
 
+// How long the seek under way takes: from the moment it was asked for to the
+// frame at its target, with the frames run unseen on the way and how many of
+// them were drawn.
+struct SeekTiming {
+    bool pending = false;
+    std::chrono::steady_clock::time_point askedAt{};
+    uint32_t fromMs = 0;
+    uint32_t targetMs = 0;
+    uint32_t unseenFrames = 0;
+    uint32_t drawnFrames = 0;
+};
+
 // The player's seeks (--seek, --player): the checkpoints taken so far and what
 // the frames since the last one were.
 struct SeekRun {
@@ -48,6 +61,7 @@ struct SeekRun {
     // the clock during this frame (it then does not step on by itself).
     uint32_t nextFrameMs = 0;
     bool clockSet = false;
+    SeekTiming timing;
 };
 
 // The frames' luminance for --flash-report, with a run of its own (times as a
