@@ -183,6 +183,7 @@ void StartRealTimeAt(uint32_t showMs) {
     if (gDriver.stream) {
         FSOUND_Stream_SetTime(gDriver.stream, static_cast<int>(showMs));
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+        MusicRestarted(&gRun.musicOffset, showMs);
     }
 }
 
@@ -864,8 +865,10 @@ int RunFrame() {
     WatchForFlashes(run);
     if (run.Is(RunKind::kStills))
         StillsFrameDone(run);
-    if (gDriver.stream)
+    if (gDriver.stream) {
         CheckMusicEnd(gDriver.stream, kMusicPath);
+        WatchMusicOffset(&run.musicOffset, gDriver.stream, timeGetTime() - gDriver.ShowStartMs);
+    }
     if (gDriver.ElapsedMs >= kShowEndMs)
         CloseShow();
     PostDueDisplayReset(&run.resets, gDriver.window, gDriver.ElapsedMs);
@@ -949,6 +952,7 @@ int StartShow(const RunOptions& options) {
     gRun = RunState{};
     gRun.options = options;
     platform::HidePlayerBar();  // an earlier run's in this process
+    gRun.musicOffset = StartMusicOffsetWatch();
     // Taken before anything is made, so that a signal while loading ends the
     // run as one at any later moment does.
     CatchInterrupts();

@@ -12,6 +12,7 @@
 #include "driver/checkpoints.h"
 #include "driver/display_resets.h"
 #include "driver/flash_report.h"
+#include "driver/music_offset.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
 #include "driver/run_options.h"
@@ -102,6 +103,7 @@ struct RunState {
     FlashRun flash;
     BenchRun bench;
     DisplayResets resets;
+    MusicOffsetWatch musicOffset;
     // The one progress line of a long run: on the way to the start, then the
     // stills, the recording or the bench.
     ProgressLine progress = StderrProgressLine();
