@@ -53,8 +53,10 @@ class ShowCheckpoints {
     static constexpr uint32_t kEveryMs = 2000;
     static constexpr size_t kBudgetBytes = 150u << 20;
 
-    // Whether one is to be taken before the frame at timeMs.
-    bool Due(uint32_t timeMs) const;
+    // Whether one is to be taken before the frame at timeMs, every frame
+    // since drawnFromMs drawn: none is kept for that time, or the one kept has
+    // pictures drawn over a shorter span (or none), and is then replaced.
+    bool Due(uint32_t timeMs, uint32_t drawnFromMs) const;
     // Takes one; false when it is no longer due (the budget thinned them).
     bool Take(uint32_t timeMs, uint32_t drawnFromMs, const ShowPosition& show);
     // The latest checkpoint from which targetMs is reached exactly when every
@@ -71,6 +73,7 @@ class ShowCheckpoints {
     void Clear();
 
   private:
+    static size_t CheckpointBytes(const ShowCheckpoint& checkpoint);
     void Thin();
 
     std::vector<std::unique_ptr<ShowCheckpoint>> kept_;  // by time

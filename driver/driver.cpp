@@ -207,7 +207,7 @@ void TakeDueCheckpoint(RunState& run) {
     if (!seek.enabled)
         return;
     if (!seek.onGrid || gDriver.ElapsedMs % kShowStepMs != 0 ||
-        !seek.checkpoints.Due(gDriver.ElapsedMs))
+        !seek.checkpoints.Due(gDriver.ElapsedMs, seek.drawnFromMs))
         return;
     seek.checkpoints.Take(gDriver.ElapsedMs, seek.drawnFromMs, CurrentPosition());
 }
