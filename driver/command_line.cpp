@@ -323,7 +323,8 @@ const CommandLineOption kOptions[] = {
     {"--player", nullptr, nullptr,
      "on screen, a video player's keys: Space pauses and resumes, Left/Right seek 5 s, Up/Down "
      "30 s, Page Up/Page Down go to the previous/next part, Home to the start; while paused . "
-     "and , step one frame (20 ms) forward and back",
+     "and , step one frame (20 ms) forward and back; after each key, and while paused, a bar over "
+     "the picture shows the time, the part and the parts",
      [](const std::string&, CommandLine* line) { return SetFlag(&line->run.player); }},
     {"--start", nullptr, "S",
      "begin a run on screen at S seconds, with the music from the same point (default 0)",

@@ -176,15 +176,81 @@ void StartRunProgress(RunState& run) {
     }
 }
 
-void StartRealTimeAt(uint32_t showMs) {
-    platform::UseRealClock();
+// With the player the clock on screen follows the music heard, so that after
+// every start, seek and resume, and however the output's pace differs from the
+// system clock's, the picture keeps to the sound. The clock it gives runs on
+// from one start of the music to the next without a jump; where the output
+// says nothing (a stopped stream) the system clock carries it on.
+struct HeardClock {
+    double valueMs = 0;
+    double baseMs = 0;      // the value when the music last started
+    uint32_t fromMs = 0;    // where in the music it started
+    double systemAtMs = 0;  // the system clock at the last reading
+};
+HeardClock gHeard;
+
+double SystemMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+DWORD MusicHeardClock() {
+    const double now = SystemMs();
+    double heard = 0;
+    if (gDriver.stream != nullptr && platform::MusicHeardMs(gDriver.stream, &heard))
+        gHeard.valueMs =
+            std::max(gHeard.valueMs, gHeard.baseMs + std::max(0.0, heard - gHeard.fromMs));
+    else
+        gHeard.valueMs += now - gHeard.systemAtMs;
+    gHeard.systemAtMs = now;
+    return static_cast<DWORD>(static_cast<int64_t>(gHeard.valueMs));
+}
+
+bool FollowsMusic() {
+#ifndef __EMSCRIPTEN__  // a page's clock follows its own music already
+    return gRun.options.player && gDriver.stream != nullptr;
+#else
+    return false;
+#endif
+}
+
+// Just after the music began to play from showMs.
+void FollowMusicHeard(uint32_t showMs) {
+#ifndef __EMSCRIPTEN__
+    if (!FollowsMusic())
+        return;
+    const double now = SystemMs();
+    if (gHeard.systemAtMs > 0)
+        gHeard.valueMs += now - gHeard.systemAtMs;
+    gHeard.systemAtMs = now;
+    gHeard.baseMs = gHeard.valueMs;
+    gHeard.fromMs = showMs;
+    platform::FollowRealClock(MusicHeardClock);
+    platform::LagRealClock(0);  // the music heard stands until it is heard
+#else
+    (void)showMs;
+#endif
+}
+
+void StartClocksAt(uint32_t showMs) {
     gDriver.PartClockStartMs = timeGetTime() - showMs;
     gDriver.ShowStartMs = timeGetTime() - showMs;
+}
+
+void StartRealTimeAt(uint32_t showMs) {
+    platform::UseRealClock();
+    const bool follow = FollowsMusic();
+    if (!follow)
+        StartClocksAt(showMs);
     if (gDriver.stream) {
         FSOUND_Stream_SetTime(gDriver.stream, static_cast<int>(showMs));
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+        FollowMusicHeard(showMs);
         MusicRestarted(&gRun.musicOffset, showMs);
     }
+    if (follow)
+        StartClocksAt(showMs);  // from the music's start, standing until it is heard
 }
 
 // ---------------------------------------------------------------- seeking
@@ -796,8 +862,13 @@ void BeginRun(RunState& run) {
         if (options.player && options.fromMs > 0)
             SeekTo(run, options.fromMs);  // --start is the player's own seek
     }
-    if (gDriver.stream && !run.catchUp.active)
+    if (gDriver.stream && !run.catchUp.active) {
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+        if (FollowsMusic()) {
+            FollowMusicHeard(0);
+            StartClocksAt(0);
+        }
+    }
 }
 
 }  // namespace
@@ -952,6 +1023,7 @@ int StartShow(const RunOptions& options) {
     gRun = RunState{};
     gRun.options = options;
     platform::HidePlayerBar();  // an earlier run's in this process
+    gHeard = HeardClock{};
     gRun.musicOffset = StartMusicOffsetWatch();
     // Taken before anything is made, so that a signal while loading ends the
     // run as one at any later moment does.

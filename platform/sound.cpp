@@ -313,8 +313,10 @@ bool MusicHeardMs(FSOUND_STREAM* stream, double* ms) {
     const long long lastNs = gLastMixNs;
     const int lastFrames = gLastMixFrames;
     SDL_UnlockAudio();
-    if (mixed <= 0)
-        return false;
+    if (mixed <= 0) {
+        *ms = stream->startMs;  // nothing of the music taken yet
+        return true;
+    }
     // The last buffer is heard from when it was taken (after those queued),
     // at the output's rate.
     const double sinceLast = static_cast<double>(SteadyNs() - lastNs) * 1e-9 * gMixRate;
