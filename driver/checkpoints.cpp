@@ -69,7 +69,9 @@ bool ShowCheckpoints::Take(uint32_t timeMs, uint32_t drawnFromMs, const ShowPosi
             AddCarriedState(row.part, &checkpoint->blocks);
     }
     CopyBlocksOut(checkpoint.get());
-    if (checkpoint->device.Take(show.device))
+    // Pictures not drawn as a run from 0 draws them are never put back: a seek
+    // from such a checkpoint draws from the display's own (the first's).
+    if ((first || drawnFromMs != kNotDrawn) && checkpoint->device.Take(show.device))
         checkpoint->drawnFromMs = drawnFromMs;
     // One kept for the same time whose pictures were drawn over a shorter
     // span (or not at all) gives way.
@@ -82,6 +84,7 @@ bool ShowCheckpoints::Take(uint32_t timeMs, uint32_t drawnFromMs, const ShowPosi
     size_t bytes = CheckpointBytes(*checkpoint);
     while (bytes_ + bytes > kBudgetBytes && kept_.size() > 1)
         Thin();
+    mostEveryMs_ = std::max(mostEveryMs_, everyMs_);
     if (bytes_ + bytes > kBudgetBytes || timeMs % everyMs_ != 0)
         return false;
     checkpoint->bytes.shrink_to_fit();

@@ -67,6 +67,8 @@ class ShowCheckpoints {
     size_t Bytes() const { return bytes_; }
     size_t Count() const { return kept_.size(); }
     uint32_t EveryMs() const { return everyMs_; }
+    // The longest time between two they came to in this run.
+    uint32_t MostEveryMs() const { return mostEveryMs_; }
     // The most they took at once in this run.
     size_t PeakBytes() const { return peakBytes_; }
     // Before the display they were taken on is released.
@@ -80,4 +82,5 @@ class ShowCheckpoints {
     size_t bytes_ = 0;
     uint32_t everyMs_ = kEveryMs;
     size_t peakBytes_ = 0;
+    uint32_t mostEveryMs_ = kEveryMs;
 };

@@ -1084,10 +1084,10 @@ int FinishShow() {
 
     if (run.seek.enabled)
         std::fprintf(stderr,
-                     "lockstep: %s: checkpoints took %.1f MB at most, one every %u s at the end\n",
+                     "lockstep: %s: checkpoints took %.1f MB at most, one every %u s at the most\n",
                      platform::kSubjectSeek,
                      static_cast<double>(run.seek.checkpoints.PeakBytes()) / (1 << 20),
-                     run.seek.checkpoints.EveryMs() / 1000);
+                     run.seek.checkpoints.MostEveryMs() / 1000);
     int status = static_cast<int>(run.message.wParam);
     if (gDriver.RebuildFailed)
         status = 1;
