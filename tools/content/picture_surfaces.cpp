@@ -70,64 +70,39 @@ std::vector<uint8_t> AlienWall() {
     });
 }
 
-// The boxes and the room wear this one texture, each face showing it whole:
-// a frame of light, neutral brushed steel plates around a dark enamel window.
-// On a box the steel frame is most of the face, so the boxes read light and
-// take the spots' colour; the room is fifteen times larger and seen from
-// inside, so behind the lattice it shows only the middle of its walls, the
-// window: a dark calm hall with a coarse grid of its own, against which the
-// light boxes stand out. The steel must stay light and grey for the red, green
-// and blue spots to colour it over the low ambient light.
-constexpr float kWindow = 0.58f;  // the window's half-size, of the face's
-
-Rgb SteelFrame(float u, float v) {
-    const float edge = GridDistance(u, v, 8);
-    const float bevel = Smooth(0.015f, 0.05f, edge);
-    // Each plate's upper and left rims catch the light, its lower and right
-    // rims fall into shadow: a raised plate, whichever way it is seen.
-    const float cu = Frac(u * 8), cv = Frac(v * 8);
-    const float lip = (cu < 0.1f || cv < 0.1f) && cu < 0.9f && cv < 0.9f ? 1.0f : 0.0f;
-    const float shadow = cu > 0.9f || cv > 0.9f ? 0.6f : 1.0f;
-    const int pu = static_cast<int>(u * 8), pv = static_cast<int>(v * 8);
-    const float pick = HashUnit(pu, pv, 0xC0BF);
-    const float plate = 0.9f + 0.1f * HashUnit(pu, pv, 0xC0C0);
-    const float brushed = ValueNoise2(u * 8, v * 128, 8, 128, 0xC0BE);
-    const float fu = Frac(u * 8) - 0.5f, fv = Frac(v * 8) - 0.5f;
-    const float rivet = Falloff(Length(std::fabs(fu) - 0.36f, std::fabs(fv) - 0.36f) * 20);
-    // A few plates are enamelled amber: markers the eye can hold on to while
-    // the spots sweep the grey steel around them.
-    const Rgb paint = pick < 0.1f    ? Rgb{1.0f, 0.62f, 0.2f}
-                      : pick < 0.55f ? Rgb{1.0f, 0.98f, 0.94f}
-                                     : Rgb{0.94f, 0.97f, 1.0f};
-    const Rgb steel = paint * (plate * (0.92f + 0.08f * brushed));
-    return steel * ((0.12f + 0.88f * bevel) * shadow) +
-           Rgb{1, 1, 1} * (0.2f * lip * bevel + 0.3f * rivet);
-}
-
-// The window: dark blue-grey enamel in a coarse 4 x 4 grid of fine seams,
-// calm enough that magnified fifteen times on the room's walls it reads as a
-// dark hall, not as wallpaper.
-Rgb EnamelWindow(float u, float v, float box) {
-    const float seam = Falloff(GridDistance(u, v, 4) * 30);
-    const float cloud = TileFbm(u, v, 3, 3, 0xC0C1);
-    const float lit = 0.8f + 0.4f * (1 - v);
-    const Rgb enamel = Mix(Rgb{0.13f, 0.16f, 0.32f}, Rgb{0.2f, 0.2f, 0.4f}, cloud) * lit;
-    // A bright lip round the window: on a box it frames the window, on the
-    // room it draws a line that shows the hall's size.
-    const float lip = Falloff(std::fabs(box - kWindow + 0.012f) * 40);
-    return enamel * (1 - 0.45f * seam) + Rgb{0.85f, 0.9f, 1.0f} * (0.8f * lip);
+// The boxes and the room wear this one texture, each face showing it whole.
+// DESIGN C prototype
+Rgb LatticeFace(float u, float v) {
+    const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
+    const float radial = Length(2 * u - 1, 2 * v - 1);
+    const float top = 1.06f - 0.2f * v;  // lit from above on every side face
+    const float grain = 0.94f + 0.06f * ValueNoise2(u * 6, v * 96, 6, 96, 0xC0BE);
+    if (box > 0.965f)
+        return Rgb{1.0f, 1.0f, 1.0f} * top;
+    if (box > 0.935f)
+        return Rgb{0.08f, 0.09f, 0.13f};
+    if (box > 0.6f) {
+        // Frame plates, three to a side, light neutral steel.
+        const float along = std::fabs(2 * u - 1) > std::fabs(2 * v - 1) ? v : u;
+        const float seam = Smooth(0.0f, 0.015f, std::fabs(Frac(along * 3 + 0.5f) - 0.5f) / 3);
+        const float bevel = Smooth(0.6f, 0.62f, box) * Smooth(0.935f, 0.915f, box);
+        const float corner = 1 - 0.5f * Smooth(0.9f, 1.35f, radial);
+        return Rgb{0.93f, 0.95f, 1.0f} *
+               (top * grain * corner * (0.25f + 0.75f * seam) * (0.5f + 0.5f * bevel));
+    }
+    if (box > 0.56f) {
+        // A dark channel round the window with a thin cyan lip on its inner edge.
+        const float lip = Falloff(std::fabs(box - 0.568f) * 120);
+        return Rgb{0.04f, 0.06f, 0.1f} + Rgb{0.5f, 1.0f, 1.0f} * (0.9f * lip);
+    }
+    // The window: teal glass glowing in its middle.
+    const float glow = Falloff(radial * 0.85f);
+    const float cells = Falloff(GridDistance(u, v, 6) * 40);
+    return Mix(Rgb{0.02f, 0.1f, 0.16f}, Rgb{0.35f, 0.95f, 1.0f}, glow) * (1 - 0.35f * cells);
 }
 
 std::vector<uint8_t> BoxPanels() {
-    return Jpeg([](float u, float v) {
-        const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
-        const float rim = 1 - Smooth(0.93f, 1.0f, box);  // a darker rim round each face
-        if (box < kWindow)
-            return EnamelWindow(u, v, box);
-        const float step =
-            Smooth(kWindow, kWindow + 0.03f, box);  // the steel's edge falls into the window
-        return SteelFrame(u, v) * ((0.35f + 0.65f * step) * (0.55f + 0.45f * rim));
-    });
+    return writers::EncodeJpeg(Paint(512, 512, LatticeFace));
 }
 
 // The psycho scene's one texture for casters and room alike, in two parts the
