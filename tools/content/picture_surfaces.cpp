@@ -75,30 +75,38 @@ std::vector<uint8_t> AlienWall() {
 Rgb LatticeFace(float u, float v) {
     const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
     const float radial = Length(2 * u - 1, 2 * v - 1);
-    const float top = 1.06f - 0.2f * v;  // lit from above on every side face
+    const float top = 1.12f - 0.42f * v;  // lit from above on every side face
     const float grain = 0.94f + 0.06f * ValueNoise2(u * 6, v * 96, 6, 96, 0xC0BE);
     if (box > 0.965f)
         return Rgb{1.0f, 1.0f, 1.0f} * top;
     if (box > 0.935f)
         return Rgb{0.08f, 0.09f, 0.13f};
     if (box > 0.6f) {
-        // Frame plates, three to a side, light neutral steel.
+        // Frame plates, three to a side: light neutral steel at the corners,
+        // rose enamel in the middle of each side.
         const float along = std::fabs(2 * u - 1) > std::fabs(2 * v - 1) ? v : u;
         const float seam = Smooth(0.0f, 0.015f, std::fabs(Frac(along * 3 + 0.5f) - 0.5f) / 3);
         const float bevel = Smooth(0.6f, 0.62f, box) * Smooth(0.935f, 0.915f, box);
         const float corner = 1 - 0.5f * Smooth(0.9f, 1.35f, radial);
-        return Rgb{0.93f, 0.95f, 1.0f} *
-               (top * grain * corner * (0.25f + 0.75f * seam) * (0.5f + 0.5f * bevel));
+        const bool middle = along > 1.0f / 3 && along < 2.0f / 3;
+        const Rgb paint = middle ? Rgb{1.0f, 0.58f, 0.8f} : Rgb{0.9f, 0.94f, 1.0f};
+        return paint * (top * grain * corner * (0.25f + 0.75f * seam) * (0.5f + 0.5f * bevel));
     }
     if (box > 0.56f) {
         // A dark channel round the window with a thin cyan lip on its inner edge.
         const float lip = Falloff(std::fabs(box - 0.568f) * 120);
         return Rgb{0.04f, 0.06f, 0.1f} + Rgb{0.5f, 1.0f, 1.0f} * (0.9f * lip);
     }
-    // The window: teal glass glowing in its middle.
+    // The window: teal glass tiles glowing in its middle, crisp light seams
+    // between them.
     const float glow = Falloff(radial * 0.85f);
-    const float cells = Falloff(GridDistance(u, v, 6) * 40);
-    return Mix(Rgb{0.02f, 0.1f, 0.16f}, Rgb{0.35f, 0.95f, 1.0f}, glow) * (1 - 0.35f * cells);
+    const float tiles = 7 / 0.56f;  // seven tiles across the window
+    const float seam = GridDistance(u - 0.5f + 0.28f, v - 0.5f + 0.28f, tiles);
+    const float line = Falloff(seam * 11);
+    const float tu = Frac((u - 0.22f) * tiles) - 0.5f, tv = Frac((v - 0.22f) * tiles) - 0.5f;
+    const float cell = 0.8f + 0.2f * Falloff(Length(tu, tv) * 1.6f);
+    const Rgb glass = Mix(Rgb{0.06f, 0.22f, 0.3f}, Rgb{0.35f, 0.95f, 1.0f}, glow) * cell;
+    return glass * (1 - line) + Rgb{0.5f, 1.0f, 1.0f} * (0.95f * line * (0.55f + 0.45f * glow));
 }
 
 std::vector<uint8_t> BoxPanels() {
