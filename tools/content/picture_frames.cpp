@@ -135,11 +135,10 @@ const std::vector<FrameStyle>& Styles() {
 }
 
 writers::AlphaMap FrameAlpha(const FrameStyle& s) {
-    return PaintAlpha(static_cast<int>(kWidth), static_cast<int>(kHeight),
-                      [&](float u, float v) {
-                          const float px = u * kWidth, py = v * kHeight;
-                          return (1 - s.cover(px, py)) * (1 - s.veil(px, py));
-                      });
+    return PaintAlpha(static_cast<int>(kWidth), static_cast<int>(kHeight), [&](float u, float v) {
+        const float px = u * kWidth, py = v * kHeight;
+        return (1 - s.cover(px, py)) * (1 - s.veil(px, py));
+    });
 }
 
 // A dark brushed panel in the frame's tint, with a bright line wherever the

@@ -70,43 +70,72 @@ std::vector<uint8_t> AlienWall() {
     });
 }
 
-// The boxes and the room wear this one texture, each face showing it whole.
-// DESIGN C prototype
+// The boxes and the room wear this one texture, each face showing it whole,
+// under a flat ambient light of 0.4 except where the red, green and blue spots
+// fall: light and shade are painted in. The room is fifteen times larger and
+// seen from inside, so a flight along an axis ends on the middle of a wall
+// (the window: a teal hall of glass tiles glowing in its middle, dark towards
+// the walls' edges) and a diagonal flight on the middle of a wall's edge (the
+// frame's middle plates: rose enamel). On a box the frame is most of the face:
+// light neutral brushed steel that takes the spots' colour, six inset panels
+// to a side, lit from above (tv runs down every side face and every wall),
+// with a white lip along the face's edge so near boxes have crisp outlines.
+constexpr float kWindow = 0.56f;  // the window's half-size, of the face's
+constexpr float kFrame = 0.6f;    // where the frame's plates begin
+constexpr float kGroove = 0.935f, kLip = 0.965f;
+
+// Three plates to a side, each of two inset panels: a dark groove with a light
+// ridge inside it and a rivet in each corner; light neutral brushed steel at
+// the corners of the face, rose enamel in the middle third of each side.
+Rgb FramePlate(float u, float v, float box, float radial) {
+    const float along = std::fabs(2 * u - 1) > std::fabs(2 * v - 1) ? v : u;
+    const float seam = Smooth(0.002f, 0.014f, std::fabs(Frac(along * 6 + 0.5f) - 0.5f) / 6);
+    const float bevel = Smooth(kFrame, kFrame + 0.02f, box) * Smooth(kGroove, kGroove - 0.02f, box);
+    const float corner = 1 - 0.5f * Smooth(0.9f, 1.35f, radial);
+    const bool middle = along > 1.0f / 3 && along < 2.0f / 3;
+    const Rgb paint = middle ? Rgb{1.0f, 0.58f, 0.8f} : Rgb{0.9f, 0.94f, 1.0f};
+    const float dAlong = std::fmin(Frac(along * 6), 1 - Frac(along * 6)) / 6;
+    const float dAcross = std::fmin(box - kFrame, kGroove - box) * 0.5f;
+    const float inset = std::fmin(dAlong, dAcross);
+    const float groove = Falloff(std::fabs(inset - 0.022f) * 350);
+    const float ridge = Falloff(std::fabs(inset - 0.028f) * 350);
+    const float rivet = Falloff(Length(dAlong - 0.04f, dAcross - 0.04f) * 120);
+    const float brushed = 0.78f + 0.44f * ValueNoise2(u * 24, v * 256, 24, 256, 0xC0BD);
+    const float top = 1.2f - 0.45f * v;  // lit from above
+    const float shade = (0.25f + 0.75f * seam) * (0.5f + 0.5f * bevel) * (1 - 0.6f * groove);
+    return paint * (top * brushed * corner * shade) + Rgb{1, 1, 1} * (0.25f * ridge + 0.5f * rivet);
+}
+
+// Nine teal glass tiles across, each a little brighter in its middle and a
+// little different from its neighbours, with light seams; the whole window
+// glows in its middle and darkens towards its rim.
+Rgb WindowGlass(float u, float v, float radial) {
+    const float glow = Falloff(radial * 0.72f);
+    const float tiles = 9 / kWindow;
+    const float x = (u - 0.5f + kWindow / 2) * tiles, y = (v - 0.5f + kWindow / 2) * tiles;
+    const float fx = Frac(x), fy = Frac(y);
+    const float line = Falloff(std::fmin(std::fmin(fx, 1 - fx), std::fmin(fy, 1 - fy)) * 8);
+    const int ti = static_cast<int>(std::floor(x)), tj = static_cast<int>(std::floor(y));
+    const float cell = (1 - 0.45f * Smooth(0.15f, 0.7f, Length(fx - 0.5f, fy - 0.5f))) *
+                       (0.72f + 0.28f * HashUnit(ti, tj, 0xC0C2));
+    const Rgb glass = Mix(Rgb{0.08f, 0.3f, 0.38f}, Rgb{0.4f, 1.0f, 1.0f}, glow) * cell;
+    return glass * (1 - line) + Rgb{0.5f, 1.0f, 1.0f} * (0.95f * line * (0.55f + 0.45f * glow));
+}
+
 Rgb LatticeFace(float u, float v) {
     const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
     const float radial = Length(2 * u - 1, 2 * v - 1);
-    const float top = 1.12f - 0.42f * v;  // lit from above on every side face
-    const float grain = 0.94f + 0.06f * ValueNoise2(u * 6, v * 96, 6, 96, 0xC0BE);
-    if (box > 0.965f)
-        return Rgb{1.0f, 1.0f, 1.0f} * top;
-    if (box > 0.935f)
+    if (box > kLip)  // the lip along the face's edge
+        return Rgb{1.0f, 1.0f, 1.0f} * (1.2f - 0.45f * v);
+    if (box > kGroove)
         return Rgb{0.08f, 0.09f, 0.13f};
-    if (box > 0.6f) {
-        // Frame plates, three to a side: light neutral steel at the corners,
-        // rose enamel in the middle of each side.
-        const float along = std::fabs(2 * u - 1) > std::fabs(2 * v - 1) ? v : u;
-        const float seam = Smooth(0.0f, 0.015f, std::fabs(Frac(along * 3 + 0.5f) - 0.5f) / 3);
-        const float bevel = Smooth(0.6f, 0.62f, box) * Smooth(0.935f, 0.915f, box);
-        const float corner = 1 - 0.5f * Smooth(0.9f, 1.35f, radial);
-        const bool middle = along > 1.0f / 3 && along < 2.0f / 3;
-        const Rgb paint = middle ? Rgb{1.0f, 0.58f, 0.8f} : Rgb{0.9f, 0.94f, 1.0f};
-        return paint * (top * grain * corner * (0.25f + 0.75f * seam) * (0.5f + 0.5f * bevel));
-    }
-    if (box > 0.56f) {
-        // A dark channel round the window with a thin cyan lip on its inner edge.
-        const float lip = Falloff(std::fabs(box - 0.568f) * 120);
+    if (box > kFrame)
+        return FramePlate(u, v, box, radial);
+    if (box > kWindow) {  // a dark channel round the window, a thin cyan lip inside
+        const float lip = Falloff(std::fabs(box - kWindow - 0.008f) * 120);
         return Rgb{0.04f, 0.06f, 0.1f} + Rgb{0.5f, 1.0f, 1.0f} * (0.9f * lip);
     }
-    // The window: teal glass tiles glowing in its middle, crisp light seams
-    // between them.
-    const float glow = Falloff(radial * 0.85f);
-    const float tiles = 7 / 0.56f;  // seven tiles across the window
-    const float seam = GridDistance(u - 0.5f + 0.28f, v - 0.5f + 0.28f, tiles);
-    const float line = Falloff(seam * 11);
-    const float tu = Frac((u - 0.22f) * tiles) - 0.5f, tv = Frac((v - 0.22f) * tiles) - 0.5f;
-    const float cell = 0.8f + 0.2f * Falloff(Length(tu, tv) * 1.6f);
-    const Rgb glass = Mix(Rgb{0.06f, 0.22f, 0.3f}, Rgb{0.35f, 0.95f, 1.0f}, glow) * cell;
-    return glass * (1 - line) + Rgb{0.5f, 1.0f, 1.0f} * (0.95f * line * (0.55f + 0.45f * glow));
+    return WindowGlass(u, v, radial);
 }
 
 std::vector<uint8_t> BoxPanels() {
