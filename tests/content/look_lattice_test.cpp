@@ -1,12 +1,12 @@
 // The box lattice's pictures, checked for what its look depends on. The boxes
 // and the room wear one texture, each face showing it whole; the room is
-// fifteen times larger and seen from inside, so a flight along an axis ends on
-// the middle of a wall (the texture's window) and a diagonal flight on the
-// middle of a wall's edge (the frame's middle plates). Everything is lit by a
-// flat ambient light except where the coloured spots fall, so light and shade
-// must be painted in.
+// fifteen times larger and seen from inside, so behind the lattice it shows
+// the middle of its walls. Everything is lit by a flat ambient light except
+// where the coloured spots fall, so light and shade must be painted in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -100,18 +100,22 @@ Colour BlockAt(const Picture& p, double u, double v) {
 
 constexpr const char* kBoxTexture = "textures/cubex.jpg";
 
-// The window is teal glass glowing in its middle: on the room, the end of an
-// axis flight is a teal hall brightest where the flight heads, falling off
-// towards the walls' edges.
-TEST(LatticeLook, WindowGlowsTealInItsMiddle) {
+// Each face sinks into a deep blue middle with a lamp at its centre: on the
+// room, the middle of a wall is a dark hall the light boxes stand out against,
+// with a light at the end of every flight along an axis.
+TEST(LatticeLook, FaceSinksIntoADeepBlueMiddleWithALamp) {
     const Picture p = LoadJpeg(kBoxTexture);
     ASSERT_EQ(p.channels, 3);
-    const Colour centre = BlockAt(p, 0.5, 0.5);
-    EXPECT_GE(centre.g, 1.5 * centre.r) << "the window is not teal";
-    EXPECT_GE(centre.b, 1.5 * centre.r) << "the window is not teal";
-    for (auto [u, v] : {std::pair{0.25, 0.5}, {0.75, 0.5}, {0.5, 0.25}, {0.5, 0.75}})
-        EXPECT_GE(centre.Luma(), 1.6 * BlockAt(p, u, v).Luma())
-            << "no glow: the window's rim at " << u << ", " << v << " is as bright as its middle";
+    const Colour lamp = BlockAt(p, 0.5, 0.5);
+    EXPECT_GE(lamp.Luma(), 200.0) << "no lamp at the face's centre";
+    for (auto [u, v] : {std::pair{0.3, 0.3}, {0.7, 0.3}, {0.3, 0.7}, {0.7, 0.7}}) {
+        const Colour deep = BlockAt(p, u, v);
+        EXPECT_LE(deep.Luma(), 80.0) << "the face's middle at " << u << ", " << v << " is not dark";
+        EXPECT_GE(deep.b, 2.0 * deep.r)
+            << "the face's middle at " << u << ", " << v << " is not blue";
+        EXPECT_GE(lamp.Luma(), 3.0 * deep.Luma())
+            << "the lamp does not stand out at " << u << ", " << v;
+    }
 }
 
 // The frame is lit from above (tv runs down every side face of a box and every
@@ -131,17 +135,25 @@ TEST(LatticeLook, FrameLightNeutralAndLitFromAbove) {
     }
 }
 
-// The middle plate of each side of the frame is rose enamel: a diagonal flight
-// ends on the middle of a room's edge and is warm, where an axis flight ends
-// on the teal window.
-TEST(LatticeLook, MiddlePlatesRoseAgainstTheTealWindow) {
+// The whole raised frame, the most of every box face, is neutral: the red,
+// green and blue spots show as coloured light on it, not mixed with a paint.
+TEST(LatticeLook, FrameNeutralAllRound) {
     const Picture p = LoadJpeg(kBoxTexture);
     ASSERT_EQ(p.channels, 3);
-    for (auto [u, v] : {std::pair{0.5, 0.1}, {0.5, 0.9}, {0.1, 0.5}, {0.9, 0.5}}) {
-        const Colour c = BlockAt(p, u, v);
-        EXPECT_GE(c.r - c.g, 50.0) << "middle plate at " << u << ", " << v << " is not rose";
-        EXPECT_GE(c.r, c.b) << "middle plate at " << u << ", " << v << " is violet, not rose";
-    }
+    double chroma = 0;
+    int n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const double u = (x + 0.5) / p.width, v = (y + 0.5) / p.height;
+            const double box = std::max(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
+            if (box < 0.72 || box > 0.92)
+                continue;
+            const int r = p.At(x, y, 0), g = p.At(x, y, 1), b = p.At(x, y, 2);
+            chroma += std::max({r, g, b}) - std::min({r, g, b});
+            ++n;
+        }
+    ASSERT_GT(n, 0);
+    EXPECT_LE(chroma / n, 12.0) << "the frame is tinted";
 }
 
 // The lattice's frame darkens the corners of the open middle, so the eye stays

@@ -72,74 +72,59 @@ std::vector<uint8_t> AlienWall() {
 
 // The boxes and the room wear this one texture, each face showing it whole,
 // under a flat ambient light of 0.4 except where the red, green and blue spots
-// fall: light and shade are painted in. The room is fifteen times larger and
-// seen from inside, so a flight along an axis ends on the middle of a wall
-// (the window: a teal hall of glass tiles glowing in its middle, dark towards
-// the walls' edges) and a diagonal flight on the middle of a wall's edge (the
-// frame's middle plates: rose enamel). On a box the frame is most of the face:
-// light neutral brushed steel that takes the spots' colour, six inset panels
-// to a side, lit from above (tv runs down every side face and every wall),
-// with a white lip along the face's edge so near boxes have crisp outlines.
-constexpr float kWindow = 0.56f;  // the window's half-size, of the face's
-constexpr float kFrame = 0.6f;    // where the frame's plates begin
+// fall. A simple, strong structure in light neutral steel, so that the spots
+// read as coloured light on it: a white lip and a dark groove along the face's
+// edge, a broad raised frame lit from above (tv runs down every side face and
+// every wall), and a face that sinks into a deep blue middle with a lamp. The
+// room is fifteen times larger and seen from inside, so behind the lattice it
+// shows that middle: a dark hall the light boxes stand out against.
+constexpr float kFace = 0.67f;  // the face's half-size, of the whole
+constexpr float kFrame = 0.7f;  // where the raised frame begins
 constexpr float kGroove = 0.935f, kLip = 0.965f;
 
-// Three plates to a side, each of two inset panels: a dark groove with a light
-// ridge inside it and a rivet in each corner; light neutral brushed steel at
-// the corners of the face, rose enamel in the middle third of each side.
-Rgb FramePlate(float u, float v, float box, float radial) {
+// The raised frame: a highlight along its outer edge, a shadow along its inner
+// one, one seam across the middle of each side.
+Rgb RaisedFrame(float u, float v, float box) {
     const float along = std::fabs(2 * u - 1) > std::fabs(2 * v - 1) ? v : u;
-    const float seam = Smooth(0.002f, 0.014f, std::fabs(Frac(along * 6 + 0.5f) - 0.5f) / 6);
-    const float bevel = Smooth(kFrame, kFrame + 0.02f, box) * Smooth(kGroove, kGroove - 0.02f, box);
-    const float corner = 1 - 0.5f * Smooth(0.9f, 1.35f, radial);
-    const bool middle = along > 1.0f / 3 && along < 2.0f / 3;
-    const Rgb paint = middle ? Rgb{1.0f, 0.58f, 0.8f} : Rgb{0.9f, 0.94f, 1.0f};
-    const float dAlong = std::fmin(Frac(along * 6), 1 - Frac(along * 6)) / 6;
-    const float dAcross = std::fmin(box - kFrame, kGroove - box) * 0.5f;
-    const float inset = std::fmin(dAlong, dAcross);
-    const float groove = Falloff(std::fabs(inset - 0.022f) * 350);
-    const float ridge = Falloff(std::fabs(inset - 0.028f) * 350);
-    const float rivet = Falloff(Length(dAlong - 0.04f, dAcross - 0.04f) * 120);
-    const float brushed = 0.78f + 0.44f * ValueNoise2(u * 24, v * 256, 24, 256, 0xC0BD);
-    const float top = 1.2f - 0.45f * v;  // lit from above
-    const float shade = (0.25f + 0.75f * seam) * (0.5f + 0.5f * bevel) * (1 - 0.6f * groove);
-    return paint * (top * brushed * corner * shade) + Rgb{1, 1, 1} * (0.25f * ridge + 0.5f * rivet);
+    const float seam = Smooth(0.004f, 0.012f, std::fabs(along - 0.5f));
+    const float across = (box - kFrame) / (kGroove - kFrame);  // 0 inner, 1 outer
+    const float relief =
+        0.8f + 0.2f * Smooth(0.0f, 0.5f, across) + 0.12f * Smooth(0.8f, 1.0f, across);
+    const float top = 1.1f - 0.45f * v;
+    return Rgb{0.9f, 0.92f, 0.95f} * (relief * top * (0.3f + 0.7f * seam));
 }
 
-// Nine teal glass tiles across, each a little brighter in its middle and a
-// little different from its neighbours, with light seams; the whole window
-// glows in its middle and darkens towards its rim.
-Rgb WindowGlass(float u, float v, float radial) {
-    const float glow = Falloff(radial * 0.72f);
-    const float tiles = 9 / kWindow;
-    const float x = (u - 0.5f + kWindow / 2) * tiles, y = (v - 0.5f + kWindow / 2) * tiles;
-    const float fx = Frac(x), fy = Frac(y);
-    const float line = Falloff(std::fmin(std::fmin(fx, 1 - fx), std::fmin(fy, 1 - fy)) * 8);
-    const int ti = static_cast<int>(std::floor(x)), tj = static_cast<int>(std::floor(y));
-    const float cell = (1 - 0.45f * Smooth(0.15f, 0.7f, Length(fx - 0.5f, fy - 0.5f))) *
-                       (0.72f + 0.28f * HashUnit(ti, tj, 0xC0C2));
-    const Rgb glass = Mix(Rgb{0.08f, 0.3f, 0.38f}, Rgb{0.4f, 1.0f, 1.0f}, glow) * cell;
-    return glass * (1 - line) + Rgb{0.5f, 1.0f, 1.0f} * (0.95f * line * (0.55f + 0.45f * glow));
+// The face sinks in one step, a light ledge, from a grey slope into a deep
+// blue square inset with a lamp glowing at its centre: on the room, a dark
+// hall with a light at the end of every flight along an axis and behind the
+// lattice in the orbit.
+constexpr float kInset = 0.44f;
+Rgb SunkenFace(float v, float box, float radial) {
+    const float top = 1.06f - 0.15f * v;
+    const float ledge = Falloff(std::fabs(box - kInset) * 90);
+    const Rgb slope =
+        Mix(Rgb{0.3f, 0.32f, 0.38f}, Rgb{0.6f, 0.62f, 0.68f}, Smooth(kInset, kFace, box));
+    const Rgb deep = Rgb{0.1f, 0.15f, 0.42f} * (1 - 0.3f * Smooth(0.3f, 0.6f, radial));
+    const float lamp = Falloff(radial * 2.4f);
+    return (box > kInset ? slope : deep) * top + Rgb{0.5f, 0.52f, 0.56f} * ledge +
+           Rgb{0.75f, 0.95f, 1.0f} * (1.2f * lamp);
 }
 
 Rgb LatticeFace(float u, float v) {
     const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
-    const float radial = Length(2 * u - 1, 2 * v - 1);
-    if (box > kLip)  // the lip along the face's edge
-        return Rgb{1.0f, 1.0f, 1.0f} * (1.2f - 0.45f * v);
+    if (box > kLip)
+        return Rgb{1.0f, 1.0f, 1.0f};
     if (box > kGroove)
-        return Rgb{0.08f, 0.09f, 0.13f};
+        return Rgb{0.06f, 0.07f, 0.09f};
     if (box > kFrame)
-        return FramePlate(u, v, box, radial);
-    if (box > kWindow) {  // a dark channel round the window, a thin cyan lip inside
-        const float lip = Falloff(std::fabs(box - kWindow - 0.008f) * 120);
-        return Rgb{0.04f, 0.06f, 0.1f} + Rgb{0.5f, 1.0f, 1.0f} * (0.9f * lip);
-    }
-    return WindowGlass(u, v, radial);
+        return RaisedFrame(u, v, box);
+    if (box > kFace)  // the groove round the face
+        return Rgb{0.08f, 0.09f, 0.12f};
+    return SunkenFace(v, box, Length(2 * u - 1, 2 * v - 1));
 }
 
 std::vector<uint8_t> BoxPanels() {
-    return writers::EncodeJpeg(Paint(512, 512, LatticeFace));
+    return Jpeg(LatticeFace);
 }
 
 // The psycho scene's one texture for casters and room alike, in two parts the
