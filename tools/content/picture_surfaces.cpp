@@ -103,11 +103,11 @@ Rgb SunkenFace(float v, float box, float radial) {
     const float top = 1.06f - 0.15f * v;
     const float ledge = Falloff(std::fabs(box - kInset) * 90);
     const Rgb slope =
-        Mix(Rgb{0.3f, 0.32f, 0.38f}, Rgb{0.6f, 0.62f, 0.68f}, Smooth(kInset, kFace, box));
-    const Rgb deep = Rgb{0.1f, 0.15f, 0.42f} * (1 - 0.3f * Smooth(0.3f, 0.6f, radial));
+        Mix(Rgb{0.2f, 0.26f, 0.46f}, Rgb{0.58f, 0.62f, 0.72f}, Smooth(kInset, kFace, box));
+    const Rgb deep = Rgb{0.07f, 0.14f, 0.5f} * (1 - 0.3f * Smooth(0.3f, 0.6f, radial));
     const float lamp = Falloff(radial * 1.8f);
     return (box > kInset ? slope : deep) * top + Rgb{0.5f, 0.52f, 0.56f} * ledge +
-           Rgb{0.75f, 0.95f, 1.0f} * (1.2f * lamp);
+           Rgb{0.55f, 0.95f, 1.0f} * (1.2f * lamp);
 }
 
 Rgb LatticeFace(float u, float v) {
