@@ -208,16 +208,20 @@ void AddPetals(SceneBuilder& scene) {
 // ---------------------------------------------------------------- rings, knot
 
 void AddRings(SceneBuilder& scene) {
-    // Orbits about the rosette: thin wires beside two heavier hoops.
+    // Orbits round the rosette: thin wires beside two heavier hoops. They
+    // start steeply tilted, sweeping through the picture, and settle flat
+    // round the open flower, so that the last frame holds them as ellipses
+    // framing it, clear of the title above.
     const struct {
         float radius, tube;
         int around, along;
         Vec3 axis;
-        float turn, height;
-    } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 0.35f * kPi, 2},
-                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -0.3f * kPi, -4},
-                 {58, 0.3f, 6, 128, {1, 1, 0}, 0.25f * kPi, 0},
-                 {28, 0.9f, 10, 96, {1, -1, 0}, -0.4f * kPi, 6}};
+        float tilt, height;
+        std::uint32_t settle;
+    } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 1.2f, 2, 560},
+                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -1.0f, -4, 600},
+                 {58, 0.3f, 6, 128, {1, 1, 0}, 0.9f, 0, 640},
+                 {28, 0.9f, 10, 96, {1, -1, 0}, -1.3f, 3, 520}};
     int n = 1;
     for (const auto& r : rings) {
         const std::string name = Numbered("Ring", n++);
@@ -225,7 +229,10 @@ void AddRings(SceneBuilder& scene) {
         scene.AddMesh(name, Torus(r.radius, r.tube, r.around, r.along), at, "GLOW");
         ObjectTracks tracks;
         tracks.position = {{0, at, {}}};
-        tracks.rotation = SpinKeys(r.axis, r.turn, kLast, 50, {0.25f, 0, 0, 0, 0});
+        const Vec3 axis = Normalize(r.axis);
+        tracks.rotation = {{0, r.tilt, axis, {0.25f, 0, 0, 0, 0}},
+                           {r.settle / 2, -0.4f * r.tilt, axis, {}},
+                           {r.settle, -0.6f * r.tilt, axis, {0, 0, 0, 0.5f, 0}}};
         scene.AddObjectNode(name, at, std::move(tracks));
     }
 }
@@ -243,12 +250,12 @@ void AddKnot(SceneBuilder& scene) {
 
 // ---------------------------------------------------------------- sparks
 
-// Small boxes rising out of the heart on a widening spiral.
+// Small boxes rising out of the heart on a widening spiral over the petals.
 Vec3 SparkPoint(int i, float f) {
     const float rise = f / kLast;
     const float angle = i * 2 * kPi / kBoxes + 3.0f * rise;
-    const float radius = 6.0f + 2.0f * i * rise;
-    return {radius * Cos(angle), radius * Sin(angle), 4.0f + 2.0f * i * rise + 26.0f * rise};
+    const float radius = 6.0f + (14.0f + 1.5f * i) * rise;
+    return {radius * Cos(angle), radius * Sin(angle), 4.0f + (6.0f + 0.8f * i) * rise};
 }
 
 void AddSparks(SceneBuilder& scene) {
