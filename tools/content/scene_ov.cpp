@@ -159,7 +159,6 @@ Shape LeafRib(const PetalFrame& f, float length, float width, float cup, float r
 // and edged with a thin tube.
 Shape Petal(const PetalFrame& f, float length, float width, float cup) {
     Shape shape = LeafSheet(f, length, width, cup, true);
-    Append(shape, LeafSheet(f, length, width, cup, false));
     Append(shape, LeafRim(f, length, width, cup, 0.22f));
     Append(shape, LeafRib(f, length, width, cup, 0.12f));
     return shape;
@@ -177,8 +176,8 @@ PetalPlace PetalAt(int i) {
     const float phi = i * kGoldenTurn;
     const float rootRadius = 3.0f + 8.0f * s;
     const Vec3 root{rootRadius * Cos(phi), rootRadius * Sin(phi), -4.0f - 2.0f * s};
-    const float tilt = 1.1f - 0.3f * s;
-    return {root, phi, tilt, tilt - 0.06f, 15.0f + 13.0f * s, 6.0f + 4.0f * s};
+    const float tilt = 0.95f - 0.25f * s;
+    return {root, phi, tilt, tilt - 0.06f, 15.0f + 13.0f * s, 5.0f + 4.0f * s};
 }
 
 void AddPetals(SceneBuilder& scene) {
@@ -205,11 +204,52 @@ void AddPetals(SceneBuilder& scene) {
     }
 }
 
+// ---------------------------------------------------------------- pond
+
+// Concentric flat ripples under the rosette, facing up to the light above
+// them: bright near the heart and dimming outwards, black between them, so
+// the ground round the flower is drawn rather than empty. They spread slowly.
+Shape Ripples() {
+    constexpr int kRipples = 8, kAround = 96;
+    Shape shape;
+    for (int r = 0; r < kRipples; ++r) {
+        const float inner = 17.0f + 7.0f * r, outer = inner + 1.0f + 0.15f * r;
+        const auto base = static_cast<std::uint16_t>(shape.points.size());
+        for (int k = 0; k < kAround; ++k) {
+            const float a = 2 * kPi * k / kAround;
+            shape.points.push_back({inner * Cos(a), inner * Sin(a), 0});
+            shape.points.push_back({outer * Cos(a), outer * Sin(a), 0});
+        }
+        for (int k = 0; k < kAround; ++k) {
+            const int k1 = (k + 1) % kAround;
+            const auto i0 = static_cast<std::uint16_t>(base + 2 * k),
+                       o0 = static_cast<std::uint16_t>(base + 2 * k + 1),
+                       i1 = static_cast<std::uint16_t>(base + 2 * k1),
+                       o1 = static_cast<std::uint16_t>(base + 2 * k1 + 1);
+            shape.faces.push_back({i0, o0, o1});
+            shape.faces.push_back({i0, o1, i1});
+        }
+    }
+    return shape;
+}
+
+void AddPond(SceneBuilder& scene) {
+    const Vec3 at{0, 0, -9};
+    scene.AddMesh("Pond01", Ripples(), at, "GLOW");
+    ObjectTracks tracks;
+    tracks.position = {{0, at, {}}};
+    tracks.scale = SampleVector(0, kLast, 100, [](float f) {
+        const float s = 0.85f + 0.3f * f / kLast;
+        return Vec3{s, s, 1};
+    });
+    scene.AddObjectNode("Pond01", at, std::move(tracks));
+}
+
 // ---------------------------------------------------------------- rings, knot
 
 void AddRings(SceneBuilder& scene) {
     // Orbits round the rosette: thin wires beside two heavier hoops. They
-    // start steeply tilted, sweeping through the picture, and settle flat
+    // grow out of the heart steeply tilted, turning through the picture, and settle flat
     // round the open flower, so that the last frame holds them as ellipses
     // framing it, clear of the title above.
     const struct {
@@ -218,10 +258,10 @@ void AddRings(SceneBuilder& scene) {
         Vec3 axis;
         float tilt, height;
         std::uint32_t settle;
-    } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 1.2f, 2, 560},
-                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -1.0f, -4, 600},
-                 {58, 0.3f, 6, 128, {1, 1, 0}, 0.9f, 0, 640},
-                 {28, 0.9f, 10, 96, {1, -1, 0}, -1.3f, 3, 520}};
+    } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 1.0f, 2, 560},
+                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -0.7f, -4, 600},
+                 {58, 0.3f, 6, 128, {1, 1, 0}, 0.8f, 0, 640},
+                 {28, 0.9f, 10, 96, {1, -1, 0}, -0.8f, 3, 520}};
     int n = 1;
     for (const auto& r : rings) {
         const std::string name = Numbered("Ring", n++);
@@ -233,6 +273,10 @@ void AddRings(SceneBuilder& scene) {
         tracks.rotation = {{0, r.tilt, axis, {0.25f, 0, 0, 0, 0}},
                            {r.settle / 2, -0.4f * r.tilt, axis, {}},
                            {r.settle, -0.6f * r.tilt, axis, {0, 0, 0, 0.5f, 0}}};
+        // Each grows out from the heart as the bud opens.
+        tracks.scale = {{0, {0.3f, 0.3f, 0.3f}, {}},
+                        {r.settle / 2, {0.8f, 0.8f, 0.8f}, {}},
+                        {r.settle, {1, 1, 1}, {0, 0, 0, 0.5f, 0}}};
         scene.AddObjectNode(name, at, std::move(tracks));
     }
 }
@@ -342,10 +386,10 @@ struct Orbit {
 Orbit CameraOrbit(float f) {
     const float in = Smoothstep(0, 330, f), out = Smoothstep(330, 700, f);
     Orbit o;
-    o.distance = 44 - 18 * in + 38 * out;
-    o.elevation = 0.18f + 1.17f * in - 0.55f * out;
+    o.distance = 44 - 18 * in + 28 * out;
+    o.elevation = 0.32f + 1.03f * in - 0.55f * out;
     o.azimuth = -0.6f + 1.4f * in + 1.0f * out;
-    o.target = {0, 0, 8 - 6 * in + 14 * out};
+    o.target = {0, 0, 8 - 6 * in + 12 * out};
     return o;
 }
 
@@ -359,7 +403,7 @@ Vec3 CameraPath(float f) {
 void AddCamera(SceneBuilder& scene) {
     scene.AddCamera("Camera01", CameraPath(0), CameraOrbit(0).target, 2400.0f / 70.0f);
     scene.AddCameraNode("Camera01", SampleVector(0, kLast, 25, CameraPath),
-                        {{0, 54, {}}, {330, 60, {0, 0, 0, 0.5f, 0.5f}}, {700, 50, {}}},
+                        {{0, 54, {}}, {330, 66, {0, 0, 0, 0.5f, 0.5f}}, {700, 50, {}}},
                         {{0, -8, {}}, {330, 10, {}}, {700, 0, {}}});
     scene.AddTargetNode("Camera01", SampleVector(0, kLast, 25,
                                                  [](float f) { return CameraOrbit(f).target; }));
@@ -370,6 +414,7 @@ void AddCamera(SceneBuilder& scene) {
 writers::le::Bytes BuildOvScene() {
     SceneBuilder scene;
     scene.AddMaterial("GLOW", {1, 1, 1}, {});
+    AddPond(scene);
     AddPetals(scene);
     AddRings(scene);
     AddKnot(scene);
