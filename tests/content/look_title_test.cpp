@@ -19,6 +19,7 @@
 #include "scene/scene.h"
 #include "scene/scene_objects.h"
 #include "tests/content/meshes_scenes_reading.h"
+#include "tools/writers/file_io.h"
 
 namespace {
 
@@ -51,6 +52,33 @@ std::unique_ptr<Scene> LoadTitleScene() {
     return scene;
 }
 
+// The least share, over the four grain masks, of texels opaque enough that
+// their grey (0x80 at the mask's alpha, over black) is no longer near-black:
+// the grain lifts that share of whatever black the scene leaves.
+float GrainLift() {
+    float least = 1;
+    for (int n = 1; n <= 4; ++n) {
+        const auto b = meshtest::ReadData("textures/n" + std::to_string(n) + ".bmp");
+        if (b.size() < 54 + 1024) {
+            ADD_FAILURE() << "grain mask " << n << " too short";
+            return 0;
+        }
+        const std::uint32_t width = writers::GetLe32(b, 18), height = writers::GetLe32(b, 22);
+        const std::size_t offset = writers::GetLe32(b, 10), row = (width + 3) / 4 * 4;
+        if (writers::GetLe16(b, 28) != 8 || width == 0 || width > 4096 || height == 0 ||
+            height > 4096 || offset > b.size() || (b.size() - offset) / row < height) {
+            ADD_FAILURE() << "grain mask " << n << " is not an 8-bit map";
+            return 0;
+        }
+        std::size_t lifted = 0;
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                lifted += 128 * b[offset + y * row + x] / 255 >= 16;
+        least = std::fmin(least, static_cast<float>(lifted) / static_cast<float>(width * height));
+    }
+    return least;
+}
+
 struct ScreenVertex {
     float x, y, value;
     bool visible;
@@ -69,9 +97,9 @@ class ValueGrid {
   public:
     explicit ValueGrid(const Scene& scene, float alpha) : cells_(kCellsX * kCellsY, 0.0f) {
         const CameraObject& cam = *scene.camera;
-        const Matrix4 view = Multiply(LookAtMatrix(cam.position, cam.target, cam.roll),
-                                      ProjectionMatrix(cam.fov, scene.nearZ, scene.farZ,
-                                                       scene.xScale));
+        const Matrix4 view =
+            Multiply(LookAtMatrix(cam.position, cam.target, cam.roll),
+                     ProjectionMatrix(cam.fov, scene.nearZ, scene.farZ, scene.xScale));
         for (auto* e = scene.objects.Head(); e; e = e->next) {
             if (e->item->Kind() != kMeshKind)
                 continue;
@@ -150,15 +178,18 @@ class ValueGrid {
 };
 
 // Black (under 16) must not be most of the picture at any second after the
-// flash, nor layers stack into white (over 240) over more than a few cells,
-// counting the held last frame at the alpha its fade starts from.
+// flash once the grain has lifted its share of it, nor layers stack into white
+// (over 240) over more than a few cells, counting the held last frame at the
+// alpha its fade starts from.
 TEST(TitleLook, GeometryCoversHalfThePictureAndSeldomClips) {
     auto scene = LoadTitleScene();
     ASSERT_NE(scene->camera, nullptr);
+    const float keptBlack = 1 - GrainLift();
     for (int frame = kFirstClearFrame; frame <= kLastFrame; frame += 54) {
         scene->Animate(static_cast<float>(frame));
         const ValueGrid grid(*scene, kSceneAlpha);
-        EXPECT_LE(grid.Share([](float v) { return v < 16; }), 0.5f) << "frame " << frame;
+        EXPECT_LE(keptBlack * grid.Share([](float v) { return v < 16; }), 0.5f)
+            << "frame " << frame;
         EXPECT_LE(grid.Share([](float v) { return v > 240; }), 0.05f) << "frame " << frame;
     }
     scene->Animate(kLastFrame);

@@ -119,15 +119,16 @@ std::vector<uint8_t> LoadingScreen() {
 
 }  // namespace
 
+// A heavy gold "3" of one even fill (a slight warm fall from top to foot) in
+// a wide ember glow: it lands as one bright shape, whatever lies behind it.
 writers::Picture NumberThreePicture(int size) {
-    const Lettering three{"", {"3"}, size, size, kWhite, kGold, kEmber};
-    const Field ink = FieldFromAlpha(RenderLettering(three.lines, size, size, 0.75f, 0.8f));
-    const Field halo = Blurred(ink, std::max(1, 12 * size / 256));
+    const Rgb top{1.0f, 0.86f, 0.42f}, foot{1.0f, 0.7f, 0.28f};
+    const Field ink = Emboldened(FieldFromAlpha(RenderLettering({"3"}, size, size, 0.8f, 0.85f)),
+                                 std::max(1, 3 * size / 256));
+    const Field halo = Blurred(ink, std::max(1, 14 * size / 256));
     return Paint(size, size, [&](float u, float v) {
         const float a = ink.At(u, v);
-        const float bands = 0.75f + 0.25f * Triangle(v * 9);
-        return Mix(three.top, three.bottom, v) * (a * bands) +
-               three.glow * (halo.At(u, v) * (1 - a));
+        return Mix(top, foot, v) * a + kEmber * (halo.At(u, v) * 0.7f * (1 - a));
     });
 }
 

@@ -91,7 +91,8 @@ Shape LeafSheet(const PetalFrame& f, float length, float width, float cup, bool 
     for (int i = 0; i < kAlong; ++i) {
         for (int j = 0; j < kAcross; ++j) {
             const auto a = static_cast<std::uint16_t>(i * row + j);
-            const auto b = static_cast<std::uint16_t>(a + 1), c = static_cast<std::uint16_t>(a + row),
+            const auto b = static_cast<std::uint16_t>(a + 1),
+                       c = static_cast<std::uint16_t>(a + row),
                        d = static_cast<std::uint16_t>(a + row + 1);
             if (inner) {
                 sheet.faces.push_back({a, c, b});
@@ -146,9 +147,11 @@ Shape LeafRim(const PetalFrame& f, float length, float width, float cup, float r
 Shape LeafRib(const PetalFrame& f, float length, float width, float cup, float radius) {
     std::vector<Vec3> loop;
     for (int i = 1; i <= kAlong - 3; ++i)
-        loop.push_back(LeafPoint(f, length, width, cup, static_cast<float>(i) / kAlong, 0.04f, 0.1f));
+        loop.push_back(
+            LeafPoint(f, length, width, cup, static_cast<float>(i) / kAlong, 0.04f, 0.1f));
     for (int i = kAlong - 3; i >= 1; --i)
-        loop.push_back(LeafPoint(f, length, width, cup, static_cast<float>(i) / kAlong, -0.04f, 0.1f));
+        loop.push_back(
+            LeafPoint(f, length, width, cup, static_cast<float>(i) / kAlong, -0.04f, 0.1f));
     return TubeLoop(loop, f.face, radius);
 }
 
@@ -213,7 +216,7 @@ Shape Ripples() {
     constexpr int kRipples = 8, kAround = 96;
     Shape shape;
     for (int r = 0; r < kRipples; ++r) {
-        const float inner = 17.0f + 7.0f * r, outer = inner + 1.0f + 0.15f * r;
+        const float inner = 17.0f + 7.0f * r, outer = inner + 1.4f + 0.2f * r;
         const auto base = static_cast<std::uint16_t>(shape.points.size());
         for (int k = 0; k < kAround; ++k) {
             const float a = 2 * kPi * k / kAround;
@@ -389,15 +392,15 @@ Orbit CameraOrbit(float f) {
     o.distance = 44 - 18 * in + 28 * out;
     o.elevation = 0.32f + 1.03f * in - 0.55f * out;
     o.azimuth = -0.6f + 1.4f * in + 1.0f * out;
-    o.target = {0, 0, 8 - 6 * in + 12 * out};
+    o.target = {0, 0, 8 - 6 * in + 20 * out};
     return o;
 }
 
 Vec3 CameraPath(float f) {
     const Orbit o = CameraOrbit(f);
-    return Add(o.target, Vec3{o.distance * Cos(o.elevation) * Cos(o.azimuth),
-                              o.distance * Cos(o.elevation) * Sin(o.azimuth),
-                              o.distance * Sin(o.elevation)});
+    return Add(o.target,
+               Vec3{o.distance * Cos(o.elevation) * Cos(o.azimuth),
+                    o.distance * Cos(o.elevation) * Sin(o.azimuth), o.distance * Sin(o.elevation)});
 }
 
 void AddCamera(SceneBuilder& scene) {
@@ -405,8 +408,8 @@ void AddCamera(SceneBuilder& scene) {
     scene.AddCameraNode("Camera01", SampleVector(0, kLast, 25, CameraPath),
                         {{0, 54, {}}, {330, 66, {0, 0, 0, 0.5f, 0.5f}}, {700, 50, {}}},
                         {{0, -8, {}}, {330, 10, {}}, {700, 0, {}}});
-    scene.AddTargetNode("Camera01", SampleVector(0, kLast, 25,
-                                                 [](float f) { return CameraOrbit(f).target; }));
+    scene.AddTargetNode("Camera01",
+                        SampleVector(0, kLast, 25, [](float f) { return CameraOrbit(f).target; }));
 }
 
 }  // namespace
