@@ -354,8 +354,17 @@ Vec3 Spiky(Vec3 p) {
 }
 
 // The seed at the heart, rising out of the opening bud, round and spiky in turn.
+// Three nested shells: their layers add up to a bright pearl at the heart, the
+// one place the picture comes near white, where the eye lands.
+Shape Pearl() {
+    Shape shape = Sphere(3.4f, 16, 10);
+    Append(shape, Sphere(2.4f, 12, 8));
+    Append(shape, Sphere(1.4f, 10, 6));
+    return shape;
+}
+
 void AddMorph(SceneBuilder& scene) {
-    const Shape round = Sphere(3.2f, 16, 10);
+    const Shape round = Pearl();
     const Vec3 home{0, 0, 6}, away{0, 0, -80};
     scene.AddMesh("Morph01", round, home, "GLOW");
     scene.AddMesh("Morph02", MapPoints(round, Spiky), away, "GLOW");
