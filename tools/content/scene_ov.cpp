@@ -68,9 +68,17 @@ Vec3 LeafPoint(const PetalFrame& f, float length, float width, float cup, float 
     return Add(Add(Scale(f.along, u * length), Scale(f.across, v * half)), Scale(f.face, curl));
 }
 
+// Adds more's points and faces to shape; texture coordinates stay only while
+// both carry them, one per point.
 void Append(Shape& shape, const Shape& more) {
     const auto base = static_cast<std::uint16_t>(shape.points.size());
+    const bool uvs =
+        shape.uvs.size() == shape.points.size() && more.uvs.size() == more.points.size();
     shape.points.insert(shape.points.end(), more.points.begin(), more.points.end());
+    if (uvs)
+        shape.uvs.insert(shape.uvs.end(), more.uvs.begin(), more.uvs.end());
+    else
+        shape.uvs.clear();
     for (const Tri& t : more.faces)
         shape.faces.push_back({static_cast<std::uint16_t>(t[0] + base),
                                static_cast<std::uint16_t>(t[1] + base),
