@@ -406,10 +406,10 @@ struct Orbit {
 Orbit CameraOrbit(float f) {
     const float in = Smoothstep(0, 330, f), out = Smoothstep(330, 700, f);
     Orbit o;
-    o.distance = 44 - 18 * in + 28 * out;
+    o.distance = 38 - 12 * in + 28 * out;
     o.elevation = 0.32f + 1.03f * in - 0.55f * out;
     o.azimuth = -0.6f + 1.4f * in + 1.0f * out;
-    o.target = {0, 0, 8 - 6 * in + 20 * out};
+    o.target = {0, 0, 4 - 2 * in + 20 * out};
     return o;
 }
 
