@@ -362,12 +362,11 @@ Vec3 Spiky(Vec3 p) {
 }
 
 // The seed at the heart, rising out of the opening bud, round and spiky in turn.
-// Three nested shells: their layers add up to a bright pearl at the heart, the
+// Two nested shells: their layers add up to a bright pearl at the heart, the
 // one place the picture comes near white, where the eye lands.
 Shape Pearl() {
-    Shape shape = Sphere(3.4f, 16, 10);
-    Append(shape, Sphere(2.4f, 12, 8));
-    Append(shape, Sphere(1.4f, 10, 6));
+    Shape shape = Sphere(3.0f, 16, 10);
+    Append(shape, Sphere(1.8f, 12, 8));
     return shape;
 }
 
