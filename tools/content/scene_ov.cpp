@@ -270,9 +270,9 @@ void AddRings(SceneBuilder& scene) {
         float tilt, height;
         std::uint32_t settle;
     } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 1.0f, 2, 560},
-                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -0.7f, -4, 600},
+                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -0.45f, -4, 600},
                  {58, 0.3f, 6, 128, {1, 1, 0}, 0.8f, 0, 640},
-                 {28, 0.9f, 10, 96, {1, -1, 0}, -0.8f, 3, 520}};
+                 {28, 0.9f, 10, 96, {1, -1, 0}, -0.5f, 3, 520}};
     int n = 1;
     for (const auto& r : rings) {
         const std::string name = Numbered("Ring", n++);
