@@ -1,14 +1,14 @@
 // The title scene. The part lights it with one point light at the origin and
-// adds it at a quarter alpha, untextured, onto black: a surface's value is how
-// squarely it faces the origin, and layers seen through each other add up.
-// So the scene is a sculpture of thin double-sided petals around the light: a
-// closed bud that opens into a rosette while the camera flies in along its
-// side, over the opening petals and out above it. Each petal is one thin leaf
-// whose lit inner face turns through the light as it opens (a gradient along
-// it, bright at its root, dimmer towards the tip), on black between the
-// petals; thin orbit rings, a knot at the heart and rising sparks of boxes.
-// It uses the keyframer's features: TCB rotation, position and scale keys, a
-// dummy parent, hide tracks (boxes appearing one by one, a hidden morph
+// adds it at a quarter alpha, untextured, onto black: every lit layer is a
+// grey between the ambient half and white at that alpha, and layers seen
+// through each other add up. So value comes from few layers and from edges:
+// a lotus of single-sheet petals round the light, each drawn with a bright
+// rim and midrib and bowed so that its inner face turns from the light
+// towards the tip, over a pond of thin ripples, with a pearl at the heart, a
+// knot round the light, orbit rings and rising sparks. The bud opens while
+// the camera flies in beside it, over its heart and out above the open flower.
+// It uses the keyframer's features: TCB rotation, position and scale keys,
+// dummy parents, hide tracks (boxes appearing one by one, a hidden morph
 // target) and a morph track between two meshes of equal vertex count.
 #include <cmath>
 #include <cstdint>
@@ -85,10 +85,11 @@ void Append(Shape& shape, const Shape& more) {
                                static_cast<std::uint16_t>(t[2] + base)});
 }
 
-// One side of the leaf: a grid whose winding makes its normals face out of that side.
-Shape LeafSheet(const PetalFrame& f, float length, float width, float cup, bool inner) {
+// The leaf's sheet, lifted a hair off its rim's centre line, wound so that its
+// normals face out of the inner face: it lights as it turns to the origin.
+Shape LeafSheet(const PetalFrame& f, float length, float width, float cup) {
     Shape sheet;
-    const float lift = inner ? 0.08f : -0.08f;
+    const float lift = 0.08f;
     for (int i = 0; i <= kAlong; ++i) {
         for (int j = 0; j <= kAcross; ++j) {
             sheet.points.push_back(LeafPoint(f, length, width, cup, static_cast<float>(i) / kAlong,
@@ -102,13 +103,8 @@ Shape LeafSheet(const PetalFrame& f, float length, float width, float cup, bool 
             const auto b = static_cast<std::uint16_t>(a + 1),
                        c = static_cast<std::uint16_t>(a + row),
                        d = static_cast<std::uint16_t>(a + row + 1);
-            if (inner) {
-                sheet.faces.push_back({a, c, b});
-                sheet.faces.push_back({b, c, d});
-            } else {
-                sheet.faces.push_back({a, b, c});
-                sheet.faces.push_back({b, d, c});
-            }
+            sheet.faces.push_back({a, c, b});
+            sheet.faces.push_back({b, c, d});
         }
     }
     return sheet;
@@ -164,12 +160,11 @@ Shape LeafRib(const PetalFrame& f, float length, float width, float cup, float r
 }
 
 // A leaf from its root at the local origin: widest before the middle, its
-// edges cupped towards the inner face, drawn as two sheets a hair apart with
-// opposite windings, so each side carries its own normals (the inner face
-// lights as it turns to the origin, the outer one stays at the ambient grey),
-// and edged with a thin tube.
+// edges cupped towards the inner face, one sheet (a second would double every
+// petal's grey and stack the overlaps into white), edged with a thin tube
+// and a thinner midrib.
 Shape Petal(const PetalFrame& f, float length, float width, float cup) {
-    Shape shape = LeafSheet(f, length, width, cup, true);
+    Shape shape = LeafSheet(f, length, width, cup);
     Append(shape, LeafRim(f, length, width, cup, 0.22f));
     Append(shape, LeafRib(f, length, width, cup, 0.12f));
     return shape;
