@@ -38,7 +38,7 @@ std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
             const float draw = rng.Unit(), strength = rng.Unit();
             if (draw < chance)
                 map.values[static_cast<size_t>(y) * kGrainSide + x] =
-                    ToByte(0.2f + 0.22f * strength);
+                    ToByte(0.13f + 0.14f * strength);
         }
     }
     return writers::EncodeBmpAlpha(map);

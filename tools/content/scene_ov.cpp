@@ -182,8 +182,9 @@ PetalPlace PetalAt(int i) {
     const float phi = i * kGoldenTurn;
     const float rootRadius = 3.0f + 8.0f * s;
     const Vec3 root{rootRadius * Cos(phi), rootRadius * Sin(phi), -4.0f - 2.0f * s};
-    const float tilt = 0.95f - 0.25f * s;
-    return {root, phi, tilt, tilt - 0.06f, 15.0f + 13.0f * s, 5.0f + 4.0f * s};
+    // Open, the petals still rise from the root: a cup, the inner ones steeper.
+    const float tilt = 0.95f - 0.25f * s, open = 0.45f - 0.35f * s;
+    return {root, phi, tilt, tilt - open, 15.0f + 13.0f * s, 5.0f + 4.0f * s};
 }
 
 void AddPetals(SceneBuilder& scene) {
@@ -202,9 +203,9 @@ void AddPetals(SceneBuilder& scene) {
         ObjectTracks tracks;
         tracks.position = {{0, p.root, {}}};
         tracks.rotation.push_back({0, 0.0f, side, {}});
-        const std::uint32_t start = static_cast<std::uint32_t>(40 + delay);
+        const std::uint32_t start = static_cast<std::uint32_t>(100 + delay);
         tracks.rotation.push_back({start, 0.0f, side, {}});
-        tracks.rotation.push_back({start + 300, -p.open * 0.7f, side, {0, 0, 0, 0.6f, 0}});
+        tracks.rotation.push_back({start + 280, -p.open * 0.7f, side, {0, 0, 0, 0.6f, 0}});
         tracks.rotation.push_back({620, -p.open * 0.3f, side, {0, 0, 0, 0, 0.6f}});
         scene.AddObjectNode(name, p.root, std::move(tracks), rosette);
     }
@@ -255,7 +256,7 @@ void AddPond(SceneBuilder& scene) {
 
 void AddRings(SceneBuilder& scene) {
     // Orbits round the rosette: thin wires beside two heavier hoops. They
-    // grow out of the heart steeply tilted, turning through the picture, and settle flat
+    // grow out of the heart tilted and settle flat
     // round the open flower, so that the last frame holds them as ellipses
     // framing it, clear of the title above.
     const struct {
@@ -264,10 +265,10 @@ void AddRings(SceneBuilder& scene) {
         Vec3 axis;
         float tilt, height;
         std::uint32_t settle;
-    } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 1.0f, 2, 560},
-                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -0.45f, -4, 600},
-                 {58, 0.3f, 6, 128, {1, 1, 0}, 0.8f, 0, 640},
-                 {28, 0.9f, 10, 96, {1, -1, 0}, -0.5f, 3, 520}};
+    } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 0.2f, 2, 640},
+                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -0.15f, -4, 660},
+                 {54, 0.3f, 6, 128, {1, 1, 0}, 0.2f, 0, 680},
+                 {28, 0.9f, 10, 96, {1, -1, 0}, -0.2f, 3, 620}};
     int n = 1;
     for (const auto& r : rings) {
         const std::string name = Numbered("Ring", n++);
@@ -276,13 +277,16 @@ void AddRings(SceneBuilder& scene) {
         ObjectTracks tracks;
         tracks.position = {{0, at, {}}};
         const Vec3 axis = Normalize(r.axis);
+        const std::uint32_t appear = r.settle - 110;
         tracks.rotation = {{0, r.tilt, axis, {0.25f, 0, 0, 0, 0}},
-                           {r.settle / 2, -0.4f * r.tilt, axis, {}},
-                           {r.settle, -0.6f * r.tilt, axis, {0, 0, 0, 0.5f, 0}}};
-        // Each grows out from the heart as the bud opens.
+                           {appear, 0.0f, axis, {}},
+                           {r.settle, -r.tilt, axis, {0, 0, 0, 0.5f, 0}}};
+        // Each grows out from the heart once the camera rises from its low pass
+        // (seen from the side a ring would be a straight line across the flower).
         tracks.scale = {{0, {0.3f, 0.3f, 0.3f}, {}},
-                        {r.settle / 2, {0.8f, 0.8f, 0.8f}, {}},
+                        {appear, {0.3f, 0.3f, 0.3f}, {}},
                         {r.settle, {1, 1, 1}, {0, 0, 0, 0.5f, 0}}};
+        tracks.hide = {{0, {}}, {appear, {}}};
         scene.AddObjectNode(name, at, std::move(tracks));
     }
 }
@@ -310,7 +314,7 @@ Vec3 SparkPoint(int i, float f) {
 
 void AddSparks(SceneBuilder& scene) {
     for (int i = 0; i < kBoxes; ++i) {
-        scene.AddMesh(Numbered("Box", i + 1), Box({1.6f, 1.6f, 1.6f}), SparkPoint(i, 0), "GLOW");
+        scene.AddMesh(Numbered("Box", i + 1), Box({1.1f, 1.1f, 1.1f}), SparkPoint(i, 0), "GLOW");
     }
     ObjectTracks spin;
     spin.rotation = SpinKeys({0, 0, 1}, -kPi, kLast, 50);
@@ -357,12 +361,10 @@ Vec3 Spiky(Vec3 p) {
 }
 
 // The seed at the heart, rising out of the opening bud, round and spiky in turn.
-// Two nested shells: their layers add up to a bright pearl at the heart, the
-// one place the picture comes near white, where the eye lands.
+// One shell: its lit lower half over its unlit upper one, shaded rather than
+// a clipped blot, the brightest form at the heart.
 Shape Pearl() {
-    Shape shape = Sphere(3.0f, 16, 10);
-    Append(shape, Sphere(1.8f, 12, 8));
-    return shape;
+    return Sphere(3.0f, 16, 10);
 }
 
 void AddMorph(SceneBuilder& scene) {
@@ -373,7 +375,7 @@ void AddMorph(SceneBuilder& scene) {
     ObjectTracks tracks;
     tracks.position = SampleVector(0, kLast, 50,
                                    [](float f) {
-                                       return Vec3{0, 0, 6 + 8 * Smoothstep(150, 650, f)};
+                                       return Vec3{0, 0, 6 + 3 * Smoothstep(150, 650, f)};
                                    },
                                    {0.2f, 0, 0, 0, 0});
     const tds::Spline eased{0, 0, 0, 0.3f, 0.3f};
@@ -394,16 +396,17 @@ struct Orbit {
     Vec3 target;
 };
 
-// Three movements: close beside the closed bud, a dive in over the opening
-// petals towards the heart, then a rise and pull back until the open rosette
-// lies below the title.
+// Three movements: high over the closed bud, which opens below the camera
+// as a widening star; a descent round to a low, turning three-quarter view of
+// the open cup over its ripples, the pearl in it; then a rise and pull back
+// until the flower lies low in the picture, under the title.
 Orbit CameraOrbit(float f) {
-    const float in = Smoothstep(0, 330, f), out = Smoothstep(330, 700, f);
+    const float down = Smoothstep(180, 420, f), back = Smoothstep(560, 700, f);
     Orbit o;
-    o.distance = 38 - 12 * in + 28 * out;
-    o.elevation = 0.32f + 1.03f * in - 0.55f * out;
-    o.azimuth = -0.6f + 1.4f * in + 1.0f * out;
-    o.target = {0, 0, 4 - 2 * in + 20 * out};
+    o.distance = 30 - 4 * down + 28 * back;
+    o.elevation = 1.3f - 0.9f * down + 0.45f * back;
+    o.azimuth = -0.6f + 1.0f * f / kLast + 1.8f * down + 0.3f * back;
+    o.target = {0, 0, 4 - 1 * down + 16 * back};
     return o;
 }
 
@@ -416,9 +419,10 @@ Vec3 CameraPath(float f) {
 
 void AddCamera(SceneBuilder& scene) {
     scene.AddCamera("Camera01", CameraPath(0), CameraOrbit(0).target, 2400.0f / 70.0f);
-    scene.AddCameraNode("Camera01", SampleVector(0, kLast, 25, CameraPath),
-                        {{0, 54, {}}, {330, 66, {0, 0, 0, 0.5f, 0.5f}}, {700, 50, {}}},
-                        {{0, -8, {}}, {330, 10, {}}, {700, 0, {}}});
+    scene.AddCameraNode(
+        "Camera01", SampleVector(0, kLast, 25, CameraPath),
+        {{0, 56, {}}, {420, 60, {0, 0, 0, 0.5f, 0.5f}}, {560, 64, {}}, {700, 50, {}}},
+        {{0, 0, {}}, {420, 8, {}}, {560, -6, {}}, {700, 0, {}}});
     scene.AddTargetNode("Camera01",
                         SampleVector(0, kLast, 25, [](float f) { return CameraOrbit(f).target; }));
 }
