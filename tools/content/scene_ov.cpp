@@ -265,10 +265,10 @@ void AddRings(SceneBuilder& scene) {
         Vec3 axis;
         float tilt, height;
         std::uint32_t settle;
-    } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 0.2f, 2, 640},
-                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -0.15f, -4, 660},
-                 {54, 0.3f, 6, 128, {1, 1, 0}, 0.2f, 0, 680},
-                 {28, 0.9f, 10, 96, {1, -1, 0}, -0.2f, 3, 620}};
+    } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 0.2f, 2, 680},
+                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -0.15f, -4, 690},
+                 {54, 0.3f, 6, 128, {1, 1, 0}, 0.2f, 0, 700},
+                 {28, 0.9f, 10, 96, {1, -1, 0}, -0.2f, 3, 670}};
     int n = 1;
     for (const auto& r : rings) {
         const std::string name = Numbered("Ring", n++);
@@ -277,7 +277,7 @@ void AddRings(SceneBuilder& scene) {
         ObjectTracks tracks;
         tracks.position = {{0, at, {}}};
         const Vec3 axis = Normalize(r.axis);
-        const std::uint32_t appear = r.settle - 110;
+        const std::uint32_t appear = r.settle - 80;
         tracks.rotation = {{0, r.tilt, axis, {0.25f, 0, 0, 0, 0}},
                            {appear, 0.0f, axis, {}},
                            {r.settle, -r.tilt, axis, {0, 0, 0, 0.5f, 0}}};
@@ -289,6 +289,26 @@ void AddRings(SceneBuilder& scene) {
         tracks.hide = {{0, {}}, {appear, {}}};
         scene.AddObjectNode(name, at, std::move(tracks));
     }
+}
+
+// A nimbus: a ring standing upright round the heart, facing the low view of
+// the open cup, so that the black above the flower holds a circle round the
+// pearl; shown once the camera has come down from overhead (from above it
+// would be a line across the star) and laid flat among the orbits as the
+// camera rises.
+void AddHalo(SceneBuilder& scene) {
+    constexpr float kFacing = 1.8f;  // the camera's bearing in its low view
+    const Vec3 side{-Sin(kFacing), Cos(kFacing), 0};
+    const Vec3 at{0, 0, 5};
+    scene.AddMesh("Halo01", Torus(10, 0.5f, 8, 96), at, "GLOW");
+    ObjectTracks tracks;
+    tracks.position = {{0, at, {}}};
+    tracks.rotation = {{0, 0.5f * kPi, side, {}},
+                       {560, 0.0f, side, {}},
+                       {660, -0.5f * kPi, side, {0, 0, 0, 0.5f, 0.5f}}};
+    tracks.scale = {{0, {1, 1, 1}, {}}, {560, {1, 1, 1}, {}}, {660, {3.2f, 3.2f, 1}, {}}};
+    tracks.hide = {{0, {}}, {300, {}}};
+    scene.AddObjectNode("Halo01", at, std::move(tracks));
 }
 
 void AddKnot(SceneBuilder& scene) {
@@ -364,18 +384,18 @@ Vec3 Spiky(Vec3 p) {
 // One shell: its lit lower half over its unlit upper one, shaded rather than
 // a clipped blot, the brightest form at the heart.
 Shape Pearl() {
-    return Sphere(3.0f, 16, 10);
+    return Sphere(2.3f, 16, 10);
 }
 
 void AddMorph(SceneBuilder& scene) {
     const Shape round = Pearl();
-    const Vec3 home{0, 0, 6}, away{0, 0, -80};
+    const Vec3 home{0, 0, 4}, away{0, 0, -80};
     scene.AddMesh("Morph01", round, home, "GLOW");
     scene.AddMesh("Morph02", MapPoints(round, Spiky), away, "GLOW");
     ObjectTracks tracks;
     tracks.position = SampleVector(0, kLast, 50,
                                    [](float f) {
-                                       return Vec3{0, 0, 6 + 3 * Smoothstep(150, 650, f)};
+                                       return Vec3{0, 0, 4 + 3 * Smoothstep(150, 650, f)};
                                    },
                                    {0.2f, 0, 0, 0, 0});
     const tds::Spline eased{0, 0, 0, 0.3f, 0.3f};
@@ -401,12 +421,12 @@ struct Orbit {
 // the open cup over its ripples, the pearl in it; then a rise and pull back
 // until the flower lies low in the picture, under the title.
 Orbit CameraOrbit(float f) {
-    const float down = Smoothstep(180, 420, f), back = Smoothstep(560, 700, f);
+    const float down = Smoothstep(180, 420, f), back = Smoothstep(520, 700, f);
     Orbit o;
     o.distance = 30 - 4 * down + 28 * back;
     o.elevation = 1.3f - 0.9f * down + 0.45f * back;
     o.azimuth = -0.6f + 1.0f * f / kLast + 1.8f * down + 0.3f * back;
-    o.target = {0, 0, 4 - 1 * down + 16 * back};
+    o.target = {0, 0, 4 - 4 * down + 19 * back};
     return o;
 }
 
@@ -435,6 +455,7 @@ writers::le::Bytes BuildOvScene() {
     AddPond(scene);
     AddPetals(scene);
     AddRings(scene);
+    AddHalo(scene);
     AddKnot(scene);
     AddSparks(scene);
     AddMorph(scene);
