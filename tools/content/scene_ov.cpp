@@ -426,7 +426,7 @@ Orbit CameraOrbit(float f) {
     o.distance = 30 - 4 * down + 28 * back;
     o.elevation = 1.3f - 0.9f * down + 0.45f * back;
     o.azimuth = -0.6f + 1.0f * f / kLast + 1.8f * down + 0.3f * back;
-    o.target = {0, 0, 4 - 4 * down + 19 * back};
+    o.target = {0, 0, 4 - 4 * down + 23 * back};
     return o;
 }
 
