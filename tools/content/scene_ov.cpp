@@ -256,9 +256,9 @@ void AddPond(SceneBuilder& scene) {
 
 void AddRings(SceneBuilder& scene) {
     // Orbits round the rosette: thin wires beside two heavier hoops. They
-    // grow out of the heart tilted and settle flat
-    // round the open flower, so that the last frame holds them as ellipses
-    // framing it, clear of the title above.
+    // grow out of the heart a little tilted and settle flat round the open
+    // flower, so that the last frame holds them as ellipses framing it, clear
+    // of the title above.
     const struct {
         float radius, tube;
         int around, along;
