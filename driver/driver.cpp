@@ -319,6 +319,21 @@ void SetPaused(RunState& run, bool paused) {
     ShowPlayerTitle(run);
 }
 
+// A seek the viewer asked for: the music stops until the target is reached;
+// paused, the frame there is shown and held.
+void SeekForViewer(RunState& run, uint32_t targetMs) {
+    if (gDriver.stream)
+        FSOUND_Stream_Stop(gDriver.stream);
+    run.player.holding = false;
+    if (!SeekTo(run, targetMs)) {
+        if (!run.player.paused)
+            ResumeAt(run, PlayerNowMs(run));
+        return;
+    }
+    if (run.player.paused)
+        run.player.atMs = run.catchUp.targetMs;
+}
+
 // The viewer's key, when it is one of the player's.
 bool HandlePlayerKey(RunState& run, WPARAM key) {
     const PlayerKey asked = PlayerKeyAt(key, PlayerNowMs(run), run.player.paused);
@@ -329,16 +344,7 @@ bool HandlePlayerKey(RunState& run, WPARAM key) {
             SetPaused(run, !run.player.paused);
             return true;
         case PlayerAction::kSeek:
-            if (gDriver.stream)
-                FSOUND_Stream_Stop(gDriver.stream);
-            run.player.holding = false;
-            if (!SeekTo(run, asked.targetMs)) {
-                if (!run.player.paused)
-                    ResumeAt(run, PlayerNowMs(run));
-                return true;
-            }
-            if (run.player.paused)
-                run.player.atMs = run.catchUp.targetMs;
+            SeekForViewer(run, asked.targetMs);
             return true;
     }
     return false;
@@ -768,6 +774,7 @@ int RunFrame() {
     if (gDriver.ElapsedMs >= kShowEndMs)
         CloseShow();
     PostDueDisplayReset(&run.resets, gDriver.window, gDriver.ElapsedMs);
+    ++gDriver.FramesShown;
     if (FlipFrame() == DDERR_SURFACELOST)
         RestoreSurfaces();
     if (timed) {
@@ -778,6 +785,14 @@ int RunFrame() {
         AdvanceRunClock(run);
     HoldIfPaused(run);
     return 0;
+}
+
+uint32_t PlayerNowMs() {
+    return PlayerNowMs(gRun);
+}
+
+bool PlayerPaused() {
+    return gRun.player.paused;
 }
 
 LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -826,6 +841,11 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (gRun.options.player && gDriver.DisplayReady && HandlePlayerKey(gRun, wParam))
                 return 0;
             break;
+        case kPlayerSeekMessage:
+            if (gRun.options.player && gDriver.DisplayReady)
+                SeekForViewer(gRun, static_cast<uint32_t>(
+                                        std::min<WPARAM>(wParam, kShowEndMs - kShowStepMs)));
+            return 0;
         default:
             break;
     }
