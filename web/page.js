@@ -30,13 +30,13 @@ const kProgramFiles = ['lockstep.wasm', 'lockstep.data'];
 // What tests and scripts read: the lines the show printed, the phase the page is
 // in, whether the run ended and how, its stills as PNG bytes by file name, the
 // parts as chapters and their start times, the show time of the last frame
-// shown (onFrame, when set, hears of every frame), the player's state (the
-// time the viewer sees, paused, a seek under way) and the shader variants built
-// before the prompt.
+// shown (onFrame, when set, hears of every frame), the browser frames the show
+// has run (turns), the player's state (the time the viewer sees, paused, a seek
+// under way) and the shader variants built before the prompt.
 window.lockstep = {
   args: [], lines: [], phase: 'loading', ended: false, status: null, started: false,
   stills: {}, files: {}, chapters: [], partStartsMs: [], frameMs: null, frames: 0, onFrame: null,
-  runs: 0, player: { nowMs: 0, paused: false, seeking: false }, variantsAhead: null,
+  runs: 0, turns: 0, player: { nowMs: 0, paused: false, seeking: false }, variantsAhead: null,
 };
 const run = window.lockstep;
 
@@ -573,6 +573,7 @@ window.Module = {
     const turn = { shown: shown !== 0, elapsedMs, programs, nowMs, paused: paused !== 0,
                    seeking: seeking !== 0 };
     Module.music.frameShown();
+    ++run.turns;
     controls.update(turn);
     if (!turn.shown)
       return;
