@@ -30,7 +30,7 @@ namespace {
 // The shader variants the show draws with (shader_variants.txt, made by a
 // native run over the whole show).
 constexpr platform::ProgramKey kShowVariants[] = {
-#include "shader_variants.inc"
+#include "web/shader_variants.inc"
 };
 
 // How long one browser frame may spend on the unseen frames of a seek: long
@@ -155,7 +155,8 @@ void PrepareTurn() {
     ShowReady();
 }
 
-// The variants the show will draw with, built while the page still prompts.
+// The variants the show will draw with, built while the page says it prepares
+// the show, before its prompt.
 void BuildShowVariants() {
     const double started = emscripten_get_now();
     const size_t built = platform::BuildPrograms(kShowVariants, std::size(kShowVariants));
@@ -241,7 +242,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     // main returns, and the run lives on in the driver's state.
-    BuildShowVariants();
+    if (options.kind == RunKind::kShow)
+        BuildShowVariants();
     if (gRun.catchUp.active) {
         emscripten_set_main_loop(PrepareTurn, 0, false);
         return 0;

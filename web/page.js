@@ -427,7 +427,17 @@ const pageKeys = new Map([
   ['f', toggleFullScreen],
 ]);
 
+// Keys that end the show whenever they come.
+const kEndKeys = ['Escape', 'F12'];
+
 window.addEventListener('keydown', (event) => {
+  // While the way to ?start= runs, the show's loop already takes keys: a
+  // control pressed before the prompt would start the show paused or elsewhere.
+  if (run.phase === 'preparing' && !kEndKeys.includes(event.key) &&
+      !pageKeys.has(event.key.toLowerCase())) {
+    event.stopImmediatePropagation();
+    return;
+  }
   if (event.ctrlKey || event.metaKey)
     return;
   const enter = event.key === 'Enter' && event.altKey;
