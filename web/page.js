@@ -242,9 +242,11 @@ function takesValue(name) {
 }
 
 // The show's own reason from the lines it printed: its last "lockstep: " line
-// without the prefix and without pointers to what a browser cannot open.
+// without the prefix and without pointers to what a browser cannot open (a
+// player run's summary of its checkpoints, printed at every end, is no reason).
 function showReason() {
-  const line = [...run.lines].reverse().find((l) => l.startsWith('lockstep: ')) || '';
+  const line = [...run.lines].reverse().find((l) => l.startsWith('lockstep: ') &&
+                                                   !l.startsWith('lockstep: seek: checkpoints took')) || '';
   return line.replace(/^lockstep: /, '').replace(/\s*\((see --help|log\.txt[^)]*)\)/g, '');
 }
 
