@@ -457,7 +457,6 @@ const kPlayerKeys = new Set([' ', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDo
                              'PageDown', 'Home', '.', ',']);
 // The show's key codes the bar's buttons stand for.
 const kSpaceKey = 0x20;
-const kShowEndMs = 290000;
 
 // m:ss.t, or m:ss.mmm to the millisecond (while paused, as the show's own
 // title says it).
@@ -474,6 +473,7 @@ function clockText(ms, exact) {
 const controls = {
   timer: 0,
   parts: [],
+  endMs: 0,  // the show's length: where the last chapter ends
   show() {
     page.controls.classList.remove('away');
     document.body.classList.add('pointer');
@@ -495,12 +495,13 @@ const controls = {
   // One segment a part, each filled as far as the show has come in it.
   markParts(chapters) {
     page.seekBar.textContent = '';
+    this.endMs = chapters.length > 0 ? chapters[chapters.length - 1].endMs : 0;
     this.parts = chapters.map((chapter) => {
       const segment = document.createElement('div');
       segment.className = 'part';
       segment.title = `${chapter.title} (${clockText(chapter.startMs, false)})`;
-      segment.style.left = `calc(${100 * chapter.startMs / kShowEndMs}% + 1px)`;
-      segment.style.width = `calc(${100 * (chapter.endMs - chapter.startMs) / kShowEndMs}% - 2px)`;
+      segment.style.left = `calc(${100 * chapter.startMs / this.endMs}% + 1px)`;
+      segment.style.width = `calc(${100 * (chapter.endMs - chapter.startMs) / this.endMs}% - 2px)`;
       segment.appendChild(document.createElement('div'));
       page.seekBar.appendChild(segment);
       return { chapter, fill: segment.firstChild };
@@ -514,7 +515,7 @@ const controls = {
     }
     const part = this.parts.findLast(({ chapter }) => chapter.startMs <= nowMs);
     page.time.textContent = `${part ? part.chapter.title + '  ' : ''}${clockText(nowMs, paused)} / ` +
-                            `${clockText(kShowEndMs, false).replace(/\.\d+$/, '')}` +
+                            `${clockText(this.endMs, false).replace(/\.\d+$/, '')}` +
                             (seeking ? ' (seeking)' : paused ? ' (paused)' : '');
     page.playPause.textContent = paused ? 'Play' : 'Pause';
     page.playPause.title = paused ? 'Play (Space)' : 'Pause (Space)';
@@ -535,7 +536,7 @@ page.seekBar.addEventListener('click', (event) => {
   event.stopPropagation();
   const box = page.seekBar.getBoundingClientRect();
   const share = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
-  Module._lockstep_player_seek(Math.round(share * kShowEndMs));
+  Module._lockstep_player_seek(Math.round(share * controls.endMs));
 });
 page.fullscreen.addEventListener('click', (event) => {
   event.stopPropagation();
