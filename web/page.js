@@ -356,7 +356,7 @@ function begin() {
   say();
   setPhase('playing');
   page.controls.hidden = false;
-  controls.hideSoon();
+  controls.hide();  // until the mouse moves or a control key comes
   page.canvas.focus();
   Module._lockstep_begin();
 }
@@ -479,17 +479,20 @@ const controls = {
     document.body.classList.add('pointer');
     this.hideSoon();
   },
+  hide() {
+    clearTimeout(this.timer);
+    page.controls.classList.add('away');
+    document.body.classList.remove('pointer');
+  },
   hideSoon() {
     clearTimeout(this.timer);
     this.timer = setTimeout(() => {
       if (run.phase !== 'playing')
         return;
-      if (page.controls.matches(':hover')) {
+      if (page.controls.matches(':hover'))
         this.hideSoon();  // not from under the pointer
-        return;
-      }
-      page.controls.classList.add('away');
-      document.body.classList.remove('pointer');
+      else
+        this.hide();
     }, 2000);
   },
   // One segment a part, each filled as far as the show has come in it.

@@ -274,6 +274,10 @@ test('the control bar hides while the show plays, F toggles full screen, "Play a
   await page.mouse.move(200, 200);
   await page.mouse.move(220, 210);
   assert.equal(await page.evaluate(() => document.getElementById('controls').classList.contains('away')), false);
+  // ... and its timer takes it away again once the mouse is still.
+  await page.waitForFunction(() => document.getElementById('controls').classList.contains('away'),
+                             null, { timeout: kStartTimeoutMs });
+  await page.mouse.move(240, 220);
   await page.keyboard.press('f');
   await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 10000 });
   await page.keyboard.press('f');
