@@ -422,8 +422,11 @@ test('the music stays with the picture after a pause, a resume and seeks', async
     window.lockstepTap.targets.push(ms + 300, ms + 1500);
     window.lockstepTap.targets.sort((a, b) => a - b);
   }, from);
+  // Until a frame at or just after ms is shown (the frame shown last may still
+  // be one from before a seek back).
   const played = (ms) => page.waitForFunction((until) => !window.lockstep.player.seeking &&
-                                                  window.lockstep.frameMs >= until,
+                                                  window.lockstep.frameMs >= until &&
+                                                  window.lockstep.frameMs < until + 5000,
                                               ms, { timeout: kStartTimeoutMs });
   const steps = [[' ', true], [' ', false], ['ArrowRight', false], ['PageDown', false], ['ArrowDown', false]];
   let kept = 0;
