@@ -463,6 +463,21 @@ void ShowPlayerBarIfDue(const RunState& run) {
         platform::HidePlayerBar();
 }
 
+// A seek the viewer asked for: the music stops until the target is reached;
+// paused, the frame there is shown and held.
+void SeekForViewer(RunState& run, uint32_t targetMs) {
+    if (gDriver.stream)
+        FSOUND_Stream_Stop(gDriver.stream);
+    run.player.holding = false;
+    if (!SeekTo(run, targetMs)) {
+        if (!run.player.paused)
+            ResumeAt(run, PlayerNowMs(run));
+        return;
+    }
+    if (run.player.paused)
+        run.player.atMs = run.catchUp.targetMs;
+}
+
 // What the viewer's key asks for, when it is one of the player's.
 bool ApplyPlayerKey(RunState& run, WPARAM key) {
     const PlayerKey asked = PlayerKeyAt(key, PlayerNowMs(run), run.player.paused);
@@ -473,16 +488,7 @@ bool ApplyPlayerKey(RunState& run, WPARAM key) {
             SetPaused(run, !run.player.paused);
             return true;
         case PlayerAction::kSeek:
-            if (gDriver.stream)
-                FSOUND_Stream_Stop(gDriver.stream);
-            run.player.holding = false;
-            if (!SeekTo(run, asked.targetMs)) {
-                if (!run.player.paused)
-                    ResumeAt(run, PlayerNowMs(run));
-                return true;
-            }
-            if (run.player.paused)
-                run.player.atMs = run.catchUp.targetMs;
+            SeekForViewer(run, asked.targetMs);
             return true;
     }
     return false;
@@ -944,6 +950,7 @@ int RunFrame() {
         CloseShow();
     PostDueDisplayReset(&run.resets, gDriver.window, gDriver.ElapsedMs);
     ShowPlayerBarIfDue(run);
+    ++gDriver.FramesShown;
     if (FlipFrame() == DDERR_SURFACELOST)
         RestoreSurfaces();
     ReportSeekTime(run);
@@ -955,6 +962,14 @@ int RunFrame() {
         AdvanceRunClock(run);
     HoldIfPaused(run);
     return 0;
+}
+
+uint32_t PlayerNowMs() {
+    return PlayerNowMs(gRun);
+}
+
+bool PlayerPaused() {
+    return gRun.player.paused;
 }
 
 LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1003,6 +1018,11 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (gRun.options.player && gDriver.DisplayReady && HandlePlayerKey(gRun, wParam))
                 return 0;
             break;
+        case kPlayerSeekMessage:
+            if (gRun.options.player && gDriver.DisplayReady)
+                SeekForViewer(gRun, static_cast<uint32_t>(
+                                        std::min<WPARAM>(wParam, kShowEndMs - kShowStepMs)));
+            return 0;
         default:
             break;
     }

@@ -114,7 +114,10 @@ void PresentBackBuffer(Surface* backBuffer) {
                       static_cast<GLint>(p.y + p.height), static_cast<GLint>(p.x + p.width),
                       static_cast<GLint>(p.y), GL_COLOR_BUFFER_BIT,
                       p.nearest ? GL_NEAREST : GL_LINEAR);
+#ifndef __EMSCRIPTEN__
+    // The page shows its own control bar, in the page rather than the picture.
     PresentPlayerBar(p.x, p.y, p.width, p.height);
+#endif
     SDL_GL_SwapWindow(window);
 }
 
