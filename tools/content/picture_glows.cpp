@@ -35,25 +35,24 @@ std::vector<uint8_t> Jpeg(Painter painter) {
     return writers::EncodeJpeg(Paint(kSide, kSide, painter));
 }
 
-// The lattices' and the lights' sprite: a small white core inside a wide
-// blue-violet halo that still glows at half the radius, so that a few hundred
-// small sprites overlap into a coloured cloud rather than separate specks. The
-// halo falls off with the square of the distance and the body is dimmer than
-// a plain glow's, so the whole sprite adds little more light than one and the
-// parts that pile many of them up do not clip to white; the white core is
-// small and soft for the same reason. A faint blue skirt reaches out to the
-// quad's inscribed circle, so the lattice's small outer sprites still show its
-// whole volume around the bright middle.
+// The lattices' and the lights' sprite, a soft lamp seen out of focus: a
+// violet disc, a brighter pink-violet rim at 0.78 of the radius and a small
+// white core. The opening part draws a thousand of them, most only a few
+// pixels wide: there the samples fall on the disc and the rim, so every
+// sprite shows as a point of coloured light and the lattice reads in depth
+// around the swelling blobs; where the big ones pile up into a blob the rims
+// cross into a coloured foam, not one white spot. The disc is dim and the
+// white core small, so the whole sprite adds about as much light as a plain
+// glow and the parts that pile many of them up do not clip to white. The rim
+// fades out well inside the quad's inscribed circle.
 std::vector<uint8_t> Light2() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
-        const float halo = Square(Clamp01(1 - r));
-        const float skirt = Clamp01(1 - r) * Smooth(0.2f, 0.6f, r);
-        const float rim = Falloff(std::fabs(r - 0.62f) * 6);
-        return Rgb{0.5f, 0.45f, 1.0f} * (0.5f * halo + 0.25f * rim) +
-               Rgb{0.35f, 0.4f, 1.0f} * (0.45f * skirt) +
-               Rgb{0.8f, 0.85f, 1.0f} * (0.3f * Falloff(r * 1.6f)) +
-               kWhite * (0.5f * Falloff(r * 4));
+        const float disc = Smooth(0.82f, 0.74f, r);
+        const float rim = Falloff(std::fabs(r - 0.78f) * 6);
+        const float skirt = Clamp01(1 - r) * Smooth(0.5f, 0.8f, r);
+        return Rgb{0.45f, 0.25f, 1.0f} * (0.25f * disc) + Rgb{0.85f, 0.45f, 1.0f} * (0.9f * rim) +
+               Rgb{0.3f, 0.3f, 1.0f} * (0.15f * skirt) + kWhite * (0.45f * Falloff(r * 4));
     });
 }
 
