@@ -26,14 +26,15 @@ constexpr std::array<std::array<std::string_view, 5>, 5> kGlyphs = {{
 // Cell grid: the word spans x -55 to 5 and y 2.5 down to -12.5.
 constexpr double kLeft = -55.0, kTop = 2.5, kCellW = 3.2, kCellH = 3.0, kGap = 3.0;
 constexpr double kGlyphPitch = 3 * kCellW + kGap;
-// A tile is its cell less these margins on each side: half the cell's width
-// and a little more of its height stays dark between neighbouring tiles.
-constexpr double kInsetX = 0.8, kInsetY = 0.7;
+// A tile is its cell less these margins on each side: a tile 1.2 units square
+// in a 3.2 x 3.0 cell, so more than half of each cell's width and height stays
+// dark between neighbouring tiles.
+constexpr double kInsetX = 1.0, kInsetY = 0.9;
 // The middle row lies on the rays' horizon, where every tile's beam runs
 // along the row through the tiles beyond it; its tiles are flatter, so those
 // beams stay thin.
 constexpr int kMiddleRow = 2;
-constexpr double kMiddleInsetY = 1.0;
+constexpr double kMiddleInsetY = 1.1;
 
 D3DVERTEX Corner(double x, double y) {
     D3DVERTEX v{};
