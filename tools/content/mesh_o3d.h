@@ -14,7 +14,7 @@ struct O3dMesh {
     std::vector<std::uint16_t> indices;
 };
 
-// One word in the x-y plane as separate square tiles, one per cell of a glyph grid.
+// Block letters of one word in the x-y plane, every rectangle a cell of one grid.
 O3dMesh BuildLetters();
 // Ring profile n (0 to 4) of 48 vertices in the x = 0 plane.
 O3dMesh BuildProfile(int n);

@@ -35,24 +35,24 @@ std::vector<uint8_t> Jpeg(Painter painter) {
     return writers::EncodeJpeg(Paint(kSide, kSide, painter));
 }
 
-// The lattices' and the lights' sprite, a soft lamp seen out of focus: a
-// violet disc, a brighter pink-violet rim at 0.78 of the radius and a small
-// white core. The opening part draws a thousand of them, most only a few
-// pixels wide: there the samples fall on the disc and the rim, so every
-// sprite shows as a point of coloured light and the lattice reads in depth
-// around the swelling blobs; where the big ones pile up into a blob the rims
-// cross into a coloured foam, not one white spot. The disc is dim and the
-// white core small, so the whole sprite adds about as much light as a plain
-// glow and the parts that pile many of them up do not clip to white. The rim
-// fades out well inside the quad's inscribed circle.
+// The lattices' and the lights' sprite: a soft violet glow with no rim, a
+// small, dim white core and a wide pink-violet skirt that stays bright out to
+// three quarters of the radius and fades to black at the quad's inscribed
+// circle. Most of the opening lattice's thousand sprites are only a few pixels
+// wide, and their pixels sample the sprite away from its core: the wide skirt
+// lights each of them, so the whole volume of the lattice glows around the
+// swelling blobs instead of a speck. The core is small and dim and the skirt
+// deeper in colour than the body, so where many sprites pile up they add to
+// a pink and violet glow rather than to white (the box lattice, the tunnel and
+// the psycho lights pile them up too).
 std::vector<uint8_t> Light2() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
-        const float disc = Smooth(0.82f, 0.74f, r);
-        const float rim = Falloff(std::fabs(r - 0.78f) * 6);
-        const float skirt = Clamp01(1 - r) * Smooth(0.5f, 0.8f, r);
-        return Rgb{0.45f, 0.25f, 1.0f} * (0.25f * disc) + Rgb{0.85f, 0.45f, 1.0f} * (0.9f * rim) +
-               Rgb{0.3f, 0.3f, 1.0f} * (0.15f * skirt) + kWhite * (0.45f * Falloff(r * 4));
+        const float body = Clamp01(1 - r);
+        const float skirt = Clamp01(1 - r) * Smooth(0.3f, 0.75f, r);
+        return Rgb{0.55f, 0.3f, 1.0f} * (0.55f * body) + Rgb{0.6f, 0.3f, 1.0f} * (0.75f * skirt) +
+               Rgb{0.8f, 0.85f, 1.0f} * (0.1f * Falloff(r * 1.6f)) +
+               kWhite * (0.25f * Falloff(r * 4));
     });
 }
 
