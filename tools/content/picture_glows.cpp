@@ -50,9 +50,9 @@ std::vector<uint8_t> Light2() {
         const float r = Centre(u, v).r;
         const float body = Clamp01(1 - r);
         const float skirt = Clamp01(1 - r) * Smooth(0.3f, 0.75f, r);
-        return Rgb{0.55f, 0.3f, 1.0f} * (0.55f * body) + Rgb{0.6f, 0.3f, 1.0f} * (0.75f * skirt) +
-               Rgb{0.8f, 0.85f, 1.0f} * (0.1f * Falloff(r * 1.6f)) +
-               kWhite * (0.25f * Falloff(r * 4));
+        return Rgb{0.55f, 0.3f, 1.0f} * (0.47f * body) + Rgb{0.6f, 0.3f, 1.0f} * (0.65f * skirt) +
+               Rgb{0.8f, 0.85f, 1.0f} * (0.08f * Falloff(r * 1.6f)) +
+               kWhite * (0.2f * Falloff(r * 4));
     });
 }
 
