@@ -53,17 +53,17 @@ std::array<double, 3> Ring(const Sprite& s, double inner, double outer) {
 
 // Most of the opening lattice's thousand sprites are a few pixels wide, and
 // their pixels sample the sprite away from its core: a skirt that is still
-// bright at three quarters of the radius makes each of them glow. It is
+// bright at two thirds of the radius makes each of them glow. It is
 // pink-violet (red above green, blue the strongest), it fades without a hard
 // rim (no ring brighter than the glow near the core), and it is black before
 // the quad's inscribed circle so no square edge shows.
-TEST(LettersLook, TheLightSpriteGlowsFarOutInColourWithoutARim) {
+TEST(LettersLook, TheLightSpriteIsAColouredGlowWithoutARim) {
     const Sprite s = LoadSprite();
     ASSERT_GT(s.side, 0);
     const auto nearCore = Ring(s, 0.2, 0.3);
-    const auto skirt = Ring(s, 0.7, 0.8);
+    const auto skirt = Ring(s, 0.6, 0.7);
     const auto body = Ring(s, 0.3, 0.7);
-    EXPECT_GE(skirt[2], 60.0) << "blue of the skirt at three quarters of the radius";
+    EXPECT_GE(skirt[2], 60.0) << "blue of the skirt at two thirds of the radius";
     EXPECT_GE(body[0] - body[1], 15.0) << "red over green in the body";
     EXPECT_GT(body[2], body[0]) << "blue over red in the body";
     double peak = 0;

@@ -36,23 +36,24 @@ std::vector<uint8_t> Jpeg(Painter painter) {
 }
 
 // The lattices' and the lights' sprite: a soft violet glow with no rim, a
-// small, dim white core and a wide pink-violet skirt that stays bright out to
-// three quarters of the radius and fades to black at the quad's inscribed
-// circle. Most of the opening lattice's thousand sprites are only a few pixels
-// wide, and their pixels sample the sprite away from its core: the wide skirt
-// lights each of them, so the whole volume of the lattice glows around the
-// swelling blobs instead of a speck. The core is small and dim and the skirt
-// deeper in colour than the body, so where many sprites pile up they add to
-// a pink and violet glow rather than to white (the box lattice, the tunnel and
-// the psycho lights pile them up too).
+// small white core and a pink-violet skirt that stays bright out to two thirds
+// of the radius and fades to black at 0.88 of it. Most of the opening
+// lattice's thousand sprites are only a few pixels wide, and their pixels
+// sample the sprite away from its core: the skirt lights each of them, so the
+// lattice's volume glows around the swelling blobs. The skirt is deeper in
+// colour than the body, so where many sprites pile up they add to a pink and
+// violet glow rather than to white; the whole sprite adds about as much light
+// as a plain glow, and it ends well inside the quad, so even the huge sprites
+// of the lattice passing the camera leave dark gaps between them (the box
+// lattice, the tunnel and the psycho lights pile them up too).
 std::vector<uint8_t> Light2() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
-        const float body = Clamp01(1 - r);
-        const float skirt = Clamp01(1 - r) * Smooth(0.3f, 0.75f, r);
-        return Rgb{0.55f, 0.3f, 1.0f} * (0.47f * body) + Rgb{0.6f, 0.3f, 1.0f} * (0.65f * skirt) +
+        const float body = Clamp01(1 - r / 0.88f);
+        const float skirt = body * Smooth(0.3f, 0.75f, r);
+        return Rgb{0.55f, 0.3f, 1.0f} * (0.5f * body) + Rgb{0.6f, 0.3f, 1.0f} * (0.75f * skirt) +
                Rgb{0.8f, 0.85f, 1.0f} * (0.08f * Falloff(r * 1.6f)) +
-               kWhite * (0.2f * Falloff(r * 4));
+               kWhite * (0.3f * Falloff(r * 4));
     });
 }
 
