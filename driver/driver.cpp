@@ -189,6 +189,7 @@ struct HeardClock {
 };
 HeardClock gHeard;
 
+#ifndef __EMSCRIPTEN__  // a page's clock follows its own music already
 double SystemMs() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -206,6 +207,7 @@ DWORD MusicHeardClock() {
     gHeard.systemAtMs = now;
     return static_cast<DWORD>(static_cast<int64_t>(gHeard.valueMs));
 }
+#endif
 
 bool FollowsMusic() {
 #ifndef __EMSCRIPTEN__  // a page's clock follows its own music already
