@@ -101,7 +101,7 @@ bool ReadPieceSet(const std::vector<std::string>& paths, const PieceTag* expecte
     }
     for (uint32_t i = 0; i < count; ++i)
         if ((*sorted)[i].empty()) {
-            *subject = paths[0];
+            subject->clear();  // the set, not one piece
             *error =
                 "piece " + std::to_string(i + 1) + " of " + std::to_string(count) + " is missing";
             return false;
@@ -199,7 +199,7 @@ int RunJoin(const std::string& path, const std::vector<std::string>& pieces) {
     PieceTag tag;
     std::string subject, error;
     if (!ReadPieceSet(pieces, nullptr, &sorted, &tag, &subject, &error)) {
-        platform::Report(subject, "%s; nothing joined", error.c_str());
+        platform::Report(subject.empty() ? path : subject, "%s; nothing joined", error.c_str());
         return 1;
     }
     Recording recording;

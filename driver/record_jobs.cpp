@@ -548,7 +548,7 @@ int RunRecordJobs(const RunOptions& options, const std::string& dataFolder) {
     if (InterruptSignal() != 0)
         return Interrupted(path);
     if (!joined) {
-        platform::Report(path, "%s", error.c_str());
+        platform::Report(subject.empty() ? path : subject, "%s", error.c_str());
         return 1;
     }
     std::fprintf(stderr, "lockstep: %s: written (%lld frames from %u processes)\n",
