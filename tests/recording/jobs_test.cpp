@@ -116,7 +116,8 @@ TEST(RecordJobs, PiecesFromParallelJoinAndABadSetIsRefused) {
     Outcome single = RunProgram(kHeadless, "--record single.mkv" + args + " --jobs 1");
     ASSERT_EQ(single.status, 0) << single.err;
     // As the README's recipe has it, with the local host alone.
-    const std::string parallel = "env " + std::string(kHeadless) + " parallel -S : '" +
+    const std::string parallel = "env " + std::string(kHeadless) +
+                                 " parallel -S : --return piece-{}.mkv --cleanup '" +
                                  test_support::ProgramPath() + "' --record piece-{}.mkv --piece " +
                                  "{}/3" + args + " ::: 1 2 3 >parallel.out 2>&1";
     ASSERT_EQ(std::system(parallel.c_str()), 0) << test_support::ReadAll("parallel.out");
