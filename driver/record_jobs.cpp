@@ -123,8 +123,6 @@ std::string SecondsArgument(uint32_t ms) {
 // frame keeps its time, and the piece it is.
 std::vector<std::string> PieceArguments(const RunOptions& options, const std::string& dataFolder,
                                         const Piece& piece, uint32_t count) {
-    uint32_t width = 0, height = 0;
-    RecordSize(options, &width, &height);
     std::vector<std::string> args{"lockstep",
                                   "--record",
                                   piece.path,
@@ -137,9 +135,14 @@ std::vector<std::string> PieceArguments(const RunOptions& options, const std::st
                                   "--from",
                                   SecondsArgument(options.fromMs),
                                   "--to",
-                                  SecondsArgument(options.toMs),
-                                  "--size",
-                                  std::to_string(width) + "x" + std::to_string(height)};
+                                  SecondsArgument(options.toMs)};
+    // The size as it was asked for: a whole scale draws as a whole scale.
+    if (options.width != 0)
+        args.insert(args.end(), {"--size", std::to_string(options.width) + "x" +
+                                               std::to_string(options.height)});
+    else
+        args.insert(args.end(),
+                    {"--scale", options.scale > 0 ? std::to_string(options.scale) : "auto"});
     if (options.msaa > 0)
         args.insert(args.end(), {"--msaa", std::to_string(options.msaa)});
     if (options.mute)
@@ -475,11 +478,18 @@ void PiecesRun::ClearLine() {
     drawn_ = false;
 }
 
-// The lines a failed piece said, as it said them.
-void ShowPieceLines(const Piece& piece) {
+// The lines a piece said, as it said them; of one that succeeded, what a
+// single recording would have said too (what the graphics driver gave), once,
+// without its own "written".
+void ShowPieceLines(const Piece& piece, bool failed) {
     std::string text = piece.errorText;
     if (!text.empty() && text.back() != '\n')
         text += '\n';
+    if (!failed) {
+        const std::string written = "lockstep: " + piece.path + ": written";
+        for (size_t at = text.find(written); at != std::string::npos; at = text.find(written))
+            text.erase(at, text.find('\n', at) + 1 - at);
+    }
     std::fputs(text.c_str(), stderr);
 }
 
@@ -530,12 +540,13 @@ int RunRecordJobs(const RunOptions& options, const std::string& dataFolder) {
     }
     if (const int failed = pieces.Failed()) {
         pieces.EndAll();
-        ShowPieceLines(pieces.PieceAt(static_cast<uint32_t>(failed)));
+        ShowPieceLines(pieces.PieceAt(static_cast<uint32_t>(failed)), true);
         pieces.RemovePieces();
         recording.Abandon();
         platform::Report(path, "piece %d of %u failed; not written", failed, count);
         return 1;
     }
+    ShowPieceLines(pieces.PieceAt(1), false);
     std::vector<std::string> sorted;
     PieceTag tag, asked = AskedPieces(options, count);
     bool joined = ReadPieceSet(pieces.Paths(), &asked, &sorted, &tag, &subject, &error) &&
