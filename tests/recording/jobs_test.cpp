@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -60,6 +61,22 @@ std::vector<std::string> LeftOf(const std::string& name) {
     return left;
 }
 
+// The progress line counts the frames the pieces have made as they go, not
+// only the pieces that have ended (30, 30 and 60 frames).
+bool CountsFramesWithinPieces(const std::string& err) {
+    const std::string mark = "lockstep: recording ";
+    for (size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at + 1)) {
+        long done = -1, total = -1;
+        const size_t comma = err.find(", ", at);
+        if (comma == std::string::npos ||
+            std::sscanf(err.c_str() + comma, ", %ld of %ld frames", &done, &total) != 2)
+            continue;
+        if (total == 120 && done % 30 != 0)
+            return true;
+    }
+    return false;
+}
+
 TEST(RecordJobs, JoinedPiecesAreTheSingleRecording) {
     TemporaryFolder folder;
     struct Case {
@@ -79,6 +96,7 @@ TEST(RecordJobs, JoinedPiecesAreTheSingleRecording) {
         EXPECT_NE(three.err.find("written (120 frames from 3 processes)"), std::string::npos)
             << three.err;
         EXPECT_TRUE(LeftOf(joined + ".").empty());
+        EXPECT_TRUE(CountsFramesWithinPieces(three.err)) << three.err;
         const VideoFile a = Read(joined), b = Read(single);
         ExpectSameTimesAndSound(a, b);
         if (a.frames.size() != b.frames.size())
