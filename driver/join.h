@@ -15,7 +15,8 @@
 #include "driver/recording.h"
 
 // Every piece's tag, sorted by index; false with the piece at fault (subject;
-// empty when the set as a whole is: a piece missing) and why. With expected, the pieces must be of that recording.
+// empty when the set as a whole is: a piece missing) and why. With expected,
+// the pieces must be of that recording.
 bool ReadPieceSet(const std::vector<std::string>& paths, const PieceTag* expected,
                   std::vector<std::string>* sorted, PieceTag* first, std::string* subject,
                   std::string* error);

@@ -84,6 +84,8 @@ TEST(RecordJobs, JoinedPiecesAreTheSingleRecording) {
         const char* ending;
         bool lossless;
     };
+    // The lossless frames, which the lossy ones are held against.
+    std::vector<std::vector<uint8_t>> lossless;
     for (const Case& c : {Case{"master", ".mkv", true}, Case{"web", ".mp4", false}}) {
         SCOPED_TRACE(c.preset);
         const std::string preset = std::string(" --preset ") + c.preset;
@@ -101,22 +103,29 @@ TEST(RecordJobs, JoinedPiecesAreTheSingleRecording) {
         ExpectSameTimesAndSound(a, b);
         if (a.frames.size() != b.frames.size())
             continue;
-        for (size_t i = 0; i < a.frames.size(); ++i) {
-            SCOPED_TRACE(i);
-            if (c.lossless) {
-                EXPECT_TRUE(a.frames[i] == b.frames[i]) << "the pictures differ";
-                continue;
-            }
-            // Two encodings of the same pictures: each frame is nearer its own
-            // than either neighbour (the noise changes every frame).
-            const double own = test_support::Psnr(a.frames[i], b.frames[i]);
-            if (i > 0) {
-                EXPECT_GT(own, test_support::Psnr(a.frames[i], b.frames[i - 1]));
-            }
-            if (i + 1 < a.frames.size()) {
-                EXPECT_GT(own, test_support::Psnr(a.frames[i], b.frames[i + 1]));
-            }
+        if (c.lossless) {
+            for (size_t i = 0; i < a.frames.size(); ++i)
+                EXPECT_TRUE(a.frames[i] == b.frames[i]) << "frame " << i << ": the pictures differ";
+            lossless = b.frames;
+            continue;
         }
+        // Two encodings of the same pictures, held against the lossless ones:
+        // the joined file is as near them as the single one, frame for frame
+        // within what two encoders' choices make (an intra frame where the
+        // other has a predicted one: a few decibels), and over the range
+        // within one.
+        ASSERT_EQ(lossless.size(), a.frames.size());
+        double joinedSum = 0, singleSum = 0;
+        for (size_t i = 0; i < a.frames.size(); ++i) {
+            const double joinedPsnr = test_support::Psnr(a.frames[i], lossless[i]);
+            const double singlePsnr = test_support::Psnr(b.frames[i], lossless[i]);
+            EXPECT_GT(joinedPsnr, singlePsnr - 6.0) << "frame " << i;
+            joinedSum += joinedPsnr;
+            singleSum += singlePsnr;
+        }
+        EXPECT_GT(joinedSum / a.frames.size(), singleSum / b.frames.size() - 1.0)
+            << "mean " << joinedSum / a.frames.size() << " dB against "
+            << singleSum / b.frames.size() << " dB";
         // Each piece starts a closed group of its own: 4 groups of 30 frames
         // in pieces of 30, 30 and 60.
         if (c.lossless)
