@@ -70,7 +70,7 @@ function instrument(syncMode) {
   let frame = [];
   let gapFrom = null;  // the frame's end, until the next frame's first call
   const frames = [];
-  const fresh = () => ({ waited: 0, draws: 0, clears: 0, blits: 0, uploads: 0, uploadMB: 0, reads: 0, width: 0,
+  const fresh = () => ({ waited: 0, draws: 0, clears: 0, blits: 0, copies: 0, uploads: 0, uploadMB: 0, reads: 0, width: 0,
                          height: 0 });
   // The next frame's first call: waiting there takes in what the GPU process
   // did meanwhile for the present (the compositor runs on the same thread).
@@ -93,7 +93,7 @@ function instrument(syncMode) {
     wait(gl);
     const now = performance.now();
     pass.waited = now - before;
-    if (pass.draws + pass.clears + pass.blits + pass.uploads + pass.reads > 0 || now - since > 0.05)
+    if (pass.draws + pass.clears + pass.blits + pass.copies + pass.uploads + pass.reads > 0 || now - since > 0.05)
       frame.push({ label: frame.length === 0 ? 'start of frame' : label, ms: now - since, ...pass });
     since = now;
     pass = fresh();
@@ -146,6 +146,12 @@ function instrument(syncMode) {
   proto.blitFramebuffer = function (...args) {
     return alone(this, 'blits', () => original.blitFramebuffer.apply(this, args));
   };
+  for (const copy of ['copyTexSubImage2D', 'copyTexImage2D']) {
+    const copyOriginal = proto[copy];
+    proto[copy] = function (...args) {
+      return alone(this, 'copies', () => copyOriginal.apply(this, args));
+    };
+  }
   // Buffer and texture uploads and the show's own read-backs, counted where
   // they fall.
   for (const upload of ['bufferData', 'bufferSubData']) {
@@ -247,7 +253,7 @@ const summarise = (chosen, title) => {
   const rows = new Map();
   for (const frame of chosen)
     for (const pass of frame) {
-      const row = rows.get(pass.label) || { ms: 0, waited: 0, count: 0, draws: 0, clears: 0, blits: 0,
+      const row = rows.get(pass.label) || { ms: 0, waited: 0, count: 0, draws: 0, clears: 0, blits: 0, copies: 0,
                                             uploads: 0, uploadMB: 0, reads: 0, width: 0, height: 0 };
       row.ms += pass.ms;
       row.waited += pass.waited;
@@ -255,6 +261,7 @@ const summarise = (chosen, title) => {
       row.draws += pass.draws;
       row.clears += pass.clears;
       row.blits += pass.blits;
+      row.copies += pass.copies;
       row.uploads += pass.uploads;
       row.uploadMB += pass.uploadMB;
       row.reads += pass.reads;
@@ -265,14 +272,15 @@ const summarise = (chosen, title) => {
   const n = chosen.length;
   const sum = chosen.reduce((s, f) => s + total(f), 0) / n;
   console.log(`${title}: ${n} frames, ${sum.toFixed(1)} ms a frame`);
-  console.log('| pass | viewport | ms a frame | of it waiting | passes | draws | clears | blits | uploads (MB) | reads |');
-  console.log('|---|---|---|---|---|---|---|---|---|---|');
+  console.log('| pass | viewport | ms a frame | of it waiting | passes | draws | clears | blits | copies | uploads (MB) | reads |');
+  console.log('|---|---|---|---|---|---|---|---|---|---|---|');
   for (const [label, row] of rows)
     console.log(`| ${label} | ${row.width ? `${row.width} x ${row.height}` : '-'} | ` +
                 `${(row.ms / n).toFixed(2)} | ${(row.waited / n).toFixed(2)} | ` +
                 `${(row.count / n).toFixed(1)} | ` +
                 `${(row.draws / n).toFixed(0)} | ${(row.clears / n).toFixed(1)} | ` +
-                `${(row.blits / n).toFixed(1)} | ${(row.uploads / n).toFixed(1)} ` +
+                `${(row.blits / n).toFixed(1)} | ${(row.copies / n).toFixed(1)} | ` +
+                `${(row.uploads / n).toFixed(1)} ` +
                 `(${(row.uploadMB / n).toFixed(2)}) | ${(row.reads / n).toFixed(1)} |`);
 };
 if (sync !== 'none') {
