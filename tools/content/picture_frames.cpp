@@ -109,7 +109,7 @@ struct FrameStyle {
 
 const std::vector<FrameStyle>& Styles() {
     static const std::vector<FrameStyle> styles = {
-        {"fg_Blobs", PortholeCover, {0.3f, 0.18f, 0.5f}, {0.85f, 0.65f, 1.0f}, 1},
+        {"fg_Blobs", PortholeCover, {0.1f, 0.13f, 0.28f}, {1.0f, 0.8f, 0.45f}, 1},
         {"fg_nCubex", RulerCover, {0.22f, 0.26f, 0.3f}, {0.7f, 0.9f, 1.0f}, 2},
         {"fg_Tunnel", CutCornerCover, {0.08f, 0.26f, 0.36f}, {0.45f, 0.95f, 1.0f}, 3},
         {"fg_Tentacle", WavyCover, {0.4f, 0.1f, 0.24f}, {1.0f, 0.55f, 0.7f}, 4},

@@ -44,14 +44,15 @@ std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
     return writers::EncodeBmpAlpha(map);
 }
 
-// Soft tileable cells with rings drifting over the metaballs part. It darkens
-// the tunnel of squares behind it, so it stays light: nearly clear cells
-// crossed by thin darker rings, which draw a second, slower pattern over it.
+// The dark pattern drifting over the metaballs' tunnel: it pans about one
+// screen down and to the left over the part. Two or three broad soft shadows
+// on a nearly clear field, so as they drift the lit and the shaded parts of
+// the tunnel move across the screen and the ground changes from second to
+// second without adding busy detail of its own.
 std::vector<uint8_t> DriftPattern() {
     return AlphaBmp([](float u, float v) {
-        const float d = CellDistance(u, v, 6, 0xBA2A);
-        const float rings = Falloff(Triangle(d * 4) * 3);
-        return 0.1f + 0.15f * Smooth(0.1f, 0.75f, d) + 0.5f * rings;
+        const float clouds = TileFbm(u, v, 2, 2, 0xBA2A);
+        return 0.05f + 0.45f * Smooth(0.45f, 0.7f, clouds);
     });
 }
 

@@ -80,9 +80,48 @@ std::vector<uint8_t> DiscoBall(const Sky& sky) {
     }));
 }
 
-const Sky kEnv{{0.05f, 0.1f, 0.45f}, {0.6f, 0.9f, 1.0f}, {0.12f, 0.05f, 0.2f}, {1, 1, 1}, 61};
-const Sky kBlobo{
-    {0.5f, 0.05f, 0.4f}, {1.0f, 0.6f, 0.2f}, {0.25f, 0.02f, 0.05f}, {1, 0.95f, 0.8f}, 62};
+// The metaballs' opaque surface, lit from the camera: molten gold, the hero of
+// its part. Reflected space is split at a crisp horizon, a bright gold sky over
+// a deep copper ground, so the curvature reads as on a chrome ball; a broad
+// soft highlight and a hot small one sit upper left, and a cool cyan rim
+// (bright, since the light from the camera darkens the rim) parts the ball's
+// silhouette from the dark blue ground behind it.
+std::vector<uint8_t> MoltenGold() {
+    return writers::EncodeJpeg(Paint(kSide, kSide, [](float u, float v) {
+        const float x = 2 * u - 1, y = 1 - 2 * v;
+        const float r = Length(x, y);
+        const Direction d = Reflect(x, y);
+        const float sky = Smooth(-0.04f, 0.02f, d.y);
+        const Rgb ground = Mix(Rgb{0.6f, 0.2f, 0.04f}, Rgb{0.25f, 0.05f, 0.02f}, Clamp01(-2 * d.y));
+        const Rgb upper = Mix(Rgb{0.95f, 0.55f, 0.12f}, Rgb{1.0f, 0.8f, 0.35f}, Clamp01(2 * d.y));
+        // Strip lights across the sky, reflected as crisp bright bands that
+        // follow the ball's curvature.
+        const float strips =
+            Smooth(0.25f, 0.2f, std::fabs(Triangle(d.y * 2.5f) - 0.5f)) * Smooth(0.1f, 0.2f, d.y);
+        const float lit = d.x * -0.5f + d.y * 0.6f + d.z * 0.62f;
+        const float rim = Smooth(0.9f, 0.98f, r);
+        return Mix(ground, upper, sky) * (1 - 0.4f * rim) + Rgb{0.4f, 0.85f, 1.0f} * (0.5f * rim) +
+               Rgb{1.0f, 0.92f, 0.7f} * (0.45f * strips + 1.3f * Shine(lit));
+    }));
+}
+
+// The metaballs' additive skin: glass, so dark (clear) in the middle and lit in
+// a ring towards the rim, ice blue above and violet below, with a sharp white
+// highlight upper left. Added over the gold and the dark ground it reads as a
+// glowing bubble whose edge is drawn, not a pale veil.
+std::vector<uint8_t> GlassSkin() {
+    return writers::EncodeJpeg(Paint(kSide, kSide, [](float u, float v) {
+        const float x = 2 * u - 1, y = 1 - 2 * v;
+        const float r = Length(x, y);
+        const Direction d = Reflect(x, y);
+        const float ring = Falloff(std::fabs(r - 0.78f) * 3.2f);
+        const float lit = d.x * -0.5f + d.y * 0.6f + d.z * 0.62f;
+        const Rgb tint =
+            Mix(Rgb{0.55f, 0.25f, 1.0f}, Rgb{0.35f, 0.85f, 1.0f}, Smooth(-0.4f, 0.4f, y));
+        return tint * (0.12f + 0.95f * ring) + Rgb{1, 1, 1} * (1.2f * Shine(lit));
+    }));
+}
+
 const Sky kEnvir{{0.0f, 0.3f, 0.3f}, {0.5f, 1.0f, 0.7f}, {0.02f, 0.12f, 0.1f}, {1, 1, 0.9f}, 63};
 // The tunnel's ball is the focus of a teal tube: warm gold facets under a
 // magenta sky, bright enough to hold the eye at its small size.
@@ -92,8 +131,8 @@ const Sky kEfx{{0.95f, 0.3f, 0.65f}, {1.0f, 0.8f, 0.3f}, {0.8f, 0.4f, 0.12f}, {1
 
 PictureList SphereMapPictures() {
     return {
-        {"textures/env.jpg", [] { return MirrorBall(kEnv); }},
-        {"textures/blobo.jpg", [] { return MirrorBall(kBlobo); }},
+        {"textures/env.jpg", GlassSkin},
+        {"textures/blobo.jpg", MoltenGold},
         {"textures/envir.jpg", [] { return MirrorBall(kEnvir); }},
         {"textures/efxtex.jpg", [] { return DiscoBall(kEfx); }},
     };
