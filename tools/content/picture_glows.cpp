@@ -205,13 +205,15 @@ std::vector<uint8_t> TunnelSquare() {
         const float outline = Falloff(std::fabs(c.box - 0.92f) * 45);
         const float corner = Falloff(Length(std::fabs(c.x) - 0.92f, std::fabs(c.y) - 0.92f) * 12);
         // Rings keep their place as the square turns; dashes on them show the turn.
-        const float rings = Falloff(std::fabs(Triangle(c.r * 5) - 0.5f) * 2 * 7) *
+        const float rings = Falloff(std::fabs(Triangle(c.r * 10) - 0.5f) * 2 * 5) *
                             Smooth(0.15f, 0.3f, c.r) * Smooth(0.9f, 0.8f, c.r);
         const float dashes =
             Smooth(0.2f, 0.3f, Triangle((c.x + c.y > 0 ? c.x : c.y) * 6 + c.r * 3));
         const float far = Falloff(c.r * 1.6f);
-        return Rgb{0.09f, 0.12f, 0.3f} * face + Rgb{0.25f, 0.9f, 1.0f} * outline + kWhite * corner +
-               Rgb{0.45f, 0.55f, 1.0f} * (rings * (0.35f + 0.65f * dashes)) +
+        return Mix(Rgb{0.07f, 0.24f, 0.46f}, Rgb{0.12f, 0.13f, 0.4f}, Smooth(0.2f, 0.8f, c.box)) *
+                   face +
+               Rgb{0.25f, 0.9f, 1.0f} * outline + kWhite * corner +
+               Rgb{0.6f, 0.75f, 1.0f} * (rings * (0.3f + 0.7f * dashes)) +
                Rgb{0.2f, 0.35f, 0.9f} * (0.3f * far);
     });
 }

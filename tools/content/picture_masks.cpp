@@ -1,6 +1,7 @@
 // Alpha maps: 8-bit grey-ramp bitmaps whose index is the opacity. The grain,
 // wipe and iris maps become alpha-only textures (black texels with this alpha);
 // alpha.bmp and alpha3.bmp are written into the alpha of a loaded picture.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -45,15 +46,24 @@ std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
 }
 
 // The dark pattern drifting over the metaballs' tunnel: it pans about one
-// screen down and to the left over the part. Two or three broad soft shadows
-// on a nearly clear field, so as they drift the lit and the shaded parts of
-// the tunnel move across the screen and the ground changes from second to
-// second without adding busy detail of its own.
+// screen down and to the left over the part. A halftone screen of dark dots,
+// 64 x 48 of them (about 10 screen pixels apart, the picture being stretched
+// over the screen), whose size follows one broad diagonal shadow band: the
+// shadow sweeps once across the tunnel during the part, drawn as large dots
+// where it is deep and as fine ones where the tunnel is lit, so the ground
+// has a fine, regular grain and changes from the start of the part to its end.
 std::vector<uint8_t> DriftPattern() {
-    return AlphaBmp([](float u, float v) {
-        const float clouds = TileFbm(u, v, 2, 2, 0xBA2A);
-        return 0.05f + 0.45f * Smooth(0.45f, 0.7f, clouds);
-    });
+    constexpr int kDriftSide = 512;
+    return writers::EncodeBmpAlpha(PaintAlpha(kDriftSide, kDriftSide, [](float u, float v) {
+        const float shade =
+            Smooth(0.2f, 0.8f, Triangle(u + v + 0.25f * TileFbm(u, v, 2, 2, 0xBA2A)));
+        const float cu = u * 64 - std::floor(u * 64) - 0.5f,
+                    cv = v * 48 - std::floor(v * 48) - 0.5f;
+        // Cells are 10 x 10 pixels on screen, 8 x 10.7 texels: measure in pixels.
+        const float r = Length(cu, cv);
+        const float radius = 0.14f + 0.3f * shade;
+        return 0.04f + 0.15f * shade + 0.6f * Smooth(radius + 0.06f, radius - 0.06f, r);
+    }));
 }
 
 // The box lattice's wipe band: opaque, ramping to clear over the leading right fifth.

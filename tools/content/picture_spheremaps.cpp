@@ -80,12 +80,23 @@ std::vector<uint8_t> DiscoBall(const Sky& sky) {
     }));
 }
 
+// The tunnel's square rings as the balls see them: a lattice of thin lines in
+// reflected space, which curve over the surface like contour lines and show
+// its shape.
+float ReflectedLattice(Direction d) {
+    const auto line = [](float x) {
+        return Falloff(std::fabs(Triangle(x * 4.5f + 0.5f) - 0.5f) * 2 * 7);
+    };
+    return std::fmax(line(d.x), line(d.y));
+}
+
 // The metaballs' opaque surface, lit from the camera: molten gold, the hero of
 // its part. Reflected space is split at a crisp horizon, a bright gold sky over
-// a deep copper ground, so the curvature reads as on a chrome ball; a broad
-// soft highlight and a hot small one sit upper left, and a cool cyan rim
-// (bright, since the light from the camera darkens the rim) parts the ball's
-// silhouette from the dark blue ground behind it.
+// a deep copper ground, so the curvature reads as on a chrome ball; the sky
+// reflects the tunnel's lattice of light lines, a broad soft highlight and a
+// hot small one sit upper left, and a thin pale rim (bright, since the light
+// from the camera darkens the rim) draws the ball's silhouette against the
+// dark blue ground behind it.
 std::vector<uint8_t> MoltenGold() {
     return writers::EncodeJpeg(Paint(kSide, kSide, [](float u, float v) {
         const float x = 2 * u - 1, y = 1 - 2 * v;
@@ -93,15 +104,15 @@ std::vector<uint8_t> MoltenGold() {
         const Direction d = Reflect(x, y);
         const float sky = Smooth(-0.04f, 0.02f, d.y);
         const Rgb ground = Mix(Rgb{0.6f, 0.2f, 0.04f}, Rgb{0.25f, 0.05f, 0.02f}, Clamp01(-2 * d.y));
-        const Rgb upper = Mix(Rgb{0.95f, 0.55f, 0.12f}, Rgb{1.0f, 0.8f, 0.35f}, Clamp01(2 * d.y));
-        // Strip lights across the sky, reflected as crisp bright bands that
-        // follow the ball's curvature.
-        const float strips =
-            Smooth(0.25f, 0.2f, std::fabs(Triangle(d.y * 2.5f) - 0.5f)) * Smooth(0.1f, 0.2f, d.y);
+        const Rgb upper = Mix(Rgb{0.9f, 0.5f, 0.1f}, Rgb{1.0f, 0.78f, 0.32f}, Clamp01(2 * d.y));
         const float lit = d.x * -0.5f + d.y * 0.6f + d.z * 0.62f;
+        const float soft = Square(Square(Clamp01(lit)));
         const float rim = Smooth(0.9f, 0.98f, r);
-        return Mix(ground, upper, sky) * (1 - 0.4f * rim) + Rgb{0.4f, 0.85f, 1.0f} * (0.5f * rim) +
-               Rgb{1.0f, 0.92f, 0.7f} * (0.45f * strips + 1.3f * Shine(lit));
+        const float lattice = ReflectedLattice(d);
+        return Mix(ground, upper, sky) * (1 - 0.6f * lattice * (1 - sky)) +
+               Rgb{1.0f, 0.95f, 0.75f} * (0.8f * lattice * sky) +
+               Rgb{1.0f, 0.85f, 0.6f} * (0.6f * rim) +
+               Rgb{1.0f, 0.92f, 0.7f} * (0.5f * soft + 1.3f * Shine(lit));
     }));
 }
 
@@ -118,7 +129,8 @@ std::vector<uint8_t> GlassSkin() {
         const float lit = d.x * -0.5f + d.y * 0.6f + d.z * 0.62f;
         const Rgb tint =
             Mix(Rgb{0.55f, 0.25f, 1.0f}, Rgb{0.35f, 0.85f, 1.0f}, Smooth(-0.4f, 0.4f, y));
-        return tint * (0.12f + 0.95f * ring) + Rgb{1, 1, 1} * (1.2f * Shine(lit));
+        return tint * (0.1f + 0.9f * ring + 0.3f * ReflectedLattice(d)) +
+               Rgb{1, 1, 1} * (1.2f * Shine(lit));
     }));
 }
 

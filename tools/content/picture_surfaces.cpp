@@ -224,20 +224,21 @@ std::vector<uint8_t> LetterMetal() {
 }
 
 // The mirror panels' backs: dark blue gunmetal, brushed, with a crisp pale
-// grid and rivets, lit from above, inside a gold bevel like the mirror frame
-// on the other side: a panel seen from behind reads as the same gold-rimmed
-// plate, darker than the balls so it never competes with them.
+// grid of small plates and rivets, lit from above, inside a gold bevel like
+// the mirror frame on the other side: a panel seen from behind reads as the
+// same gold-rimmed plate, darker than the balls so it never competes with
+// them, and finely built.
 std::vector<uint8_t> PanelBack() {
     return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
         const float brushed = ValueNoise2(u * 96, v * 4, 96, 4, 0x7171);
-        const float grid = Falloff(GridDistance(u, v, 4) * 40);
+        const float grid = Falloff(GridDistance(u, v, 8) * 7);
         const float rivet =
-            Falloff(Length(Frac(u * 4 + 0.5f) - 0.5f, Frac(v * 4 + 0.5f) - 0.5f) * 14);
+            Falloff(Length(Frac(u * 8 + 0.5f) - 0.5f, Frac(v * 8 + 0.5f) - 0.5f) * 7);
         const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
         const float bevel = Smooth(0.86f, 0.9f, box);
         const float light = 0.75f + 0.5f * (1 - v);
-        const Rgb plate = Rgb{0.12f, 0.15f, 0.27f} * ((0.7f + 0.5f * brushed) * light) +
-                          Rgb{0.5f, 0.75f, 0.95f} * (0.5f * grid + 0.8f * rivet);
+        const Rgb plate = Rgb{0.1f, 0.13f, 0.25f} * ((0.7f + 0.5f * brushed) * light) +
+                          Rgb{0.55f, 0.8f, 1.0f} * (0.3f * grid + 0.5f * rivet);
         return Mix(plate, Rgb{0.85f, 0.6f, 0.22f} * light, bevel);
     }));
 }
@@ -360,10 +361,10 @@ std::vector<uint8_t> Bars() {
     return Jpeg([](float u, float v) {
         const auto line = [](float across, float along) {
             const float ends = Smooth(0.0f, 0.2f, along) * Smooth(1.0f, 0.8f, along);
-            const float d = std::fabs(2 * across - 1);
-            return (Falloff(d * 2.5f) + 0.06f * Falloff(d)) * (0.35f + 0.65f * ends);
+            return Falloff(std::fabs(2 * across - 1) * 2.5f) * (0.35f + 0.65f * ends);
         };
-        return Rgb{0.3f, 0.85f, 1.0f} * std::fmax(line(u, v), line(v, u));
+        const float core = std::fmax(line(u, v), line(v, u));
+        return Mix(Rgb{0.3f, 0.85f, 1.0f}, Rgb{0.85f, 1.0f, 1.0f}, Square(core)) * core;
     });
 }
 
