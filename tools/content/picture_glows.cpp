@@ -210,7 +210,7 @@ std::vector<uint8_t> TunnelSquare() {
         const float dashes =
             Smooth(0.2f, 0.3f, Triangle((c.x + c.y > 0 ? c.x : c.y) * 6 + c.r * 3));
         const float far = Falloff(c.r * 1.6f);
-        return Mix(Rgb{0.07f, 0.24f, 0.46f}, Rgb{0.12f, 0.13f, 0.4f}, Smooth(0.2f, 0.8f, c.box)) *
+        return Mix(Rgb{0.07f, 0.24f, 0.46f}, Rgb{0.17f, 0.18f, 0.56f}, Smooth(0.2f, 0.8f, c.box)) *
                    face +
                Rgb{0.25f, 0.9f, 1.0f} * outline + kWhite * corner +
                Rgb{0.6f, 0.75f, 1.0f} * (rings * (0.3f + 0.7f * dashes)) +

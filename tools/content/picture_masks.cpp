@@ -56,13 +56,13 @@ std::vector<uint8_t> DriftPattern() {
     constexpr int kDriftSide = 512;
     return writers::EncodeBmpAlpha(PaintAlpha(kDriftSide, kDriftSide, [](float u, float v) {
         const float shade =
-            Smooth(0.2f, 0.8f, Triangle(u + v + 0.25f * TileFbm(u, v, 2, 2, 0xBA2A)));
-        const float cu = u * 64 - std::floor(u * 64) - 0.5f,
-                    cv = v * 48 - std::floor(v * 48) - 0.5f;
-        // Cells are 10 x 10 pixels on screen, 8 x 10.7 texels: measure in pixels.
-        const float r = Length(cu, cv);
+            Smooth(0.2f, 0.8f, Triangle(u - v + 0.25f * TileFbm(u, v, 2, 2, 0xBA2A)));
+        // Cell units: a cell is square on screen (10 x 10 pixels), though not in texels.
+        const float cu = u * 64 - std::floor(u * 64) - 0.5f;
+        const float cv = v * 48 - std::floor(v * 48) - 0.5f;
         const float radius = 0.14f + 0.3f * shade;
-        return 0.04f + 0.15f * shade + 0.6f * Smooth(radius + 0.06f, radius - 0.06f, r);
+        const float dot = Smooth(radius + 0.06f, radius - 0.06f, Length(cu, cv));
+        return 0.04f + 0.3f * shade + 0.7f * dot * (1 - 0.3f * shade);
     }));
 }
 
