@@ -190,29 +190,30 @@ std::vector<uint8_t> FrameBorder() {
     }));
 }
 
-// The tunnel squares, added at a fifth of their strength behind the metaballs.
-// The squares are larger than the screen: the near ones show only their
-// middle, the far ones their whole face. So the texture is a calm dark navy
-// face (seven of them stack to a ground around luma 30, dark but never black)
-// crossed by one crisp teal outline near the edge with bright corner studs,
-// a faint violet line inside it, and a soft blue light at the centre: the
-// turning outlines frame the screen in a tunnel of thin square rings, the
-// middle stays quiet for the balls, and the far end glows behind them.
+// The tunnel squares, added at a fifth of their strength behind the metaballs
+// (and swinging in at the end of the psycho part). The squares are larger than
+// the screen: the near ones show only their middle, the far ones their whole
+// face. So the texture is a calm face, teal-blue in the middle and indigo
+// towards the edge (seven of them stack to a ground around luma 50, dark but
+// never black), framed by a crisp double outline with bright corner studs, so
+// each turning square reads as a square; inside, rings that keep their place
+// as the square turns (their dashes show the turn) and a soft blue light at
+// the centre, so the far end of the tunnel glows behind the balls.
 std::vector<uint8_t> TunnelSquare() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
-        const float face = Smooth(1.0f, 0.94f, c.box);
-        const float outline = Falloff(std::fabs(c.box - 0.92f) * 45);
-        const float corner = Falloff(Length(std::fabs(c.x) - 0.92f, std::fabs(c.y) - 0.92f) * 12);
-        // Rings keep their place as the square turns; dashes on them show the turn.
+        const float face = Smooth(0.98f, 0.93f, c.box);
+        const float outline =
+            Falloff(std::fabs(c.box - 0.92f) * 40) + 0.6f * Falloff(std::fabs(c.box - 0.85f) * 60);
+        const float corner = Falloff(Length(std::fabs(c.x) - 0.92f, std::fabs(c.y) - 0.92f) * 16);
         const float rings = Falloff(std::fabs(Triangle(c.r * 10) - 0.5f) * 2 * 5) *
-                            Smooth(0.15f, 0.3f, c.r) * Smooth(0.9f, 0.8f, c.r);
+                            Smooth(0.15f, 0.3f, c.r) * Smooth(0.8f, 0.7f, c.r);
         const float dashes =
             Smooth(0.2f, 0.3f, Triangle((c.x + c.y > 0 ? c.x : c.y) * 6 + c.r * 3));
         const float far = Falloff(c.r * 1.6f);
-        return Mix(Rgb{0.07f, 0.24f, 0.46f}, Rgb{0.17f, 0.18f, 0.56f}, Smooth(0.2f, 0.8f, c.box)) *
-                   face +
-               Rgb{0.25f, 0.9f, 1.0f} * outline + kWhite * corner +
+        const Rgb ground =
+            Mix(Rgb{0.07f, 0.24f, 0.46f}, Rgb{0.17f, 0.18f, 0.56f}, Smooth(0.2f, 0.8f, c.box));
+        return ground * face + Rgb{0.4f, 0.9f, 1.0f} * outline + kWhite * corner +
                Rgb{0.6f, 0.75f, 1.0f} * (rings * (0.3f + 0.7f * dashes)) +
                Rgb{0.2f, 0.35f, 0.9f} * (0.3f * far);
     });
