@@ -183,7 +183,7 @@ std::vector<uint8_t> FrameBorder() {
         const float diagonal = c.x + c.y;
         const float glints = Falloff(std::fabs(diagonal + 0.45f) * 14) +
                              0.6f * Falloff(std::fabs(diagonal + 0.2f) * 30);
-        const float sheen = 0.2f + 0.3f * Smooth(0.8f, -0.8f, c.y);
+        const float sheen = 0.28f + 0.36f * Smooth(0.8f, -0.8f, c.y);
         const Rgb glass = Rgb{0.45f, 0.6f, 0.85f} * (sheen + 0.6f * glints) +
                           Rgb{0.9f, 0.95f, 1.0f} * (0.5f * edge);
         return Mix(Rgb{0.75f, 0.5f, 0.15f}, kWhite, lip) * (band * light) + glass * (1 - band);
@@ -211,8 +211,13 @@ std::vector<uint8_t> TunnelSquare() {
         const float dashes =
             Smooth(0.2f, 0.3f, Triangle((c.x + c.y > 0 ? c.x : c.y) * 6 + c.r * 3));
         const float far = Falloff(c.r * 1.6f);
+        // One bright teal sector per square: the seven turn at different
+        // speeds, so the light wanders round the tunnel and the ground changes
+        // from second to second.
+        const float sector = Smooth(0.35f, 0.85f, c.x / std::fmax(c.r, 1e-3f));
         const Rgb ground =
-            Mix(Rgb{0.07f, 0.24f, 0.46f}, Rgb{0.17f, 0.18f, 0.56f}, Smooth(0.2f, 0.8f, c.box));
+            Mix(Mix(Rgb{0.07f, 0.24f, 0.46f}, Rgb{0.17f, 0.18f, 0.56f}, Smooth(0.2f, 0.8f, c.box)),
+                Rgb{0.04f, 0.42f, 0.5f}, 0.8f * sector);
         return ground * face + Rgb{0.4f, 0.9f, 1.0f} * outline + kWhite * corner +
                Rgb{0.6f, 0.75f, 1.0f} * (rings * (0.3f + 0.7f * dashes)) +
                Rgb{0.2f, 0.35f, 0.9f} * (0.3f * far);
