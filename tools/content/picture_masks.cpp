@@ -60,9 +60,9 @@ std::vector<uint8_t> DriftPattern() {
         // Cell units: a cell is square on screen (10 x 10 pixels), though not in texels.
         const float cu = u * 64 - std::floor(u * 64) - 0.5f;
         const float cv = v * 48 - std::floor(v * 48) - 0.5f;
-        const float radius = 0.14f + 0.3f * shade;
+        const float radius = 0.17f + 0.28f * shade;
         const float dot = Smooth(radius + 0.06f, radius - 0.06f, Length(cu, cv));
-        return 0.04f + 0.3f * shade + 0.7f * dot * (1 - 0.3f * shade);
+        return 0.04f + 0.3f * shade + 0.8f * dot * (1 - 0.35f * shade);
     }));
 }
 
