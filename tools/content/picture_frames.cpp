@@ -1,7 +1,7 @@
 // Foreground frames: full-screen pictures drawn with INVSRCALPHA / SRCALPHA, so
 // result = picture x (1 - a) + scene x a. Each part has its own thin design
 // around a wide open middle, so the frame accents the picture rather than
-// boxing it in: a porthole rim with dots (metaballs), a measuring HUD with
+// boxing it in: a porthole rim with dots and a depth gauge (metaballs), a measuring HUD with
 // brackets and ruler ticks (box lattice), a rim with cut corners and speed
 // dashes (tunnel), a wavy organic rim (tentacles), and a double hairline with
 // corner squares (finale). Every design keeps a thin covered strip along all
