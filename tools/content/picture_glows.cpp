@@ -67,9 +67,11 @@ std::vector<uint8_t> Particle() {
     });
 }
 
-// A flare with a cross of rays, hot pink and white so the comet trail stands
-// out from the finale's amber bars and cubes; its outer rim stays pure black
-// for the colour key.
+// The comet's flare, 160 of them along eight trails behind the cube's
+// corners: a large white-hot core in a bright cyan halo with a cross of rays,
+// a hue that neither the gold cubes nor the violet surface carry, so the
+// comets read as their own element; the outer rim stays pure black for the
+// colour key.
 std::vector<uint8_t> Light3() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
@@ -78,8 +80,8 @@ std::vector<uint8_t> Light3() {
                            Ray(std::fabs(c.x), std::fabs(c.y), 30) +
                            0.5f * (Ray(d1, c.r * 1.3f, 40) + Ray(d2, c.r * 1.3f, 40));
         const float rim = Smooth(0.9f, 0.8f, c.box);
-        return (Rgb{1.0f, 0.35f, 0.8f} * (Falloff(c.r * 1.2f) * 0.9f + 1.2f * rays) +
-                kWhite * Falloff(c.r * 3)) *
+        return (Rgb{0.2f, 0.9f, 1.0f} * (1.3f * Falloff(c.r * 1.15f) + 1.2f * rays) +
+                kWhite * (1.2f * Falloff(c.r * 2.2f))) *
                rim;
     });
 }
