@@ -206,9 +206,9 @@ std::vector<uint8_t> TentacleSkin() {
         const float along = Clamp01(v / 0.9f);
         // 0 in the middle of the back (u = 0.25), 1 in the middle of the underside.
         const float side = Smooth(0.7f, 0.3f, Triangle(u + 0.25f));
-        const float round = 0.6f + 0.4f * Triangle(2 * u);
+        const float round = 0.5f + 0.5f * Triangle(2 * u);
         const float bulge = Triangle(v * kTentacleSegments);
-        const float groove = 0.1f + 0.9f * Smooth(0.0f, 0.35f, bulge);
+        const float groove = 0.08f + 0.92f * Smooth(0.15f, 0.5f, bulge);
         const int segment = static_cast<int>(v * kTentacleSegments);
         const float glow = segment % 4 == 2 ? Smooth(0.35f, 0.9f, bulge) : 0.0f;
         const float n = TileFbm(u, v, 4, 4, 0x7E28);
@@ -218,9 +218,9 @@ std::vector<uint8_t> TentacleSkin() {
         const float suckers = Falloff(CellDistance(u * 2, v, 8, 0x7E27) * 2.8f) * side;
         const float highlight = Falloff(std::fabs(Frac(u + 0.5f - 0.3f) - 0.5f) * 12) * (1 - side);
         const Rgb skin = Mix(back, belly, side) * (round * groove * (0.9f + 0.2f * n));
-        return skin * (1 - 0.35f * suckers) +
-               Rgb{1.0f, 0.9f, 0.95f} * (0.45f * highlight * groove) +
-               Rgb{1.0f, 0.95f, 0.8f} * (0.5f * suckers * groove) +
+        return skin * (0.8f * (1 - 0.35f * suckers)) +
+               Rgb{1.0f, 0.9f, 0.95f} * (0.35f * highlight * groove) +
+               Rgb{1.0f, 0.95f, 0.8f} * (0.35f * suckers * groove) +
                Rgb{1.0f, 0.9f, 0.7f} * (0.6f * glow);
     });
 }
@@ -287,7 +287,7 @@ std::vector<uint8_t> SurfaceClouds() {
             (cx + cy) % 2 == 0 ? indigo : Mix(violet, violet * Rgb{1.1f, 0.7f, 1.2f}, drift);
         const float line = Falloff(GridDistance(u, v, kChecks) * 14);
         const float fine = Falloff(GridDistance(u, v, kChecks * 4) * 10) * 0.25f;
-        return ground * (1 - 0.5f * fine) + Rgb{0.9f, 0.65f, 1.0f} * (0.75f * line + 0.3f * fine);
+        return ground * (1 - 0.5f * fine) + Rgb{0.85f, 0.6f, 1.0f} * (0.6f * line + 0.25f * fine);
     });
 }
 
@@ -346,14 +346,14 @@ std::vector<uint8_t> InnerTunnel() {
 std::vector<uint8_t> Storm() {
     return Jpeg([](float u, float v) {
         float streaks = 0, amplitude = 0.5f;
-        for (int i = 0, px = 16, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
+        for (int i = 0, px = 10, py = 1; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
-        const float s = Smooth(0.5f, 0.58f, streaks / 0.875f);
+        const float s = Smooth(0.5f, 0.56f, streaks / 0.875f);
         const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
         const Rgb tint = Mix(Rgb{0.08f, 0.34f, 0.36f}, Rgb{0.12f, 0.2f, 0.46f}, hue);
         const float veil = Smooth(0.0f, 0.1f, u) * Smooth(1.0f, 0.9f, u) * Smooth(0.0f, 0.06f, v) *
                            Smooth(1.0f, 0.94f, v);
-        return tint * (veil * (0.15f + 1.25f * s));
+        return tint * (veil * (0.1f + 1.5f * s));
     });
 }
 
