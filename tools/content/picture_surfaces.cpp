@@ -214,13 +214,13 @@ std::vector<uint8_t> TentacleSkin() {
         const float n = TileFbm(u, v, 4, 4, 0x7E28);
         const Rgb back =
             Mix(TentacleBack(along), Rgb{0.55f, 0.05f, 0.4f}, 0.3f * Smooth(0.55f, 0.8f, n));
-        const Rgb belly = Mix(Rgb{1.0f, 0.42f, 0.36f}, Rgb{1.0f, 0.72f, 0.42f}, along) * 0.9f;
+        const Rgb belly = Mix(Rgb{1.0f, 0.5f, 0.22f}, Rgb{1.0f, 0.78f, 0.36f}, along) * 0.95f;
         const float suckers = Falloff(CellDistance(u * 2, v, 8, 0x7E27) * 2.8f) * side;
         const float highlight = Falloff(std::fabs(Frac(u + 0.5f - 0.3f) - 0.5f) * 12) * (1 - side);
         const Rgb skin = Mix(back, belly, side) * (round * groove * (0.9f + 0.2f * n));
-        return skin * (0.8f * (1 - 0.35f * suckers)) +
-               Rgb{1.0f, 0.9f, 0.95f} * (0.35f * highlight * groove) +
-               Rgb{1.0f, 0.95f, 0.8f} * (0.35f * suckers * groove) +
+        return skin * (1 - 0.35f * suckers) +
+               Rgb{1.0f, 0.9f, 0.95f} * (0.6f * highlight * groove) +
+               Rgb{1.0f, 0.95f, 0.8f} * (0.4f * suckers * groove) +
                Rgb{1.0f, 0.9f, 0.7f} * (0.6f * glow);
     });
 }
@@ -282,12 +282,12 @@ std::vector<uint8_t> SurfaceClouds() {
         const float n = TileFbm(u, v, 4, 5, 0xB0B0);
         const float drift = Smooth(0.3f, 0.7f, TileFbm(u, v, 2, 2, 0xB0B2));
         const Rgb indigo = Mix(Rgb{0.03f, 0.03f, 0.2f}, Rgb{0.06f, 0.05f, 0.3f}, n);
-        const Rgb violet = Mix(Rgb{0.16f, 0.03f, 0.3f}, Rgb{0.28f, 0.05f, 0.4f}, n);
+        const Rgb violet = Mix(Rgb{0.13f, 0.03f, 0.28f}, Rgb{0.24f, 0.05f, 0.38f}, n);
         const Rgb ground =
             (cx + cy) % 2 == 0 ? indigo : Mix(violet, violet * Rgb{1.1f, 0.7f, 1.2f}, drift);
-        const float line = Falloff(GridDistance(u, v, kChecks) * 14);
+        const float line = Falloff(GridDistance(u, v, kChecks) * 11);
         const float fine = Falloff(GridDistance(u, v, kChecks * 4) * 10) * 0.25f;
-        return ground * (1 - 0.5f * fine) + Rgb{0.85f, 0.6f, 1.0f} * (0.6f * line + 0.25f * fine);
+        return ground * (1 - 0.5f * fine) + Rgb{0.85f, 0.6f, 1.0f} * (0.9f * line + 0.25f * fine);
     });
 }
 
@@ -350,10 +350,10 @@ std::vector<uint8_t> Storm() {
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
         const float s = Smooth(0.5f, 0.56f, streaks / 0.875f);
         const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
-        const Rgb tint = Mix(Rgb{0.08f, 0.34f, 0.36f}, Rgb{0.12f, 0.2f, 0.46f}, hue);
+        const Rgb tint = Mix(Rgb{0.1f, 0.34f, 0.24f}, Rgb{0.13f, 0.26f, 0.31f}, hue);
         const float veil = Smooth(0.0f, 0.1f, u) * Smooth(1.0f, 0.9f, u) * Smooth(0.0f, 0.06f, v) *
                            Smooth(1.0f, 0.94f, v);
-        return tint * (veil * (0.1f + 1.5f * s));
+        return tint * (veil * (0.1f + 1.25f * s));
     });
 }
 
