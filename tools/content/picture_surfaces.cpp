@@ -196,7 +196,7 @@ std::vector<uint8_t> Ornament() {
 constexpr float kTentacleSegments = 18;
 
 Rgb TentacleBack(float along) {
-    const Rgb root{0.8f, 0.08f, 0.42f}, middle{1.0f, 0.3f, 0.55f}, tip{1.0f, 0.78f, 0.5f};
+    const Rgb root{0.62f, 0.03f, 0.26f}, middle{1.0f, 0.14f, 0.44f}, tip{1.0f, 0.6f, 0.52f};
     return along < 0.55f ? Mix(root, middle, along / 0.55f)
                          : Mix(middle, tip, (along - 0.55f) / 0.45f);
 }
@@ -214,12 +214,12 @@ std::vector<uint8_t> TentacleSkin() {
         const float n = TileFbm(u, v, 4, 4, 0x7E28);
         const Rgb back =
             Mix(TentacleBack(along), Rgb{0.55f, 0.05f, 0.4f}, 0.3f * Smooth(0.55f, 0.8f, n));
-        const Rgb belly = Mix(Rgb{1.0f, 0.5f, 0.22f}, Rgb{1.0f, 0.78f, 0.36f}, along) * 0.95f;
+        const Rgb belly = Mix(Rgb{1.0f, 0.6f, 0.5f}, Rgb{1.0f, 0.88f, 0.62f}, along);
         const float suckers = Falloff(CellDistance(u * 2, v, 8, 0x7E27) * 2.8f) * side;
         const float highlight = Falloff(std::fabs(Frac(u + 0.5f - 0.3f) - 0.5f) * 12) * (1 - side);
-        const Rgb skin = Mix(back, belly, side) * (round * groove * (0.9f + 0.2f * n));
-        return skin * (1 - 0.35f * suckers) +
-               Rgb{1.0f, 0.9f, 0.95f} * (0.6f * highlight * groove) +
+        const float rise = 0.6f + 0.5f * along;  // dark at the root, bright towards the tip
+        const Rgb skin = Mix(back, belly, side) * (rise * round * groove * (0.9f + 0.2f * n));
+        return skin * (1 - 0.35f * suckers) + Rgb{1.0f, 0.9f, 0.95f} * (0.6f * highlight * groove) +
                Rgb{1.0f, 0.95f, 0.8f} * (0.4f * suckers * groove) +
                Rgb{1.0f, 0.9f, 0.7f} * (0.6f * glow);
     });
@@ -269,25 +269,27 @@ std::vector<uint8_t> CircuitBoard() {
 }
 
 // The finale's rippling surface, mixed in twice over the cubes and shown at
-// about three quarters of its value whatever its alpha: it is the big moving
-// thing on screen, so its design is the one that shows motion best, a bold
-// checkerboard whose straight lines bend with every ripple and swell with the
-// bulge. Deep indigo and violet squares with crisp pale orchid lines between
-// them and a fine dim grid inside, dark enough overall for the gold cubes and
-// the cyan comets to glow on it.
+// about three quarters of its value whatever its alpha. The camera never
+// moves, so this is the picture that changes: large soft shapes that the
+// bulge swells and the ripples bend, and one bright soft highlight per repeat
+// that travels round as the texture scrolls. A deep indigo ground drifting
+// into violet, two broad rose bands round the highlight with a thin pale
+// crest on each, so the gold cubes and the cyan comets glow on it.
 std::vector<uint8_t> SurfaceClouds() {
     return Jpeg([](float u, float v) {
-        constexpr float kChecks = 4;
-        const int cx = static_cast<int>(u * kChecks), cy = static_cast<int>(v * kChecks);
         const float n = TileFbm(u, v, 4, 5, 0xB0B0);
         const float drift = Smooth(0.3f, 0.7f, TileFbm(u, v, 2, 2, 0xB0B2));
         const Rgb indigo = Mix(Rgb{0.03f, 0.03f, 0.2f}, Rgb{0.06f, 0.05f, 0.3f}, n);
-        const Rgb violet = Mix(Rgb{0.13f, 0.03f, 0.28f}, Rgb{0.24f, 0.05f, 0.38f}, n);
-        const Rgb ground =
-            (cx + cy) % 2 == 0 ? indigo : Mix(violet, violet * Rgb{1.1f, 0.7f, 1.2f}, drift);
-        const float line = Falloff(GridDistance(u, v, kChecks) * 11);
-        const float fine = Falloff(GridDistance(u, v, kChecks * 4) * 10) * 0.25f;
-        return ground * (1 - 0.5f * fine) + Rgb{0.85f, 0.6f, 1.0f} * (0.9f * line + 0.25f * fine);
+        const Rgb violet = Mix(Rgb{0.13f, 0.03f, 0.27f}, Rgb{0.22f, 0.05f, 0.36f}, n);
+        const float r = Length(u - 0.5f, v - 0.5f);
+        const float wave = Triangle(r * 4);
+        const float band = Smooth(0.35f, 0.9f, wave);
+        const float crest = Falloff((1 - wave) * 9);
+        const float highlight = Falloff(r * 2.6f);
+        const float fine = Falloff(Triangle(r * 16) * 5) * 0.3f;  // faint ripples on the bands
+        return Mix(indigo, violet, drift) * (1 - 0.5f * band) +
+               Rgb{0.42f, 0.08f, 0.6f} * (0.32f * band) +
+               Rgb{0.6f, 0.65f, 1.0f} * (0.9f * crest + 0.6f * highlight + fine);
     });
 }
 
@@ -319,8 +321,8 @@ std::vector<uint8_t> DashedBars() {
             return Rgb{};
         const float core = Smooth(0.05f, 0.02f, across);
         const float taper = Smooth(0.0f, 0.08f, along) * Smooth(0.85f, 0.7f, along);
-        return Mix(Rgb{0.5f, 0.18f, 0.03f}, Rgb{0.8f, 0.72f, 0.45f}, core) * (0.4f + 0.6f * taper) +
-               Rgb{0.1f, 0.1f, 0.1f};
+        return Mix(Rgb{0.06f, 0.03f, 0.0f}, Rgb{0.34f, 0.26f, 0.1f}, core) * taper +
+               Rgb{0.16f, 0.16f, 0.16f};
     }));
 }
 
@@ -353,7 +355,7 @@ std::vector<uint8_t> Storm() {
         const Rgb tint = Mix(Rgb{0.1f, 0.34f, 0.24f}, Rgb{0.13f, 0.26f, 0.31f}, hue);
         const float veil = Smooth(0.0f, 0.1f, u) * Smooth(1.0f, 0.9f, u) * Smooth(0.0f, 0.06f, v) *
                            Smooth(1.0f, 0.94f, v);
-        return tint * (veil * (0.1f + 1.25f * s));
+        return tint * (veil * (0.08f + 0.9f * s));
     });
 }
 
