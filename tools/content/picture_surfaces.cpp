@@ -196,7 +196,7 @@ std::vector<uint8_t> Ornament() {
 constexpr float kTentacleSegments = 18;
 
 Rgb TentacleBack(float along) {
-    const Rgb root{0.62f, 0.03f, 0.26f}, middle{1.0f, 0.14f, 0.44f}, tip{1.0f, 0.6f, 0.52f};
+    const Rgb root{0.62f, 0.03f, 0.2f}, middle{1.0f, 0.12f, 0.36f}, tip{1.0f, 0.6f, 0.5f};
     return along < 0.55f ? Mix(root, middle, along / 0.55f)
                          : Mix(middle, tip, (along - 0.55f) / 0.45f);
 }
@@ -214,14 +214,14 @@ std::vector<uint8_t> TentacleSkin() {
         const float n = TileFbm(u, v, 4, 4, 0x7E28);
         const Rgb back =
             Mix(TentacleBack(along), Rgb{0.55f, 0.05f, 0.4f}, 0.3f * Smooth(0.55f, 0.8f, n));
-        const Rgb belly = Mix(Rgb{1.0f, 0.6f, 0.5f}, Rgb{1.0f, 0.88f, 0.62f}, along);
+        const Rgb belly = Mix(Rgb{1.0f, 0.62f, 0.6f}, Rgb{1.0f, 0.9f, 0.74f}, along);
         const float suckers = Falloff(CellDistance(u * 2, v, 8, 0x7E27) * 2.8f) * side;
         const float highlight = Falloff(std::fabs(Frac(u + 0.5f - 0.3f) - 0.5f) * 12) * (1 - side);
         const float rise = 0.6f + 0.5f * along;  // dark at the root, bright towards the tip
         const Rgb skin = Mix(back, belly, side) * (rise * round * groove * (0.9f + 0.2f * n));
-        return skin * (1 - 0.35f * suckers) + Rgb{1.0f, 0.9f, 0.95f} * (0.6f * highlight * groove) +
+        return skin * (1 - 0.35f * suckers) + Rgb{1.0f, 0.85f, 0.75f} * (0.75f * highlight * groove) +
                Rgb{1.0f, 0.95f, 0.8f} * (0.4f * suckers * groove) +
-               Rgb{1.0f, 0.9f, 0.7f} * (0.6f * glow);
+               Rgb{1.0f, 0.78f, 0.5f} * (0.6f * glow);
     });
 }
 
