@@ -187,12 +187,13 @@ std::vector<uint8_t> Ornament() {
 // bundle, and then laid under three quarters of their own trails: so no side
 // of the tube may be dark, or a tentacle seen from that side turns into a
 // muddy shadow and its trail into a brown smear. The light and dark run along
-// the tentacle instead: bulging segments with deep grooves between them and a
-// glowing ring every fourth segment, which read from any side and whose
-// trails glow. The two sides differ, like an octopus arm's: a hot pink back
-// (crimson at the root, pale gold at the tip) with a highlight line, and a
-// pale peach underside with suckers; each tentacle turns a different side to
-// the viewer, so the bundle reads as many forms, not one.
+// the tentacle instead: darker at the root, brighter towards the tip, bulging
+// segments with deep grooves between them and a glowing ring every fourth
+// segment, which read from any side and whose trails glow. The two sides
+// differ, like an octopus arm's: a crimson back with a warm highlight line and
+// a pale pink underside with suckers; each tentacle turns a different side to
+// the viewer, so the bundle reads as many forms, not one. No orange or gold in
+// the body: at half value under the trails they turn brown.
 constexpr float kTentacleSegments = 18;
 
 Rgb TentacleBack(float along) {
@@ -219,7 +220,8 @@ std::vector<uint8_t> TentacleSkin() {
         const float highlight = Falloff(std::fabs(Frac(u + 0.5f - 0.3f) - 0.5f) * 12) * (1 - side);
         const float rise = 0.6f + 0.5f * along;  // dark at the root, bright towards the tip
         const Rgb skin = Mix(back, belly, side) * (rise * round * groove * (0.9f + 0.2f * n));
-        return skin * (1 - 0.35f * suckers) + Rgb{1.0f, 0.85f, 0.75f} * (0.75f * highlight * groove) +
+        return skin * (1 - 0.35f * suckers) +
+               Rgb{1.0f, 0.85f, 0.75f} * (0.75f * highlight * groove) +
                Rgb{1.0f, 0.95f, 0.8f} * (0.4f * suckers * groove) +
                Rgb{1.0f, 0.78f, 0.5f} * (0.6f * glow);
     });
@@ -340,11 +342,10 @@ std::vector<uint8_t> InnerTunnel() {
 
 // The storm, added: streaks running down each quad (tv along its length). It
 // fills most of the frame behind the tentacles and the tunnel's end, so it is
-// a calm, deep sea-green and blue haze: broad soft streaks over a dim veil
-// that fades out towards the quad's edges (300 of them overlap, and a hard
-// edge would draw their rectangles), never brighter than the bundle in front
-// of it, never black where quads lie, and without the fine busy grain that
-// competes with the tentacles' own grooves.
+// a calm, deep sea green, the bundle's complement: broad soft blades over a
+// dim veil that fades out towards the quad's edges (300 of them overlap, and
+// a hard edge would draw their rectangles), darker than the bundle's lit
+// skin everywhere.
 std::vector<uint8_t> Storm() {
     return Jpeg([](float u, float v) {
         float streaks = 0, amplitude = 0.5f;
