@@ -26,7 +26,7 @@ struct Lettering {
 
 const Rgb kIce{0.85f, 0.95f, 1.0f}, kCyan{0.2f, 0.75f, 1.0f}, kViolet{0.55f, 0.25f, 1.0f};
 const Rgb kGold{1.0f, 0.85f, 0.45f}, kEmber{1.0f, 0.4f, 0.15f}, kLime{0.6f, 1.0f, 0.4f};
-const Rgb kWhite{1, 1, 1}, kRose{1.0f, 0.35f, 0.6f};
+const Rgb kWhite{1, 1, 1}, kRose{1.0f, 0.35f, 0.6f}, kFrost{0.72f, 0.9f, 1.0f};
 
 const std::vector<Lettering>& Captions() {
     static const std::vector<Lettering> captions = {
@@ -39,7 +39,7 @@ const std::vector<Lettering>& Captions() {
         {"texts/napis_7.jpg", {"grow"}, 319, 141, kWhite, kWhite, kLime, true},
         {"texts/napis_12.jpg", {"frozen time"}, 382, 132, kWhite, kIce, kCyan},
         {"texts/napis_13.jpg", {"let go"}, 302, 122, kWhite, kGold, kRose},
-        {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kWhite, kCyan, kViolet},
+        {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kFrost, kCyan, kViolet},
     };
     return captions;
 }
@@ -119,15 +119,16 @@ std::vector<uint8_t> LoadingScreen() {
 
 }  // namespace
 
+// A heavy gold "3" of one even fill (a slight warm fall from top to foot) in
+// a wide ember glow: it lands as one bright shape, whatever lies behind it.
 writers::Picture NumberThreePicture(int size) {
-    const Lettering three{"", {"3"}, size, size, kWhite, kGold, kEmber};
-    const Field ink = FieldFromAlpha(RenderLettering(three.lines, size, size, 0.75f, 0.8f));
-    const Field halo = Blurred(ink, std::max(1, 12 * size / 256));
+    const Rgb top{0.98f, 0.8f, 0.36f}, foot{0.95f, 0.62f, 0.22f};
+    const Field ink = Emboldened(FieldFromAlpha(RenderLettering({"3"}, size, size, 0.8f, 0.85f)),
+                                 std::max(1, 2 * size / 256));
+    const Field halo = Blurred(ink, std::max(1, 14 * size / 256));
     return Paint(size, size, [&](float u, float v) {
         const float a = ink.At(u, v);
-        const float bands = 0.75f + 0.25f * Triangle(v * 9);
-        return Mix(three.top, three.bottom, v) * (a * bands) +
-               three.glow * (halo.At(u, v) * (1 - a));
+        return Mix(top, foot, v) * a + kEmber * (halo.At(u, v) * 0.7f * (1 - a));
     });
 }
 

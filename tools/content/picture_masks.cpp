@@ -25,8 +25,9 @@ float CentreDistance(float u, float v) {
 
 // Sparse speckles at 512 texels a side, so that one texel is little more than
 // a screen pixel: each texel is lit with a probability near coverage, with a
-// gentle unevenness, at a soft random strength: a light veil, so the lit
-// scene under it keeps its shading.
+// gentle unevenness, at a soft random strength: a faint veil (a speck over
+// black is 17 to 34 grey), so the black round the title's forms stays dark
+// and the lit scene under it keeps its shading.
 std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
     constexpr int kGrainSide = 512;
     writers::AlphaMap map = writers::MakeAlphaMap(kGrainSide, kGrainSide);
@@ -38,7 +39,7 @@ std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
             const float draw = rng.Unit(), strength = rng.Unit();
             if (draw < chance)
                 map.values[static_cast<size_t>(y) * kGrainSide + x] =
-                    ToByte(0.2f + 0.22f * strength);
+                    ToByte(0.13f + 0.14f * strength);
         }
     }
     return writers::EncodeBmpAlpha(map);
