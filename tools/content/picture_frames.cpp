@@ -100,17 +100,33 @@ float DoubleLineCover(float px, float py) {
     return std::fmax(std::fmax(rim, hairline), square);
 }
 
+// A soft darkening towards the corners, 0 over the middle of the screen and
+// at most kVignette in the corners: it holds the eye on the middle, where the
+// box lattice's flights head, without covering anything (the alpha stays
+// above a half).
+constexpr float kVignette = 0.4f;
+float CornerVignette(float px, float py) {
+    const float r = Length(px / kWidth * 2 - 1, py / kHeight * 2 - 1) * 0.7071f;
+    return kVignette * Smooth(0.5f, 1.0f, r);
+}
+
+float NoVeil(float, float) {
+    return 0;
+}
+
 struct FrameStyle {
     const char* name;
     float (*cover)(float px, float py);
     Rgb tint, accent;
     uint32_t seed;
+    // A partial darkening laid over the open middle (0: none).
+    float (*veil)(float px, float py) = NoVeil;
 };
 
 const std::vector<FrameStyle>& Styles() {
     static const std::vector<FrameStyle> styles = {
         {"fg_Blobs", PortholeCover, {0.3f, 0.18f, 0.5f}, {0.85f, 0.65f, 1.0f}, 1},
-        {"fg_nCubex", RulerCover, {0.22f, 0.26f, 0.3f}, {0.7f, 0.9f, 1.0f}, 2},
+        {"fg_nCubex", RulerCover, {0.22f, 0.26f, 0.3f}, {0.7f, 0.9f, 1.0f}, 2, CornerVignette},
         {"fg_Tunnel", CutCornerCover, {0.08f, 0.26f, 0.36f}, {0.45f, 0.95f, 1.0f}, 3},
         {"fg_Tentacle", WavyCover, {0.4f, 0.1f, 0.24f}, {1.0f, 0.55f, 0.7f}, 4},
         {"fg_Cube", DoubleLineCover, {0.2f, 0.26f, 0.38f}, {0.85f, 0.92f, 1.0f}, 5},
@@ -119,8 +135,10 @@ const std::vector<FrameStyle>& Styles() {
 }
 
 writers::AlphaMap FrameAlpha(const FrameStyle& s) {
-    return PaintAlpha(static_cast<int>(kWidth), static_cast<int>(kHeight),
-                      [&](float u, float v) { return 1 - s.cover(u * kWidth, v * kHeight); });
+    return PaintAlpha(static_cast<int>(kWidth), static_cast<int>(kHeight), [&](float u, float v) {
+        const float px = u * kWidth, py = v * kHeight;
+        return (1 - s.cover(px, py)) * (1 - s.veil(px, py));
+    });
 }
 
 // A dark brushed panel in the frame's tint, with a bright line wherever the
@@ -132,7 +150,9 @@ writers::Picture FramePicture(const FrameStyle& s) {
         const float gy = s.cover(px, py + 1.5f) - s.cover(px, py - 1.5f);
         const float outline = Clamp01(std::fabs(gx) + std::fabs(gy));
         const float grain = TileFbm(u * 0.25f, v, 8, 4, s.seed);
-        return s.tint * (0.45f + 0.45f * grain) + s.accent * outline;
+        // Under the veil alone the picture is black: the scene only darkens.
+        const float panel = s.veil(px, py) > 0 ? s.cover(px, py) : 1.0f;
+        return s.tint * ((0.45f + 0.45f * grain) * panel) + s.accent * outline;
     });
 }
 

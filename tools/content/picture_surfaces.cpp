@@ -70,64 +70,61 @@ std::vector<uint8_t> AlienWall() {
     });
 }
 
-// The boxes and the room wear this one texture, each face showing it whole:
-// a frame of light, neutral brushed steel plates around a dark enamel window.
-// On a box the steel frame is most of the face, so the boxes read light and
-// take the spots' colour; the room is fifteen times larger and seen from
-// inside, so behind the lattice it shows only the middle of its walls, the
-// window: a dark calm hall with a coarse grid of its own, against which the
-// light boxes stand out. The steel must stay light and grey for the red, green
-// and blue spots to colour it over the low ambient light.
-constexpr float kWindow = 0.58f;  // the window's half-size, of the face's
+// The boxes and the room wear this one texture, each face showing it whole,
+// under a flat ambient light of 0.4 except where the red, green and blue spots
+// fall. A simple, strong structure in light neutral steel, so that the spots
+// read as coloured light on it: a white lip and a dark groove along the face's
+// edge, a broad raised frame lit from above (tv runs down every side face and
+// every wall), and a face that sinks into a deep blue middle with a lamp. The
+// room is fifteen times larger and seen from inside, so behind the lattice it
+// shows that middle: a dark hall the light boxes stand out against.
+constexpr float kFace = 0.67f;  // the face's half-size, of the whole
+constexpr float kFrame = 0.7f;  // where the raised frame begins
+constexpr float kGroove = 0.935f, kLip = 0.965f;
 
-Rgb SteelFrame(float u, float v) {
-    const float edge = GridDistance(u, v, 8);
-    const float bevel = Smooth(0.015f, 0.05f, edge);
-    // Each plate's upper and left rims catch the light, its lower and right
-    // rims fall into shadow: a raised plate, whichever way it is seen.
-    const float cu = Frac(u * 8), cv = Frac(v * 8);
-    const float lip = (cu < 0.1f || cv < 0.1f) && cu < 0.9f && cv < 0.9f ? 1.0f : 0.0f;
-    const float shadow = cu > 0.9f || cv > 0.9f ? 0.6f : 1.0f;
-    const int pu = static_cast<int>(u * 8), pv = static_cast<int>(v * 8);
-    const float pick = HashUnit(pu, pv, 0xC0BF);
-    const float plate = 0.9f + 0.1f * HashUnit(pu, pv, 0xC0C0);
-    const float brushed = ValueNoise2(u * 8, v * 128, 8, 128, 0xC0BE);
-    const float fu = Frac(u * 8) - 0.5f, fv = Frac(v * 8) - 0.5f;
-    const float rivet = Falloff(Length(std::fabs(fu) - 0.36f, std::fabs(fv) - 0.36f) * 20);
-    // A few plates are enamelled amber: markers the eye can hold on to while
-    // the spots sweep the grey steel around them.
-    const Rgb paint = pick < 0.1f    ? Rgb{1.0f, 0.62f, 0.2f}
-                      : pick < 0.55f ? Rgb{1.0f, 0.98f, 0.94f}
-                                     : Rgb{0.94f, 0.97f, 1.0f};
-    const Rgb steel = paint * (plate * (0.92f + 0.08f * brushed));
-    return steel * ((0.12f + 0.88f * bevel) * shadow) +
-           Rgb{1, 1, 1} * (0.2f * lip * bevel + 0.3f * rivet);
+// The raised frame: a highlight along its outer edge, a shadow along its inner
+// one, one seam across the middle of each side.
+Rgb RaisedFrame(float u, float v, float box) {
+    const float along = std::fabs(2 * u - 1) > std::fabs(2 * v - 1) ? v : u;
+    const float seam = Smooth(0.004f, 0.012f, std::fabs(along - 0.5f));
+    const float across = (box - kFrame) / (kGroove - kFrame);  // 0 inner, 1 outer
+    const float relief =
+        0.8f + 0.2f * Smooth(0.0f, 0.5f, across) + 0.12f * Smooth(0.8f, 1.0f, across);
+    const float top = 1.1f - 0.45f * v;
+    return Rgb{0.9f, 0.92f, 0.95f} * (relief * top * (0.3f + 0.7f * seam));
 }
 
-// The window: dark blue-grey enamel in a coarse 4 x 4 grid of fine seams,
-// calm enough that magnified fifteen times on the room's walls it reads as a
-// dark hall, not as wallpaper.
-Rgb EnamelWindow(float u, float v, float box) {
-    const float seam = Falloff(GridDistance(u, v, 4) * 30);
-    const float cloud = TileFbm(u, v, 3, 3, 0xC0C1);
-    const float lit = 0.8f + 0.4f * (1 - v);
-    const Rgb enamel = Mix(Rgb{0.13f, 0.16f, 0.32f}, Rgb{0.2f, 0.2f, 0.4f}, cloud) * lit;
-    // A bright lip round the window: on a box it frames the window, on the
-    // room it draws a line that shows the hall's size.
-    const float lip = Falloff(std::fabs(box - kWindow + 0.012f) * 40);
-    return enamel * (1 - 0.45f * seam) + Rgb{0.85f, 0.9f, 1.0f} * (0.8f * lip);
+// The face sinks in one step, a light ledge, from a grey slope into a deep
+// blue square inset with a lamp glowing at its centre: on the room, a dark
+// hall with a light at the end of every flight along an axis and behind the
+// lattice in the orbit.
+constexpr float kInset = 0.44f;
+Rgb SunkenFace(float v, float box, float radial) {
+    const float top = 1.06f - 0.15f * v;
+    const float ledge = Falloff(std::fabs(box - kInset) * 90);
+    const Rgb slope =
+        Mix(Rgb{0.2f, 0.26f, 0.46f}, Rgb{0.58f, 0.62f, 0.72f}, Smooth(kInset, kFace, box));
+    const Rgb deep = Rgb{0.07f, 0.14f, 0.5f} * (1 - 0.3f * Smooth(0.3f, 0.6f, radial));
+    const float lamp = Falloff(radial * 1.8f);
+    return (box > kInset ? slope : deep) * top + Rgb{0.5f, 0.52f, 0.56f} * ledge +
+           Rgb{0.55f, 0.95f, 1.0f} * (1.2f * lamp);
+}
+
+Rgb LatticeFace(float u, float v) {
+    const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
+    if (box > kLip)
+        return Rgb{1.0f, 1.0f, 1.0f};
+    if (box > kGroove)
+        return Rgb{0.06f, 0.07f, 0.09f};
+    if (box > kFrame)
+        return RaisedFrame(u, v, box);
+    if (box > kFace)  // the groove round the face
+        return Rgb{0.08f, 0.09f, 0.12f};
+    return SunkenFace(v, box, Length(2 * u - 1, 2 * v - 1));
 }
 
 std::vector<uint8_t> BoxPanels() {
-    return Jpeg([](float u, float v) {
-        const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
-        const float rim = 1 - Smooth(0.93f, 1.0f, box);  // a darker rim round each face
-        if (box < kWindow)
-            return EnamelWindow(u, v, box);
-        const float step =
-            Smooth(kWindow, kWindow + 0.03f, box);  // the steel's edge falls into the window
-        return SteelFrame(u, v) * ((0.35f + 0.65f * step) * (0.55f + 0.45f * rim));
-    });
+    return Jpeg(LatticeFace);
 }
 
 // The psycho scene's one texture for casters and room alike, in two parts the
