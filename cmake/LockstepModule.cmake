@@ -37,7 +37,7 @@ endfunction()
 # One GoogleTest executable per folder of tests/; every case becomes a CTest test,
 # carrying LABELS when given (ctest -L <label> runs them alone, -LE leaves them out).
 function(lockstep_test_folder folder)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SERIAL" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -59,20 +59,20 @@ function(lockstep_test_folder folder)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  # SERIAL: tests that measure the process itself (its resident memory) run
-  # with nothing beside them, since a machine full of other rasterisers moves
-  # those figures.
+  # NO_PRETTY_VALUES: a parameter printed as raw bytes holds pointers, which would
+  # make the test's name change with the build's memory layout.
+  set(discovery NO_PRETTY_VALUES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  # SERIAL names (as a gtest filter) the cases that measure the process itself
+  # (its resident memory): they run with nothing beside them, since a machine full
+  # of other rasterisers moves those figures. The folder's other cases still run
+  # in parallel, so that one long picture check does not hold the whole suite.
   if(ARG_SERIAL)
-    list(APPEND properties RUN_SERIAL TRUE)
+    gtest_discover_tests(${target} ${discovery} TEST_FILTER "${ARG_SERIAL}"
+      PROPERTIES ${properties} RUN_SERIAL TRUE)
+    set(discovery ${discovery} TEST_FILTER "-${ARG_SERIAL}")
   endif()
   if(properties)
     list(PREPEND properties PROPERTIES)
   endif()
-  # NO_PRETTY_VALUES: a parameter printed as raw bytes holds pointers, which would
-  # make the test's name change with the build's memory layout.
-  gtest_discover_tests(${target}
-    NO_PRETTY_VALUES
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    ${properties})
+  gtest_discover_tests(${target} ${discovery} ${properties})
 endfunction()

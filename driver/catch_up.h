@@ -8,7 +8,10 @@
 // can still be seen at the target run: from one second before the start of the
 // hand-over chain of parts that holds it (the box lattice and the tunnel, the
 // tentacles and the finale share frames and pass on stencil values, trails and
-// back buffers), so that what the part before leaves set is there as well.
+// back buffers), so that what the part before leaves set is there as well. A
+// target in a part whose every frame clears what it draws against and reads
+// no earlier picture (the letters, the metaballs) needs no frame drawn
+// before its own.
 #pragma once
 
 #include <cstdint>

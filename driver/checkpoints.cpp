@@ -39,11 +39,17 @@ void CopyPartBack(const ShowCheckpoint& checkpoint, ShowPartId part) {
 
 }  // namespace
 
-bool ShowCheckpoints::Due(uint32_t timeMs) const {
+bool ShowCheckpoints::Due(uint32_t timeMs, uint32_t drawnFromMs) const {
     if (timeMs % everyMs_ != 0)
         return false;
-    return std::none_of(kept_.begin(), kept_.end(),
-                        [timeMs](const auto& kept) { return kept->timeMs == timeMs; });
+    for (const auto& kept : kept_)
+        if (kept->timeMs == timeMs)
+            return drawnFromMs < kept->drawnFromMs;
+    return true;
+}
+
+size_t ShowCheckpoints::CheckpointBytes(const ShowCheckpoint& checkpoint) {
+    return checkpoint.bytes.size() + checkpoint.device.Bytes();
 }
 
 bool ShowCheckpoints::Take(uint32_t timeMs, uint32_t drawnFromMs, const ShowPosition& show) {
@@ -63,11 +69,22 @@ bool ShowCheckpoints::Take(uint32_t timeMs, uint32_t drawnFromMs, const ShowPosi
             AddCarriedState(row.part, &checkpoint->blocks);
     }
     CopyBlocksOut(checkpoint.get());
-    if (checkpoint->device.Take(show.device))
+    // Pictures not drawn as a run from 0 draws them are never put back: a seek
+    // from such a checkpoint draws from the display's own (the first's).
+    if ((first || drawnFromMs != kNotDrawn) && checkpoint->device.Take(show.device))
         checkpoint->drawnFromMs = drawnFromMs;
-    size_t bytes = checkpoint->bytes.size() + checkpoint->device.Bytes();
+    // One kept for the same time whose pictures were drawn over a shorter
+    // span (or not at all) gives way.
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (!first && (*it)->timeMs == timeMs && checkpoint->drawnFromMs < (*it)->drawnFromMs) {
+            bytes_ -= CheckpointBytes(**it);
+            kept_.erase(it);
+            break;
+        }
+    size_t bytes = CheckpointBytes(*checkpoint);
     while (bytes_ + bytes > kBudgetBytes && kept_.size() > 1)
         Thin();
+    mostEveryMs_ = std::max(mostEveryMs_, everyMs_);
     if (bytes_ + bytes > kBudgetBytes || timeMs % everyMs_ != 0)
         return false;
     checkpoint->bytes.shrink_to_fit();
@@ -120,7 +137,7 @@ void ShowCheckpoints::Thin() {
     bytes_ = 0;
     for (size_t i = 0; i < kept_.size(); ++i)
         if (i == 0 || kept_[i]->timeMs % everyMs_ == 0) {
-            bytes_ += kept_[i]->bytes.size() + kept_[i]->device.Bytes();
+            bytes_ += CheckpointBytes(*kept_[i]);
             kept.push_back(std::move(kept_[i]));
         }
     kept_ = std::move(kept);

@@ -53,8 +53,10 @@ class ShowCheckpoints {
     static constexpr uint32_t kEveryMs = 2000;
     static constexpr size_t kBudgetBytes = 150u << 20;
 
-    // Whether one is to be taken before the frame at timeMs.
-    bool Due(uint32_t timeMs) const;
+    // Whether one is to be taken before the frame at timeMs, every frame
+    // since drawnFromMs drawn: none is kept for that time, or the one kept has
+    // pictures drawn over a shorter span (or none), and is then replaced.
+    bool Due(uint32_t timeMs, uint32_t drawnFromMs) const;
     // Takes one; false when it is no longer due (the budget thinned them).
     bool Take(uint32_t timeMs, uint32_t drawnFromMs, const ShowPosition& show);
     // The latest checkpoint from which targetMs is reached exactly when every
@@ -65,16 +67,20 @@ class ShowCheckpoints {
     size_t Bytes() const { return bytes_; }
     size_t Count() const { return kept_.size(); }
     uint32_t EveryMs() const { return everyMs_; }
+    // The longest time between two they came to in this run.
+    uint32_t MostEveryMs() const { return mostEveryMs_; }
     // The most they took at once in this run.
     size_t PeakBytes() const { return peakBytes_; }
     // Before the display they were taken on is released.
     void Clear();
 
   private:
+    static size_t CheckpointBytes(const ShowCheckpoint& checkpoint);
     void Thin();
 
     std::vector<std::unique_ptr<ShowCheckpoint>> kept_;  // by time
     size_t bytes_ = 0;
     uint32_t everyMs_ = kEveryMs;
     size_t peakBytes_ = 0;
+    uint32_t mostEveryMs_ = kEveryMs;
 };

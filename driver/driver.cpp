@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "display/display.h"
 #include "driver/bench.h"
@@ -16,8 +17,10 @@
 #include "driver/flash_report.h"
 #include "driver/interrupt.h"
 #include "driver/output_file.h"
+#include "driver/player_bar_contents.h"
 #include "driver/player_keys.h"
 #include "driver/progress.h"
+#include "driver/record_pieces.h"
 #include "driver/recording.h"
 #include "driver/run_costs.h"
 #include "driver/short_music.h"
@@ -27,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/mmsystem.h"
 #include "platform/options.h"
+#include "platform/player_bar.h"
 #include "platform/report.h"
 #include "platform/win32.h"
 
@@ -43,6 +47,8 @@ constexpr int kStarted = -1;
 
 uint32_t OnShowStep(uint32_t ms);
 bool SeekTo(RunState& run, uint32_t targetMs);
+void SeekArrived(RunState& run);
+void ReportSeekTime(RunState& run);
 
 void CloseShow() {
     PostMessageA(gDriver.window, WM_CLOSE, 0, 0);
@@ -86,6 +92,7 @@ void CaptureDueStills(RunState& run) {
 // Read after every part has drawn and before the flip hands the buffer on.
 void StillsFrameDone(RunState& run) {
     CaptureDueStills(run);
+    ReportSeekTime(run);  // the still read, its frame is drawn
     run.progress.Report(gDriver.ElapsedMs);
     if (run.stills.next >= run.stills.timesMs.size())
         CloseShow();
@@ -170,14 +177,83 @@ void StartRunProgress(RunState& run) {
     }
 }
 
-void StartRealTimeAt(uint32_t showMs) {
-    platform::UseRealClock();
+// With the player the clock on screen follows the music heard, so that after
+// every start, seek and resume, and however the output's pace differs from the
+// system clock's, the picture keeps to the sound. The clock it gives runs on
+// from one start of the music to the next without a jump; where the output
+// says nothing (a stopped stream) the system clock carries it on.
+struct HeardClock {
+    double valueMs = 0;
+    double baseMs = 0;      // the value when the music last started
+    uint32_t fromMs = 0;    // where in the music it started
+    double systemAtMs = 0;  // the system clock at the last reading
+};
+HeardClock gHeard;
+
+#ifndef __EMSCRIPTEN__  // a page's clock follows its own music already
+double SystemMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+DWORD MusicHeardClock() {
+    const double now = SystemMs();
+    double heard = 0;
+    if (gDriver.stream != nullptr && platform::MusicHeardMs(gDriver.stream, &heard))
+        gHeard.valueMs =
+            std::max(gHeard.valueMs, gHeard.baseMs + std::max(0.0, heard - gHeard.fromMs));
+    else
+        gHeard.valueMs += now - gHeard.systemAtMs;
+    gHeard.systemAtMs = now;
+    return static_cast<DWORD>(static_cast<int64_t>(gHeard.valueMs));
+}
+#endif
+
+bool FollowsMusic() {
+#ifndef __EMSCRIPTEN__  // a page's clock follows its own music already
+    return gRun.options.player && gDriver.stream != nullptr;
+#else
+    return false;
+#endif
+}
+
+// Just after the music began to play from showMs.
+void FollowMusicHeard(uint32_t showMs) {
+#ifndef __EMSCRIPTEN__
+    if (!FollowsMusic())
+        return;
+    const double now = SystemMs();
+    if (gHeard.systemAtMs > 0)
+        gHeard.valueMs += now - gHeard.systemAtMs;
+    gHeard.systemAtMs = now;
+    gHeard.baseMs = gHeard.valueMs;
+    gHeard.fromMs = showMs;
+    platform::FollowRealClock(MusicHeardClock);
+    platform::LagRealClock(0);  // the music heard stands until it is heard
+#else
+    (void)showMs;
+#endif
+}
+
+void StartClocksAt(uint32_t showMs) {
     gDriver.PartClockStartMs = timeGetTime() - showMs;
     gDriver.ShowStartMs = timeGetTime() - showMs;
+}
+
+void StartRealTimeAt(uint32_t showMs) {
+    platform::UseRealClock();
+    const bool follow = FollowsMusic();
+    if (!follow)
+        StartClocksAt(showMs);
     if (gDriver.stream) {
         FSOUND_Stream_SetTime(gDriver.stream, static_cast<int>(showMs));
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+        FollowMusicHeard(showMs);
+        MusicRestarted(&gRun.musicOffset, showMs);
     }
+    if (follow)
+        StartClocksAt(showMs);  // from the music's start, standing until it is heard
 }
 
 // ---------------------------------------------------------------- seeking
@@ -199,11 +275,8 @@ void TakeDueCheckpoint(RunState& run) {
     SeekRun& seek = run.seek;
     if (!seek.enabled)
         return;
-    // A frame on the real clock is no frame of a run from 0.
-    if (run.Is(RunKind::kShow) && !run.catchUp.active && !run.player.paused)
-        seek.onGrid = false;
     if (!seek.onGrid || gDriver.ElapsedMs % kShowStepMs != 0 ||
-        !seek.checkpoints.Due(gDriver.ElapsedMs))
+        !seek.checkpoints.Due(gDriver.ElapsedMs, seek.drawnFromMs))
         return;
     seek.checkpoints.Take(gDriver.ElapsedMs, seek.drawnFromMs, CurrentPosition());
 }
@@ -250,15 +323,77 @@ bool SeekTo(RunState& run, uint32_t targetMs) {
     gDriver.ElapsedMs = startMs;
     seek.clockSet = true;
     run.catchUp = CatchUpRun{startMs < target, std::max(startMs, drawFrom), target, true};
+    seek.timing = SeekTiming{true, std::chrono::steady_clock::now(), startMs, target, 0, 0};
+    if (!run.catchUp.active)
+        SeekArrived(run);  // the target is the next frame
     return true;
 }
 
-// At a seek's target: a run on screen plays on from there.
 // At a seek's target: a run on screen plays on from there, or, paused, shows
 // the frame there and holds it.
 void SeekArrived(RunState& run) {
     if (run.Is(RunKind::kShow) && !run.player.paused)
         StartRealTimeAt(run.catchUp.targetMs);
+}
+
+// Once the frame at a seek's target is drawn: how long the way took.
+void ReportSeekTime(RunState& run) {
+    SeekTiming& timing = run.seek.timing;
+    if (!timing.pending || gDriver.ElapsedMs < timing.targetMs)
+        return;
+    timing.pending = false;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - timing.askedAt).count();
+    run.progress.Clear();
+    std::fprintf(stderr,
+                 "lockstep: %s: at %u.%03u s in %.2f s (from %u.%03u s: %u frames unseen, %u of "
+                 "them drawn)\n",
+                 platform::kSubjectSeek, timing.targetMs / 1000, timing.targetMs % 1000, seconds,
+                 timing.fromMs / 1000, timing.fromMs % 1000, timing.unseenFrames,
+                 timing.drawnFrames);
+}
+
+// On screen with the player the show plays the frames of a run from 0, at the
+// show's step, so that checkpoints can be taken as it passes: each frame when
+// its time is the nearest, any the presentation missed run unseen before it
+// (drawn, not shown). A machine that falls further behind than this plays on
+// at the real clock's times, as without the player, until the next seek.
+constexpr uint32_t kMostMissedFrames = 5;
+
+bool PlaysOnGrid(const RunState& run) {
+    return run.Is(RunKind::kShow) && run.options.player && run.seek.onGrid && !run.catchUp.active &&
+           !run.player.paused;
+}
+
+void RunMissedFrame(RunState& run, uint32_t ms) {
+    gDriver.ElapsedMs = ms;
+    TakeDueCheckpoint(run);
+    FireSyncEvents(gDriver.SyncList, ms, gDriver.frameInfo.SyncFlags);
+    RunTimeline(DisplayDevice(), ms, ms, &gDriver.frameInfo, true);
+    NoteFrameDrawn(run, true);
+}
+
+// Brings the show on the grid to the frame due now; false when none is due
+// yet (after waiting for it, where the host lets the program wait).
+bool ReachGridFrame(RunState& run) {
+    SeekRun& seek = run.seek;
+    const uint32_t realMs = gDriver.ElapsedMs;
+    const uint32_t due = (realMs + kShowStepMs / 2) / kShowStepMs * kShowStepMs;
+    if (due < seek.nextFrameMs) {
+#ifndef __EMSCRIPTEN__
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(seek.nextFrameMs - kShowStepMs / 2 - realMs));
+#endif
+        return false;
+    }
+    if (due - seek.nextFrameMs > kMostMissedFrames * kShowStepMs) {
+        seek.onGrid = false;
+        return true;
+    }
+    while (seek.nextFrameMs < due)
+        RunMissedFrame(run, seek.nextFrameMs);
+    gDriver.ElapsedMs = due;
+    return true;
 }
 
 // ---------------------------------------------------------------- the player
@@ -319,8 +454,35 @@ void SetPaused(RunState& run, bool paused) {
     ShowPlayerTitle(run);
 }
 
-// The viewer's key, when it is one of the player's.
-bool HandlePlayerKey(RunState& run, WPARAM key) {
+// The bar over the picture: throughout a pause, and for a while of the show
+// played after each of the player's keys.
+void ShowPlayerBarIfDue(const RunState& run) {
+    if (!run.options.player)
+        return;
+    const uint32_t now = PlayerNowMs(run);
+    if (run.player.paused || now < run.player.barUntilMs)
+        platform::ShowPlayerBar(PlayerBarAt(now, run.player.paused));
+    else
+        platform::HidePlayerBar();
+}
+
+// A seek the viewer asked for: the music stops until the target is reached;
+// paused, the frame there is shown and held.
+void SeekForViewer(RunState& run, uint32_t targetMs) {
+    if (gDriver.stream)
+        FSOUND_Stream_Stop(gDriver.stream);
+    run.player.holding = false;
+    if (!SeekTo(run, targetMs)) {
+        if (!run.player.paused)
+            ResumeAt(run, PlayerNowMs(run));
+        return;
+    }
+    if (run.player.paused)
+        run.player.atMs = run.catchUp.targetMs;
+}
+
+// What the viewer's key asks for, when it is one of the player's.
+bool ApplyPlayerKey(RunState& run, WPARAM key) {
     const PlayerKey asked = PlayerKeyAt(key, PlayerNowMs(run), run.player.paused);
     switch (asked.action) {
         case PlayerAction::kNone:
@@ -329,19 +491,23 @@ bool HandlePlayerKey(RunState& run, WPARAM key) {
             SetPaused(run, !run.player.paused);
             return true;
         case PlayerAction::kSeek:
-            if (gDriver.stream)
-                FSOUND_Stream_Stop(gDriver.stream);
-            run.player.holding = false;
-            if (!SeekTo(run, asked.targetMs)) {
-                if (!run.player.paused)
-                    ResumeAt(run, PlayerNowMs(run));
-                return true;
-            }
-            if (run.player.paused)
-                run.player.atMs = run.catchUp.targetMs;
+            SeekForViewer(run, asked.targetMs);
             return true;
     }
     return false;
+}
+
+// The viewer's key, when it is one of the player's: carried out, with the bar
+// shown (at once over a held picture, which no frame will present).
+bool HandlePlayerKey(RunState& run, WPARAM key) {
+    if (!ApplyPlayerKey(run, key))
+        return false;
+    run.player.barUntilMs = PlayerNowMs(run) + kPlayerBarShownMs;
+    if (run.player.holding) {
+        ShowPlayerBarIfDue(run);
+        FlipFrame();
+    }
+    return true;
 }
 
 // After a frame shown while paused: it stays until a key asks for another.
@@ -353,13 +519,27 @@ void HoldIfPaused(RunState& run) {
     ShowPlayerTitle(run);
 }
 
+// The clock's next step on the way: the show's step; for a piece of a
+// recording, once past the recording's start, the recording's own frames, so
+// that the piece runs the very frames the whole recording runs before it.
+uint32_t CatchUpStep(const RunState& run) {
+    const uint32_t elapsedMs = gDriver.ElapsedMs, targetMs = run.catchUp.targetMs;
+    const Recording* recording = run.record.recording.get();
+    if (!recording || run.catchUp.seek)
+        return CatchUpStepMs(elapsedMs, targetMs);
+    const uint32_t fromMs = recording->RangeFromMs();
+    if (elapsedMs < fromMs)
+        return CatchUpStepMs(elapsedMs, std::min(fromMs, targetMs));
+    return std::min(recording->FrameTimeAfterMs(elapsedMs), targetMs) - elapsedMs;
+}
+
 // After an unseen frame: the clock moves on; at the target the run goes on as
 // it was asked for.
 void CatchUpFrameDone(RunState& run) {
     const uint32_t targetMs = run.catchUp.targetMs;
     if (!run.catchUp.seek)
         run.progress.Report(gDriver.ElapsedMs);
-    platform::AdvanceVirtualClock(CatchUpStepMs(gDriver.ElapsedMs, targetMs));
+    platform::AdvanceVirtualClock(CatchUpStep(run));
     if (timeGetTime() - gDriver.ShowStartMs < targetMs)
         return;
     run.catchUp.active = false;
@@ -563,6 +743,11 @@ int StartRecordRun(RunState& run) {
     const std::string music = platform::LookUpDataPath(kMusicPath);
     RecordSettings settings{options.recordPath, options.framesPerSecond, options.fromMs,
                             options.toMs,       *options.preset,         !options.mute};
+    if (options.piece.count > 0) {
+        TakeRecordPiece(options, &settings);
+        // The way to the piece's first frame is the way to any later start.
+        run.options.fromMs = RecordFrameTimeMs(settings, settings.firstFrame);
+    }
     run.record.recording = std::make_unique<Recording>();
     std::string subject, error;
     if (!run.record.recording->Start(settings, music, &subject, &error)) {
@@ -705,8 +890,13 @@ void BeginRun(RunState& run) {
         if (options.player && options.fromMs > 0)
             SeekTo(run, options.fromMs);  // --start is the player's own seek
     }
-    if (gDriver.stream && !run.catchUp.active)
+    if (gDriver.stream && !run.catchUp.active) {
         FSOUND_Stream_Play(FSOUND_FREE, gDriver.stream);
+        if (FollowsMusic()) {
+            FollowMusicHeard(0);
+            StartClocksAt(0);
+        }
+    }
 }
 
 }  // namespace
@@ -729,12 +919,20 @@ HRESULT ResetDisplay(HWND window) {
 int RunFrame() {
     RunState& run = gRun;
     if (run.player.holding) {
+        ShowPlayerBarIfDue(run);
         FlipFrame();  // the picture held, presented again
         return 0;
     }
     DWORD now = timeGetTime();
     gDriver.ElapsedMs = now - gDriver.ShowStartMs;
+    uint32_t partClockMs = now - gDriver.PartClockStartMs;
     run.seek.clockSet = false;
+    if (PlaysOnGrid(run)) {
+        if (!ReachGridFrame(run))
+            return 0;
+        if (run.seek.onGrid)
+            partClockMs = gDriver.ElapsedMs;
+    }
     TakeDueCheckpoint(run);
     // The unseen frames on the way to --from are not timed.
     const bool timed = run.Is(RunKind::kBench) && !run.catchUp.active;
@@ -749,9 +947,12 @@ int RunFrame() {
     FireSyncEvents(gDriver.SyncList, gDriver.ElapsedMs, gDriver.frameInfo.SyncFlags);
     const bool unseen = run.catchUp.active;
     const bool drawn = !unseen || gDriver.ElapsedMs >= run.catchUp.renderFromMs;
-    RunTimeline(DisplayDevice(), gDriver.ElapsedMs, now - gDriver.PartClockStartMs,
-                &gDriver.frameInfo, drawn);
+    RunTimeline(DisplayDevice(), gDriver.ElapsedMs, partClockMs, &gDriver.frameInfo, drawn);
     NoteFrameDrawn(run, drawn);
+    if (unseen && run.seek.timing.pending) {
+        ++run.seek.timing.unseenFrames;
+        run.seek.timing.drawnFrames += drawn ? 1 : 0;
+    }
     if (InterruptSignal() != 0)
         CloseShow();
     if (unseen) {
@@ -763,13 +964,18 @@ int RunFrame() {
     WatchForFlashes(run);
     if (run.Is(RunKind::kStills))
         StillsFrameDone(run);
-    if (gDriver.stream)
+    if (gDriver.stream) {
         CheckMusicEnd(gDriver.stream, kMusicPath);
+        WatchMusicOffset(&run.musicOffset, gDriver.stream, timeGetTime() - gDriver.ShowStartMs);
+    }
     if (gDriver.ElapsedMs >= kShowEndMs)
         CloseShow();
     PostDueDisplayReset(&run.resets, gDriver.window, gDriver.ElapsedMs);
+    ShowPlayerBarIfDue(run);
+    ++gDriver.FramesShown;
     if (FlipFrame() == DDERR_SURFACELOST)
         RestoreSurfaces();
+    ReportSeekTime(run);
     if (timed) {
         EndBenchFrame(&run.bench, gDriver.ElapsedMs);
         run.progress.Report(gDriver.ElapsedMs);
@@ -778,6 +984,14 @@ int RunFrame() {
         AdvanceRunClock(run);
     HoldIfPaused(run);
     return 0;
+}
+
+uint32_t PlayerNowMs() {
+    return PlayerNowMs(gRun);
+}
+
+bool PlayerPaused() {
+    return gRun.player.paused;
 }
 
 LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -826,6 +1040,11 @@ LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (gRun.options.player && gDriver.DisplayReady && HandlePlayerKey(gRun, wParam))
                 return 0;
             break;
+        case kPlayerSeekMessage:
+            if (gRun.options.player && gDriver.DisplayReady)
+                SeekForViewer(gRun, static_cast<uint32_t>(
+                                        std::min<WPARAM>(wParam, kShowEndMs - kShowStepMs)));
+            return 0;
         default:
             break;
     }
@@ -845,6 +1064,9 @@ int StartShow(const RunOptions& options) {
     gDriver = DriverState{};
     gRun = RunState{};
     gRun.options = options;
+    platform::HidePlayerBar();  // an earlier run's in this process
+    gHeard = HeardClock{};
+    gRun.musicOffset = StartMusicOffsetWatch();
     // Taken before anything is made, so that a signal while loading ends the
     // run as one at any later moment does.
     CatchInterrupts();
@@ -904,10 +1126,10 @@ int FinishShow() {
 
     if (run.seek.enabled)
         std::fprintf(stderr,
-                     "lockstep: %s: checkpoints took %.1f MB at most, one every %u s at the end\n",
+                     "lockstep: %s: checkpoints took %.1f MB at most, one every %u s at the most\n",
                      platform::kSubjectSeek,
                      static_cast<double>(run.seek.checkpoints.PeakBytes()) / (1 << 20),
-                     run.seek.checkpoints.EveryMs() / 1000);
+                     run.seek.checkpoints.MostEveryMs() / 1000);
     int status = static_cast<int>(run.message.wParam);
     if (gDriver.RebuildFailed)
         status = 1;

@@ -32,6 +32,7 @@ struct DriverState {
     uint32_t ElapsedMs;
     FrameInfo frameInfo;
     int32_t RebuildFailed;  // 1 once a rebuild after a restore failed: the run fails
+    uint32_t FramesShown;   // frames presented (not those run unseen or held)
 };
 extern DriverState gDriver;
 
@@ -53,6 +54,16 @@ int RunShow(const RunOptions& options);
 int StartShow(const RunOptions& options);
 bool RunMessagesAndFrame(bool mayWait);
 int FinishShow();
+
+// A host's own seek control (a web page's seek bar), posted to the show's
+// window with the show time in ms as wParam: with --player it seeks as the
+// player's keys do.
+inline constexpr UINT kPlayerSeekMessage = WM_APP + 1;
+
+// With --player: the show time the viewer sees, or is about to see once a seek
+// under way arrives; whether the picture is paused.
+uint32_t PlayerNowMs();
+bool PlayerPaused();
 
 LRESULT ShowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int RunFrame();

@@ -3,6 +3,7 @@
 // (gRun, driver.h) and hands its pieces to the steps that need them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "driver/checkpoints.h"
 #include "driver/display_resets.h"
 #include "driver/flash_report.h"
+#include "driver/music_offset.h"
 #include "driver/progress.h"
 #include "driver/recording.h"
 #include "driver/run_options.h"
@@ -33,6 +35,18 @@ struct CatchUpRun {
     bool seek = false;  // on the way to a seek's target, not to the run's start
 };
 
+// How long the seek under way takes: from the moment it was asked for to the
+// frame at its target, with the frames run unseen on the way and how many of
+// them were drawn.
+struct SeekTiming {
+    bool pending = false;
+    std::chrono::steady_clock::time_point askedAt{};
+    uint32_t fromMs = 0;
+    uint32_t targetMs = 0;
+    uint32_t unseenFrames = 0;
+    uint32_t drawnFrames = 0;
+};
+
 // The player's seeks (--seek, --player): the checkpoints taken so far and what
 // the frames since the last one were.
 struct SeekRun {
@@ -48,6 +62,7 @@ struct SeekRun {
     // the clock during this frame (it then does not step on by itself).
     uint32_t nextFrameMs = 0;
     bool clockSet = false;
+    SeekTiming timing;
 };
 
 // The frames' luminance for --flash-report, with a run of its own (times as a
@@ -73,6 +88,9 @@ struct PlayerRun {
     // Paused with the picture at atMs shown: no frame runs until a key asks.
     bool holding = false;
     uint32_t atMs = 0;
+    // The bar over the picture shows until the show reaches this (and
+    // throughout a pause).
+    uint32_t barUntilMs = 0;
 };
 
 struct RunState {
@@ -85,6 +103,7 @@ struct RunState {
     FlashRun flash;
     BenchRun bench;
     DisplayResets resets;
+    MusicOffsetWatch musicOffset;
     // The one progress line of a long run: on the way to the start, then the
     // stills, the recording or the bench.
     ProgressLine progress = StderrProgressLine();

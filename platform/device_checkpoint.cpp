@@ -83,6 +83,7 @@ struct PictureCopy {
     uint64_t serial = 0;
     bool colour = false;
     GLsizei width = 0, height = 0;
+    GLsizei samples = 0;
     GLuint object = 0;
     GLuint framebuffer = 0;
     DepthContents depth;
@@ -130,20 +131,26 @@ void MakeCopyObject(Surface& surface, PictureCopy* copy) {
     copy->width = static_cast<GLsizei>(surface.DeviceWidth());
     copy->height = static_cast<GLsizei>(surface.DeviceHeight());
     copy->depth = surface.depth;
+    copy->samples = surface.Samples() > 1 ? surface.Samples() : 0;
     glGenFramebuffers(1, &copy->framebuffer);
     glGenRenderbuffers(1, &copy->object);
     glBindRenderbuffer(GL_RENDERBUFFER, copy->object);
     GLenum internal = copy->colour                        ? GL_RGBA8
                       : surface.format == Format::Depth16 ? GL_DEPTH_COMPONENT16
                                                           : GL_DEPTH24_STENCIL8;
-    glRenderbufferStorage(GL_RENDERBUFFER, internal, copy->width, copy->height);
+    // A multisampled picture is copied sample for sample into one with as
+    // many samples, so that what is drawn over it after a restore resolves
+    // as it would have.
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, copy->samples, internal, copy->width,
+                                     copy->height);
     gl::Cache().BindDrawFramebuffer(copy->framebuffer);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                               copy->colour ? GL_COLOR_ATTACHMENT0 : DepthAttachment(surface),
                               GL_RENDERBUFFER, copy->object);
     if (!copy->colour)
         WithoutColour(copy->framebuffer);
-    copy->bytes = static_cast<size_t>(copy->width) * static_cast<size_t>(copy->height) * 4;
+    copy->bytes = static_cast<size_t>(copy->width) * static_cast<size_t>(copy->height) * 4 *
+                  static_cast<size_t>(copy->samples > 1 ? copy->samples : 1);
 }
 
 // Blits are cut by the scissor box; nothing else of the device's state
@@ -223,9 +230,10 @@ bool DeviceCheckpoint::Take(IDirect3DDevice7* device) {
     Device* own = OwnDevice(device);
     if (own == nullptr)
         return false;
-    for (Surface* surface : DrawnSurfaces())
-        if (surface->Samples() > 1)
-            return false;
+    if (!gl::MultisampleBlitCopies())
+        for (Surface* surface : DrawnSurfaces())
+            if (surface->Samples() > 1)
+                return false;
     FlushPendingDraws();
     gl::MakeCurrent();
     auto kept = std::make_unique<Kept>();

@@ -20,9 +20,9 @@ class DeviceCheckpoint {
     DeviceCheckpoint(const DeviceCheckpoint&) = delete;
     DeviceCheckpoint& operator=(const DeviceCheckpoint&) = delete;
 
-    // Takes the device's states and a copy of every surface it draws into;
-    // false (and nothing kept) where a picture is multisampled, which a copy
-    // cannot put back as it was.
+    // Takes the device's states and a copy of every surface it draws into
+    // (a multisampled one sample for sample); false (and nothing kept) where
+    // a picture is multisampled and GL cannot copy its samples (GL ES).
     bool Take(IDirect3DDevice7* device);
     // Puts back what Take kept; false when nothing is kept or the display it
     // was taken on is gone.

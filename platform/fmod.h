@@ -43,4 +43,11 @@ const char* SoundError();
 // asked, as a cut file keeps the tag of the whole.
 bool MusicEnded(FSOUND_STREAM* stream, int* endMs);
 
+// Where in the playing stream's music the sound output is now, in ms: what the
+// output has taken from the mixer since Stream_Play, less what waits queued
+// in the device, counted on from the last buffer it took by the time since
+// (where it was started until the output takes its first buffer). False when
+// the stream does not play or the output takes nothing (no sound).
+bool MusicHeardMs(FSOUND_STREAM* stream, double* ms);
+
 }  // namespace platform

@@ -208,6 +208,10 @@ void ReadArgb(GLsizei width, GLsizei height, uint8_t* words) {
         std::swap(words[4 * i], words[4 * i + 2]);
 }
 
+bool MultisampleBlitCopies() {
+    return false;
+}
+
 bool CopyImageOffered() {
     return false;
 }
@@ -324,6 +328,10 @@ void TextureSubImage(Format format, GLint x, GLint y, GLsizei width, GLsizei hei
 
 void ReadArgb(GLsizei width, GLsizei height, uint8_t* words) {
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, words);
+}
+
+bool MultisampleBlitCopies() {
+    return true;
 }
 
 bool CopyImageOffered() {

@@ -92,6 +92,10 @@ void TextureSubImage(Format format, GLint x, GLint y, GLsizei width, GLsizei hei
 // The bound read framebuffer as 0xAARRGGBB words, bottom GL row first.
 void ReadArgb(GLsizei width, GLsizei height, uint8_t* words);
 
+// Blits from one multisampled framebuffer to another with as many samples,
+// which copy the samples as they are: desktop GL, not GL ES 3.0 (WebGL 2).
+bool MultisampleBlitCopies();
+
 // Texture-to-texture copies without drawing (glCopyImageSubData): offered by
 // desktop GL 4.3 or ARB_copy_image, not by WebGL 2.
 bool CopyImageOffered();

@@ -89,4 +89,18 @@ size_t ProgramCount() {
     return State().list.size();
 }
 
+std::vector<ProgramKey> ProgramKeys() {
+    std::vector<ProgramKey> keys;
+    for (const auto& program : State().list)
+        keys.push_back(program->key);
+    return keys;
+}
+
+size_t BuildPrograms(const ProgramKey* keys, size_t count) {
+    const size_t before = ProgramCount();
+    for (size_t i = 0; i < count; ++i)
+        FindProgram(keys[i]);
+    return ProgramCount() - before;
+}
+
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -52,14 +54,39 @@ __attribute__((format(printf, 1, 2))) void SetError(const char* format, ...) {
 constexpr int kMixFrames = 512;
 int gMixRate = 44100;
 
+// What the output has taken: the sample frames the mixer handed it since it
+// opened, and when it took the last buffer (steady-clock nanoseconds), kept
+// by the audio thread; and the count when the music began.
+std::atomic<long long> gMixedFrames{0};
+std::atomic<long long> gLastMixNs{0};
+std::atomic<int> gLastMixFrames{0};
+long long gMixedAtPlay = 0;
+
+long long SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void CountTaken(void*, Uint8*, int bytes) {
+    const int frames = bytes / 4;  // 16-bit stereo
+    gLastMixNs = SteadyNs();
+    gLastMixFrames = frames;
+    gMixedFrames += frames;
+}
+
+// Buffers the output holds before the one being heard: one on a sound card,
+// none on SDL's disk and dummy outputs.
+int QueuedBuffers() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return !driver || (SDL_strcmp(driver, "disk") != 0 && SDL_strcmp(driver, "dummy") != 0) ? 1 : 0;
+}
+
 // How long after FSOUND_Stream_Play the music's first sample is heard: on
 // average half a buffer until the mixer next runs, and for a sound card one more
 // buffer queued in the device; the disk and dummy outputs write it at once.
 DWORD OutputLatencyMs() {
-    const char* driver = SDL_GetCurrentAudioDriver();
-    const bool queued =
-        !driver || (SDL_strcmp(driver, "disk") != 0 && SDL_strcmp(driver, "dummy") != 0);
-    const double frames = 0.5 * kMixFrames + (queued ? kMixFrames : 0);
+    const double frames = 0.5 * kMixFrames + QueuedBuffers() * kMixFrames;
     return static_cast<DWORD>(frames * 1000.0 / gMixRate + 0.5);
 }
 
@@ -138,6 +165,7 @@ signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int flags) {
         return FALSE;
     }
     Mix_AllocateChannels(maxChannels);
+    Mix_SetPostMix(CountTaken, nullptr);
     int rate = 0, channels = 0;
     Uint16 format = 0;
     if (Mix_QuerySpec(&rate, &format, &channels) != 0 && rate > 0)
@@ -196,12 +224,16 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     (void)channel;  // the music has a channel of its own
     if (!gInitialised || !stream)
         return -1;
-    // 0 loops: play once.
+    // 0 loops: play once. The output takes nothing meanwhile, so that the
+    // count of what it took before the music began is exact.
+    SDL_LockAudio();
     int started = 0;
     if (stream->music)
         started = stream->startMs > 0
                       ? Mix_FadeInMusicPos(stream->music, 0, 0, stream->startMs / 1000.0)
                       : Mix_PlayMusic(stream->music, 0);
+    gMixedAtPlay = gMixedFrames;
+    SDL_UnlockAudio();
     if (started != 0) {
         SetError("cannot play (%s)", Mix_GetError());
         return -1;
@@ -270,6 +302,28 @@ bool MusicEnded(FSOUND_STREAM* stream, int* endMs) {
     // The decoder stays where it stopped: its position is the length it gave.
     const double seconds = Mix_GetMusicPosition(stream->music);
     *endMs = seconds > 0.0 ? static_cast<int>(seconds * 1000.0 + 0.5) : 0;
+    return true;
+}
+
+bool MusicHeardMs(FSOUND_STREAM* stream, double* ms) {
+    if (stream == nullptr || gPlaying != stream || stream->music == nullptr || !gMixerOpen)
+        return false;
+    SDL_LockAudio();
+    const long long mixed = gMixedFrames - gMixedAtPlay;
+    const long long lastNs = gLastMixNs;
+    const int lastFrames = gLastMixFrames;
+    SDL_UnlockAudio();
+    if (mixed <= 0) {
+        *ms = stream->startMs;  // nothing of the music taken yet
+        return true;
+    }
+    // The last buffer is heard from when it was taken (after those queued),
+    // at the output's rate.
+    const double sinceLast = static_cast<double>(SteadyNs() - lastNs) * 1e-9 * gMixRate;
+    const double heard = static_cast<double>(mixed - lastFrames) +
+                         std::min(sinceLast, static_cast<double>(lastFrames)) -
+                         QueuedBuffers() * kMixFrames;
+    *ms = stream->startMs + heard * 1000.0 / gMixRate;
     return true;
 }
 

@@ -195,6 +195,11 @@ bool MusicEnded(FSOUND_STREAM* stream, int* endMs) {
     return true;
 }
 
+// The page's clock follows the music heard itself (web/README.md measures it).
+bool MusicHeardMs(FSOUND_STREAM*, double*) {
+    return false;
+}
+
 }  // namespace platform
 
 #endif  // __EMSCRIPTEN__

@@ -64,6 +64,8 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_KEYDOWN = 0x0100;
+// The first message number a program may give its own messages.
+constexpr UINT WM_APP = 0x8000;
 
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;

@@ -6,6 +6,7 @@
 
 #include "platform/draw_batch.h"
 #include "platform/gl_context.h"
+#include "platform/player_bar.h"
 #include "platform/report.h"
 #include "platform/stream_ring.h"
 #include "platform/surface.h"
@@ -113,7 +114,31 @@ void PresentBackBuffer(Surface* backBuffer) {
                       static_cast<GLint>(p.y + p.height), static_cast<GLint>(p.x + p.width),
                       static_cast<GLint>(p.y), GL_COLOR_BUFFER_BIT,
                       p.nearest ? GL_NEAREST : GL_LINEAR);
+#ifndef __EMSCRIPTEN__
+    // The page shows its own control bar, in the page rather than the picture.
+    PresentPlayerBar(p.x, p.y, p.width, p.height);
+#endif
     SDL_GL_SwapWindow(window);
+}
+
+bool ReadWindowPixels(std::vector<uint32_t>* pixels, int* width, int* height) {
+    SDL_Window* window = gl::PresentWindow();
+    if (window == nullptr)
+        return false;
+    gl::MakeCurrent();
+    SDL_GL_GetDrawableSize(window, width, height);
+    std::vector<uint8_t> bytes(static_cast<size_t>(*width) * static_cast<size_t>(*height) * 4);
+    gl::Cache().BindReadFramebuffer(0);
+    glReadPixels(0, 0, *width, *height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
+    // GL's rows are bottom first.
+    for (int y = 0; y < *height; ++y)
+        for (int x = 0; x < *width; ++x) {
+            const uint8_t* b = &bytes[(static_cast<size_t>(*height - 1 - y) * *width + x) * 4];
+            (*pixels)[static_cast<size_t>(y) * *width + x] =
+                static_cast<uint32_t>(b[0]) << 16 | static_cast<uint32_t>(b[1]) << 8 | b[2];
+        }
+    return true;
 }
 
 int SupportedSamples(int requested) {

@@ -2,6 +2,9 @@
 // counts the GL driver gives a multisampled back buffer.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace platform {
 
 class Surface;
@@ -24,6 +27,10 @@ Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, l
 // sized by the page, and a stretch by a fraction would blur every edge.
 Placement PlacePictureWhole(long windowWidth, long windowHeight, long pictureWidth,
                             long pictureHeight);
+
+// The window's drawable as the last presentation left it, 0xRRGGBB top row
+// first (for tests: what the viewer saw); false with no window.
+bool ReadWindowPixels(std::vector<uint32_t>* pixels, int* width, int* height);
 
 // The samples per pixel the GL driver can give for a request (0 or 1: none):
 // the request, or the most the driver offers when that is fewer, said once on

@@ -15,6 +15,10 @@ const page = {
   detail: document.getElementById('detail'),
   text: document.getElementById('text'),
   again: document.getElementById('again'),
+  controls: document.getElementById('controls'),
+  playPause: document.getElementById('playpause'),
+  seekBar: document.getElementById('seekbar'),
+  time: document.getElementById('time'),
   fullscreen: document.getElementById('fullscreen'),
   canvas: document.getElementById('canvas'),
 };
@@ -25,12 +29,14 @@ const kProgramFiles = ['lockstep.wasm', 'lockstep.data'];
 
 // What tests and scripts read: the lines the show printed, the phase the page is
 // in, whether the run ended and how, its stills as PNG bytes by file name, the
-// parts' start times and the show time of the last frame shown (onFrame, when
-// set, hears of every frame).
+// parts as chapters and their start times, the show time of the last frame
+// shown (onFrame, when set, hears of every frame), the browser frames the show
+// has run (turns), the player's state (the time the viewer sees, paused, a seek
+// under way) and the shader variants built before the prompt.
 window.lockstep = {
   args: [], lines: [], phase: 'loading', ended: false, status: null, started: false,
-  stills: {}, files: {}, partStartsMs: [], frameMs: null, frames: 0, onFrame: null,
-  runs: 0,
+  stills: {}, files: {}, chapters: [], partStartsMs: [], frameMs: null, frames: 0, onFrame: null,
+  runs: 0, turns: 0, player: { nowMs: 0, paused: false, seeking: false }, variantsAhead: null,
 };
 const run = window.lockstep;
 
@@ -236,9 +242,11 @@ function takesValue(name) {
 }
 
 // The show's own reason from the lines it printed: its last "lockstep: " line
-// without the prefix and without pointers to what a browser cannot open.
+// without the prefix and without pointers to what a browser cannot open (a
+// player run's summary of its checkpoints, printed at every end, is no reason).
 function showReason() {
-  const line = [...run.lines].reverse().find((l) => l.startsWith('lockstep: ')) || '';
+  const line = [...run.lines].reverse().find((l) => l.startsWith('lockstep: ') &&
+                                                   !l.startsWith('lockstep: seek: checkpoints took')) || '';
   return line.replace(/^lockstep: /, '').replace(/\s*\((see --help|log\.txt[^)]*)\)/g, '');
 }
 
@@ -307,8 +315,22 @@ async function startUp() {
   Module.callMain(run.args);
 }
 
-function onShowReady(partStartsMs) {
-  run.partStartsMs = partStartsMs;
+// The way to ?start= before the prompt, with how far it came.
+function onShowPreparing(reachedMs, targetMs) {
+  const share = Math.floor(100 * reachedMs / Math.max(1, targetMs));
+  say({ title: 'Preparing the show...',
+        detail: `Going to ${clockText(targetMs, false)}: ${share} %` });
+}
+
+// The parts as chapters, a line each: start ms, end ms, title.
+function onShowReady(text) {
+  const chapters = text.split('\n').filter((line) => line).map((line) => {
+    const [start, end, ...title] = line.split(' ');
+    return { startMs: Number(start), endMs: Number(end), title: title.join(' ') };
+  });
+  run.chapters = chapters;
+  run.partStartsMs = chapters.map((c) => c.startMs);
+  controls.markParts(chapters);
   if (run.runs > 1) {
     begin();  // the click on "Play again" was the gesture
     return;
@@ -319,6 +341,8 @@ function onShowReady(partStartsMs) {
     if (event.type === 'keydown' && pageKeys.has(event.key.toLowerCase()))
       return;  // the page's own keys do not start the show
     event.preventDefault();
+    // The key that starts the show is not one of its controls as well.
+    event.stopImmediatePropagation();
     window.removeEventListener('keydown', go, true);
     page.message.removeEventListener('click', go);
     begin();
@@ -331,7 +355,8 @@ function begin() {
   run.started = true;
   say();
   setPhase('playing');
-  controls.hideSoon();
+  page.controls.hidden = false;
+  controls.hide();  // until the mouse moves or a control key comes
   page.canvas.focus();
   Module._lockstep_begin();
 }
@@ -349,6 +374,7 @@ function onShowEnded(status) {
       run.stills[name] = Module.FS.readFile('/stills/' + name);
   }
   const wasPlaying = run.phase === 'playing';
+  page.controls.hidden = true;
   if (textOnly() && status === 0) {
     say({ title: run.args.includes('--version') ? 'Version' : 'What the address takes',
           text: addressHelp(run.lines.join('\n')) });
@@ -403,7 +429,17 @@ const pageKeys = new Map([
   ['f', toggleFullScreen],
 ]);
 
+// Keys that end the show whenever they come.
+const kEndKeys = ['Escape', 'F12'];
+
 window.addEventListener('keydown', (event) => {
+  // While the way to ?start= runs, the show's loop already takes keys: a
+  // control pressed before the prompt would start the show paused or elsewhere.
+  if (run.phase === 'preparing' && !kEndKeys.includes(event.key) &&
+      !pageKeys.has(event.key.toLowerCase())) {
+    event.stopImmediatePropagation();
+    return;
+  }
   if (event.ctrlKey || event.metaKey)
     return;
   const enter = event.key === 'Enter' && event.altKey;
@@ -415,26 +451,96 @@ window.addEventListener('keydown', (event) => {
   action();
 }, true);
 
-// The full-screen button and the pointer show while the mouse moves and go
-// after a moment of stillness while the show plays.
+// The player's keys (the show handles them; the page shows its bar on them), by
+// the browser's key names.
+const kPlayerKeys = new Set([' ', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp',
+                             'PageDown', 'Home', '.', ',']);
+// The show's key codes the bar's buttons stand for.
+const kSpaceKey = 0x20;
+
+// m:ss.t, or m:ss.mmm to the millisecond (while paused, as the show's own
+// title says it).
+function clockText(ms, exact) {
+  const seconds = Math.floor(ms / 1000);
+  const fraction = exact ? '.' + String(ms % 1000).padStart(3, '0')
+                         : '.' + Math.floor((ms % 1000) / 100);
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}${fraction}`;
+}
+
+// The control bar (play/pause, the seek bar with the parts, the time, full
+// screen) and the pointer show while the mouse moves and for a moment after a
+// control key, and go after two seconds of stillness while the show plays.
 const controls = {
   timer: 0,
+  parts: [],
+  endMs: 0,  // the show's length: where the last chapter ends
   show() {
-    page.fullscreen.classList.remove('away');
+    page.controls.classList.remove('away');
     document.body.classList.add('pointer');
     this.hideSoon();
+  },
+  hide() {
+    clearTimeout(this.timer);
+    page.controls.classList.add('away');
+    document.body.classList.remove('pointer');
   },
   hideSoon() {
     clearTimeout(this.timer);
     this.timer = setTimeout(() => {
       if (run.phase !== 'playing')
         return;
-      page.fullscreen.classList.add('away');
-      document.body.classList.remove('pointer');
+      if (page.controls.matches(':hover'))
+        this.hideSoon();  // not from under the pointer
+      else
+        this.hide();
     }, 2000);
+  },
+  // One segment a part, each filled as far as the show has come in it.
+  markParts(chapters) {
+    page.seekBar.textContent = '';
+    this.endMs = chapters.length > 0 ? chapters[chapters.length - 1].endMs : 0;
+    this.parts = chapters.map((chapter) => {
+      const segment = document.createElement('div');
+      segment.className = 'part';
+      segment.title = `${chapter.title} (${clockText(chapter.startMs, false)})`;
+      segment.style.left = `calc(${100 * chapter.startMs / this.endMs}% + 1px)`;
+      segment.style.width = `calc(${100 * (chapter.endMs - chapter.startMs) / this.endMs}% - 2px)`;
+      segment.appendChild(document.createElement('div'));
+      page.seekBar.appendChild(segment);
+      return { chapter, fill: segment.firstChild };
+    });
+  },
+  update({ nowMs, paused, seeking }) {
+    run.player = { nowMs, paused, seeking };
+    for (const { chapter, fill } of this.parts) {
+      const share = Math.min(1, Math.max(0, (nowMs - chapter.startMs) / (chapter.endMs - chapter.startMs)));
+      fill.style.width = (100 * share).toFixed(2) + '%';
+    }
+    const part = this.parts.findLast(({ chapter }) => chapter.startMs <= nowMs);
+    page.time.textContent = `${part ? part.chapter.title + '  ' : ''}${clockText(nowMs, paused)} / ` +
+                            `${clockText(this.endMs, false).replace(/\.\d+$/, '')}` +
+                            (seeking ? ' (seeking)' : paused ? ' (paused)' : '');
+    page.playPause.textContent = paused ? 'Play' : 'Pause';
+    page.playPause.title = paused ? 'Play (Space)' : 'Pause (Space)';
   },
 };
 window.addEventListener('mousemove', () => controls.show());
+window.addEventListener('keydown', (event) => {
+  if (run.phase === 'playing' && kPlayerKeys.has(event.key))
+    controls.show();
+});
+// The bar's buttons never take the focus, so Space stays the show's key.
+page.controls.addEventListener('mousedown', (event) => event.preventDefault());
+page.playPause.addEventListener('click', (event) => {
+  event.stopPropagation();
+  Module._lockstep_player_key(kSpaceKey);
+});
+page.seekBar.addEventListener('click', (event) => {
+  event.stopPropagation();
+  const box = page.seekBar.getBoundingClientRect();
+  const share = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
+  Module._lockstep_player_seek(Math.round(share * controls.endMs));
+});
 page.fullscreen.addEventListener('click', (event) => {
   event.stopPropagation();
   toggleFullScreen();
@@ -473,15 +579,25 @@ window.Module = {
     if (run.phase !== 'failed')
       prepare();
   },
+  onShowPreparing,
   onShowReady,
   onShowEnded,
-  onFrameShown(ms, programs) {
+  onVariantsBuilt(count, ms) {
+    run.variantsAhead = { count, ms };
+  },
+  onTurn(shown, elapsedMs, programs, nowMs, paused, seeking) {
+    const turn = { shown: shown !== 0, elapsedMs, programs, nowMs, paused: paused !== 0,
+                   seeking: seeking !== 0 };
     Module.music.frameShown();
-    run.frameMs = ms;
-    run.programs = programs;
+    ++run.turns;
+    controls.update(turn);
+    if (!turn.shown)
+      return;
+    run.frameMs = turn.elapsedMs;
+    run.programs = turn.programs;
     ++run.frames;
     if (run.onFrame)
-      run.onFrame(ms, programs);
+      run.onFrame(turn.elapsedMs, turn.programs);
   },
 };
 

@@ -58,11 +58,20 @@ TEST(PlayerKeys, EachKeyAsksForWhatVideoPlayersDo) {
     }
 }
 
-// The keys posted from inside the frame at kKeysAtMs; the show times of the
-// frames after it that are seen (not those run unseen on the way to a seek's
-// target).
+// The keys (or a host's seek messages) posted from inside the frame at
+// kKeysAtMs; the show times of the frames after it that are seen (not those run
+// unseen on the way to a seek's target).
 constexpr uint32_t kKeysAtMs = 3000;
-std::vector<WPARAM> gKeys;
+struct Posted {
+    UINT message;
+    WPARAM wParam;
+    Posted(WPARAM key) : message(WM_KEYDOWN), wParam(key) {}  // NOLINT: a key reads as one
+    Posted(UINT m, WPARAM w) : message(m), wParam(w) {}
+};
+Posted SeekBar(uint32_t ms) {
+    return {kPlayerSeekMessage, ms};
+}
+std::vector<Posted> gKeys;
 bool gPosted = false;
 std::vector<uint32_t> gUpdatesAfter;
 
@@ -77,8 +86,8 @@ void PostKeysOnce(int part, FrameInfo*) {
     if (gDriver.ElapsedMs != kKeysAtMs)
         return;
     gPosted = true;
-    for (WPARAM key : gKeys)
-        PostMessageA(gDriver.window, WM_KEYDOWN, key, 0);
+    for (const Posted& key : gKeys)
+        PostMessageA(gDriver.window, key.message, key.wParam, 0);
 }
 
 class PlayerRun : public ::testing::Test {
@@ -101,7 +110,7 @@ class PlayerRun : public ::testing::Test {
     }
     // A stills run on the virtual clock, up to a still at 4 s, with the keys
     // posted at 3 s; the show times of the frames that follow them.
-    std::vector<uint32_t> FramesAfter(std::vector<WPARAM> keys, bool player) {
+    std::vector<uint32_t> FramesAfter(std::vector<Posted> keys, bool player) {
         gKeys = std::move(keys);
         gPosted = false;
         gUpdatesAfter.clear();
@@ -122,7 +131,7 @@ class PlayerRun : public ::testing::Test {
 };
 
 struct RunCase {
-    std::vector<WPARAM> keys;
+    std::vector<Posted> keys;
     uint32_t nextMs;  // the frame after the keys, with --player
 };
 
@@ -132,10 +141,13 @@ TEST_F(PlayerRun, PostedKeysMoveTheShowOnlyWithThePlayer) {
         {{VK_HOME}, 0},                                            //
         {{VK_SPACE, VK_OEM_COMMA, VK_OEM_COMMA, VK_SPACE}, 2960},  // two frames back
         {{VK_SPACE, VK_OEM_PERIOD, VK_SPACE}, 3020},               // one on
-        {{VK_SPACE, VK_SPACE}, 3000},  // resumes at the frame it paused on
+        {{VK_SPACE, VK_SPACE}, 3000},                 // resumes at the frame it paused on
+        {{SeekBar(1234)}, 1240},                      // a seek bar's time, on the show's step
+        {{VK_SPACE, SeekBar(2000), VK_SPACE}, 2000},  // paused, then played from there
     };
     for (const RunCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "first key " << c.keys.front());
+        SCOPED_TRACE(testing::Message() << "first message " << c.keys.front().message << ", "
+                                        << c.keys.front().wParam);
         std::vector<uint32_t> withPlayer = FramesAfter(c.keys, true);
         ASSERT_FALSE(withPlayer.empty());
         EXPECT_EQ(withPlayer.front(), c.nextMs);

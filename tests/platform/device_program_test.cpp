@@ -440,6 +440,39 @@ TEST_F(DeviceProgramTest, AWarmFrameBuildsNoVariant) {
     EXPECT_EQ(Pixel(pixels, 250, 50), 0x00FF00u);
 }
 
+// The variants a frame built, built ahead from their keys in a new context:
+// the same frame there builds none and draws the same picture.
+TEST_F(DeviceProgramTest, VariantsBuiltAheadLeaveTheFrameNothingToBuild) {
+    auto frame = [&] {
+        LPDIRECTDRAWSURFACE7 texture =
+            CreateTexture(2, 2, std::vector<uint32_t>(4, 0xFF808080), true);
+        ClearAll(0);
+        device->BeginScene();
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetTexture(0, texture);
+        DrawRect(0, 0, 100, 100, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
+        DrawRect(200, 0, 300, 100, 0xFF00FF00);
+        device->EndScene();
+        texture->Release();
+        return ReadPixels();
+    };
+    const auto first = frame();
+    const std::vector<platform::ProgramKey> keys = platform::ProgramKeys();
+    ASSERT_GE(keys.size(), 2u);
+    TearDown();
+    SetUp();
+    // Set-up may build a variant of its own; the frame's others are new here.
+    const size_t made = platform::ProgramCount();
+    EXPECT_GE(platform::BuildPrograms(keys.data(), keys.size()), keys.size() - made);
+    EXPECT_EQ(platform::BuildPrograms(keys.data(), keys.size()), 0u) << "each built once";
+    const size_t ahead = platform::ProgramCount();
+    const auto again = frame();
+    EXPECT_EQ(platform::ProgramCount(), ahead) << "the frame built a variant of its own";
+    EXPECT_EQ(again, first);
+}
+
 // ---------------------------------------------------------------- filtering
 
 // A floor receding from the camera under a fine checker: where the texture is

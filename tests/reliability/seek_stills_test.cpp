@@ -72,4 +72,24 @@ TEST(SeekStills, EveryStillReachedBySeekingIsTheStillOfARunInTimeOrder) {
     }
 }
 
+// With a multisampled picture the checkpoints copy every sample: the
+// tentacles' trails, drawn over what a checkpoint put back, resolve as in a
+// run in time order.
+TEST(SeekStills, MultisampledStillsReachedBySeekingAreTheStillsInTimeOrder) {
+    TemporaryFolder folder;
+    const std::vector<int> visits = {215000, 213010, 214990};
+    // In time order from a later start, which is reached as a run from 0 has it.
+    const Outcome inOrder =
+        RunStills("--msaa 4 --from 209 --frames " + List(visits) + " --out order");
+    ASSERT_EQ(inOrder.status, 0) << inOrder.err;
+    const Outcome seeking = RunStills("--msaa 4 --frames " + List(visits) + " --seek --out seek");
+    ASSERT_EQ(seeking.status, 0) << seeking.err;
+    for (int ms : visits) {
+        const std::string a = ReadAll("order/" + StillName(ms));
+        ASSERT_FALSE(a.empty()) << StillName(ms);
+        EXPECT_TRUE(a == ReadAll("seek/" + StillName(ms)))
+            << StillName(ms) << " differs when reached by seeking";
+    }
+}
+
 }  // namespace

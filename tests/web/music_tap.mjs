@@ -12,7 +12,8 @@ export function installTap(targetsMs) {
   const analyser = context.createAnalyser();
   analyser.fftSize = 4096;
   music.output.connect(analyser);
-  const tap = { analyser, targets: [...targetsMs].sort((a, b) => a - b), kept: [], programs: 0 };
+  const tap = { analyser, targets: [...targetsMs].sort((a, b) => a - b), kept: [],
+                programs: window.lockstep.programs || 0 };
   window.lockstepTap = tap;
   window.lockstep.onFrame = (ms, programs) => {
     // A frame that built shader variants took their build time on top.

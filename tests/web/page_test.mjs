@@ -265,15 +265,19 @@ for (const [ratio, want] of kSharpCases) {
   });
 }
 
-test('the button hides while the show plays, F toggles full screen, "Play again" replays from 0', async () => {
+test('the control bar hides while the show plays, F toggles full screen, "Play again" replays from 0', async () => {
   const { page } = await startShow('?mute');
-  // The page's own timer takes the button away; the mouse brings it back.
-  await page.waitForFunction(() => document.getElementById('fullscreen').classList.contains('away'),
+  // The page's own timer takes the bar away; the mouse brings it back.
+  await page.waitForFunction(() => document.getElementById('controls').classList.contains('away'),
                              null, { timeout: kStartTimeoutMs });
-  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('fullscreen')).opacity), '0');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('controls')).opacity), '0');
   await page.mouse.move(200, 200);
   await page.mouse.move(220, 210);
-  assert.equal(await page.evaluate(() => document.getElementById('fullscreen').classList.contains('away')), false);
+  assert.equal(await page.evaluate(() => document.getElementById('controls').classList.contains('away')), false);
+  // ... and its timer takes it away again once the mouse is still.
+  await page.waitForFunction(() => document.getElementById('controls').classList.contains('away'),
+                             null, { timeout: kStartTimeoutMs });
+  await page.mouse.move(240, 220);
   await page.keyboard.press('f');
   await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 10000 });
   await page.keyboard.press('f');
@@ -301,6 +305,156 @@ test('the button hides while the show plays, F toggles full screen, "Play again"
   assert.ok(again[1] < 200, `the second run starts at 0, not ${again[1]} ms`);
   assert.deepEqual(again.slice(2), [2, false]);
   await page.close();
+});
+
+// ---- The player's controls ---------------------------------------------------
+
+// The player's state as the page last heard it, with the show time of the last
+// frame shown and the page's title.
+function playerState(page) {
+  return page.evaluate(() => ({ ...window.lockstep.player, frameMs: window.lockstep.frameMs,
+                                title: document.title, bar: document.getElementById('time').textContent }));
+}
+
+// Until the seek under way (if any) has arrived and its frame is shown, paused.
+async function heldAt(page, ms) {
+  await page.waitForFunction((want) => {
+    const p = window.lockstep.player;
+    return p.paused && !p.seeking && p.nowMs === want && window.lockstep.frameMs === want;
+  }, ms, { timeout: kStartTimeoutMs });
+}
+
+// The first show step (20 ms) at or after ms: where a seek lands.
+const onStep = (ms) => Math.min(289980, Math.ceil(ms / 20) * 20);
+
+// While paused, each key in turn, with where it must leave the picture: the
+// keys video players use, carried out by the show through its message loop.
+const kPausedKeys = [
+  ['.', (at) => onStep(at + 20)],         // a frame on
+  [',', (at) => at - 20],                 // a frame back
+  ['ArrowRight', (at) => at + 5000],
+  ['ArrowUp', (at) => at + 30000],        // into the title
+  ['PageUp', () => 31000],                // the title's start
+  ['PageUp', () => 0],                    // just begun: the part before
+  ['PageDown', () => 31000],
+  ['PageDown', () => 46000],
+  ['ArrowDown', () => 16000],
+  ['ArrowLeft', () => 11000],
+  ['Home', () => 0],
+];
+
+test('the player\'s keys pause, step and seek the show, and the title and bar say where it is', async () => {
+  const { page, lines } = await startShow('?mute');
+  await page.waitForFunction(() => window.lockstep.frameMs > 2000, null, { timeout: kStartTimeoutMs });
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.lockstep.player.paused, null, { timeout: kStartTimeoutMs });
+  let at = (await playerState(page)).nowMs;
+  await heldAt(page, at);
+  // The picture stays: no frame is shown while paused.
+  const frames = await page.evaluate(() => window.lockstep.frames);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  assert.equal(await page.evaluate(() => window.lockstep.frames), frames, 'a frame was shown while paused');
+  for (const [key, where] of kPausedKeys) {
+    const want = where(at);
+    await page.keyboard.press(key);
+    await heldAt(page, want);
+    const state = await playerState(page);
+    const seconds = `${Math.floor(want / 1000)}.${String(want % 1000).padStart(3, '0')} s`;
+    assert.match(state.title, new RegExp(`paused - \\w+ ${seconds.replace('.', '\\.')}$`), `${key}: ${state.title}`);
+    const clock = `${Math.floor(want / 60000)}:${String(Math.floor(want / 1000) % 60).padStart(2, '0')}.` +
+                  String(want % 1000).padStart(3, '0');
+    assert.ok(state.bar.includes(clock) && /paused/.test(state.bar), `${key}: ${state.bar}`);
+    at = want;
+  }
+  // Space plays on from the frame held.
+  await page.keyboard.press(' ');
+  await page.waitForFunction((from) => !window.lockstep.player.paused && window.lockstep.frameMs > from + 500,
+                             at, { timeout: kStartTimeoutMs });
+  assert.equal(await page.evaluate(() => window.lockstep.ended), false, lines.join('\n'));
+  await page.keyboard.press('Escape');
+  const run = await waitForEnd(page, kStartTimeoutMs);
+  assert.equal(run.status, 0, run.lines.join('\n'));
+  await page.close();
+});
+
+test('the control bar\'s buttons and seek bar drive the show, and the keys stay the show\'s', async () => {
+  const { page } = await startShow('?mute', { width: 1000, height: 560 });
+  await page.waitForFunction(() => window.lockstep.frameMs > 1000, null, { timeout: kStartTimeoutMs });
+  await page.mouse.move(300, 300);
+  await page.mouse.move(320, 310);
+  // One segment a part, named.
+  const parts = await page.evaluate(() => [...document.querySelectorAll('#seekbar .part')].map((p) => p.title));
+  assert.deepEqual(parts.map((t) => t.split(' ')[0]),
+                   ['Letters', 'Title', 'Psycho', 'Metaballs', 'Lattice', 'Tunnel', 'Tentacles', 'Finale']);
+  await page.click('#playpause');
+  await page.waitForFunction(() => window.lockstep.player.paused, null, { timeout: kStartTimeoutMs });
+  assert.equal(await page.textContent('#playpause'), 'Play');
+  // A click in the metaballs' segment goes there, paused.
+  const box = await page.evaluate(() => {
+    const r = document.querySelectorAll('#seekbar .part')[3].getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await page.mouse.click(box.x, box.y);
+  await page.waitForFunction(() => {
+    const p = window.lockstep.player;
+    return !p.seeking && window.lockstep.frameMs === p.nowMs && p.nowMs > 110000 && p.nowMs < 124000;
+  }, null, { timeout: kStartTimeoutMs });
+  await page.screenshot({ path: join(outFolder, 'control_bar.png') });
+  // After clicks on the bar, Space is still the show's alone: it plays once,
+  // not also pressing a focused button.
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => !window.lockstep.player.paused, null, { timeout: kStartTimeoutMs });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  assert.equal((await playerState(page)).paused, false, 'Space pressed the button too');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 10000 });
+  await page.close();
+});
+
+// The music heard against the picture after each control: a pause and resume,
+// seeks forward and back and to a part's start; every frame kept after each
+// is held to the same bound as over the whole show.
+test('the music stays with the picture after a pause, a resume and seeks', async () => {
+  const { page, lines } = await startShow('');
+  await page.waitForFunction(() => window.lockstep.frameMs > 3000, null, { timeout: kStartTimeoutMs });
+  await page.evaluate(installTap, []);
+  const keep = (from) => page.evaluate((ms) => {
+    window.lockstepTap.targets.push(ms + 300, ms + 1500);
+    window.lockstepTap.targets.sort((a, b) => a - b);
+  }, from);
+  // Until a frame at or just after ms is shown (the frame shown last may still
+  // be one from before a seek back).
+  const played = (ms) => page.waitForFunction((until) => !window.lockstep.player.seeking &&
+                                                  window.lockstep.frameMs >= until &&
+                                                  window.lockstep.frameMs < until + 5000,
+                                              ms, { timeout: kStartTimeoutMs });
+  const steps = [[' ', true], [' ', false], ['ArrowRight', false], ['PageDown', false], ['ArrowDown', false]];
+  let kept = 0;
+  for (const [key, pauses] of steps) {
+    await page.keyboard.press(key);
+    // The show takes the key in its next turn; a seek then runs to its target.
+    const turns = await page.evaluate(() => window.lockstep.turns);
+    await page.waitForFunction(([p, t]) => window.lockstep.turns > t && window.lockstep.player.paused === p &&
+                                           !window.lockstep.player.seeking,
+                               [pauses, turns], { timeout: kStartTimeoutMs });
+    if (pauses)
+      continue;
+    const from = (await playerState(page)).nowMs;
+    await keep(from);
+    kept += 2;
+    await played(from + 1600);
+  }
+  const results = await page.evaluate(measureTap, kMusicFile);
+  await page.close();
+  for (const r of results)
+    console.log(`after a control: show ${r.ms} ms: ` + (r.silent ? 'silent' :
+                `music heard ${r.heardMs.toFixed(1)} ms, offset ${r.offsetMs.toFixed(1)} ms (fit ${r.fit.toExponential(1)})`));
+  assert.equal(results.reduce((sum, r) => sum + r.targets, 0), kept, lines.join('\n'));
+  for (const r of results) {
+    assert.ok(!r.silent, `show ${r.ms} ms: nothing heard`);
+    assert.ok(r.fit < 1e-3, `show ${r.ms} ms: the heard window is not in the music (fit ${r.fit})`);
+    assert.ok(Math.abs(r.offsetMs) <= kOffsetBoundMs, `show ${r.ms} ms: offset ${r.offsetMs.toFixed(1)} ms`);
+  }
 });
 
 test('options come from the address and a bad one is refused with its reason', async () => {
@@ -487,11 +641,11 @@ test('the build\'s compressed copies are sent with their encoding and the page p
 // every part's start and every ten seconds; over the whole show at normal
 // speed, and over its first parts with the processor four times slower. The
 // clock reads the music as it will be heard when the frame is handed over,
-// judged by the frames before; a frame that takes much longer than those (one
-// that builds shader variants, a part's first frames) is behind the music by
-// what it took beyond that, which no clock can make up once the frame's time is
-// chosen. So every frame is held to its own lateness within the bound, and
-// most frames must be on time.
+// judged by the frames before; a frame that took much longer than those would
+// be behind the music by what it took beyond that, so each frame is held to its
+// own lateness within the bound as well. The page builds the show's shader
+// variants before its prompt, so no frame of the show builds one, and a part's
+// first frames are no slower than the others: every frame must be on time.
 const kOffsetBoundMs = 20;
 const kMusicFile = '/data/muzik/turb.mp3';
 
@@ -531,7 +685,9 @@ async function measureOffsets(untilMs, throttle) {
   }
   const onTime = results.filter((r) => Math.abs(r.offsetMs) <= kOffsetBoundMs);
   console.log(`offset ${throttle}x: ${onTime.length} of ${results.length} kept frames within ${kOffsetBoundMs} ms`);
-  assert.ok(onTime.length >= 0.8 * results.length, `${onTime.length} of ${results.length} on time`);
+  const built = results.filter((r) => r.built).map((r) => r.ms);
+  assert.deepEqual(built, [], 'frames that built shader variants (scripts/list-shader-variants lists them)');
+  assert.equal(onTime.length, results.length, `${onTime.length} of ${results.length} on time`);
 }
 
 test('the music heard stays within 20 ms of the picture over the whole show', async () => {
