@@ -778,9 +778,9 @@ TEST(TentacleSkin, BrightWarmWithAHighlight) {
 }
 
 // The finale's surface is a deep saturated ground the cubes and bars glow on,
-// with bright ripple rings that keep it moving; the cubes' faces are filled
-// panels, not more lines.
-TEST(FinaleSurfaces, DeepGroundBrightRipplesFilledFaces) {
+// with bright ripple rings that keep it moving. (The cubes' faces are frames
+// round a dark middle: tests/content/look_finale_test.cpp.)
+TEST(FinaleSurfaces, DeepGroundBrightRipples) {
     const Decoded surface = Load("data\\textures\\boxback.jpg");
     ASSERT_EQ(surface.channels, 3);
     const std::vector<double> luma = Lumas(surface);
@@ -788,9 +788,6 @@ TEST(FinaleSurfaces, DeepGroundBrightRipplesFilledFaces) {
     EXPECT_GE(Percentile(luma, 0.97), 90.0) << "no bright ripples";
     const Stats s = Everywhere(surface);
     EXPECT_GE(s.blue, s.red + 40) << "the ground is grey, not a saturated blue";
-    const Decoded board = Load("data\\textures\\board.jpg");
-    ASSERT_EQ(board.channels, 3);
-    EXPECT_GE(Percentile(Lumas(board), 0.5), 40.0) << "the faces are lines, not panels";
 }
 
 // The edge bars frame the cubes and the comet's flares: wide bright bars
@@ -918,19 +915,20 @@ TEST(Looks, TunnelSquaresMiddleIsLit) {
     EXPECT_GE(sum / n, 80);
 }
 
-// "melt down" is added over the bright balls and their sphere maps: a dark or
-// saturated ink vanishes there, so every line of it is written near white.
-TEST(Looks, MeltDownCaptionInkIsNearWhiteOnEveryLine) {
+// "melt down" is added beside the bright balls, over the bars and the mirrors: a
+// dark or saturated ink vanishes there, so every word of it is written near
+// white (one word in each half of the picture).
+TEST(Looks, MeltDownCaptionInkIsNearWhiteOnEveryWord) {
     const Decoded d = Load("data\\texts\\napis_10.jpg");
     ASSERT_GT(d.width, 0);
     for (int half = 0; half < 2; ++half) {
         double sum = 0, n = 0;
-        for (int y = half * d.height / 2; y < (half + 1) * d.height / 2; ++y)
-            for (int x = 0; x < d.width; ++x)
+        for (int y = 0; y < d.height; ++y)
+            for (int x = half * d.width / 2; x < (half + 1) * d.width / 2; ++x)
                 if (d.Brightest(x, y) >= 200)
                     sum += Luma(d, x, y), n += 1;
-        ASSERT_GT(n, 0) << "line " << half;
-        EXPECT_GE(sum / n, 200) << "line " << half;
+        ASSERT_GT(n, 0) << "word " << half;
+        EXPECT_GE(sum / n, 200) << "word " << half;
     }
 }
 
