@@ -39,7 +39,7 @@ const std::vector<Lettering>& Captions() {
         {"texts/napis_7.jpg", {"grow"}, 319, 141, kWhite, kWhite, kLime, true},
         {"texts/napis_12.jpg", {"frozen time"}, 382, 132, kWhite, kIce, kCyan},
         {"texts/napis_13.jpg", {"let go"}, 302, 122, kWhite, kGold, kRose},
-        {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kFrost, kCyan, kViolet},
+        {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kFrost, kCyan, kCyan, true},
     };
     return captions;
 }
