@@ -268,7 +268,7 @@ void AddPond(SceneBuilder& scene) {
     // the flower as the camera pulls back, so that its far ripples stay below
     // the title rather than running through it.
     tracks.scale = SampleVector(0, kLast, 20, [](float f) {
-        const float reach = (1.0f + 0.1f * f / kLast) * (1 - 0.4f * Smoothstep(540, 690, f));
+        const float reach = (1.0f + 0.1f * f / kLast) * (1 - 0.5f * Smoothstep(560, 690, f));
         return Vec3{1 / reach, 1 / reach, 1};
     });
     scene.AddObjectNode("Pond01", at, std::move(tracks));
@@ -448,12 +448,12 @@ struct Orbit {
 // until the flower lies low in the picture, under the title.
 Orbit CameraOrbit(float f) {
     const float in = Smoothstep(0, 220, f), down = Smoothstep(180, 420, f),
-                back = Smoothstep(520, 700, f);
+                back = Smoothstep(520, 700, f), lift = Smoothstep(560, 700, f);
     Orbit o;
     o.distance = 56 - 26 * in - 4 * down + 28 * back;
     o.elevation = 1.3f - 0.9f * down + 0.45f * back;
     o.azimuth = -1.8f + 1.2f * in + 1.0f * f / kLast + 1.8f * down + 0.3f * back;
-    o.target = {0, 0, 4 - 4 * down + 23 * back};
+    o.target = {0, 0, 4 - 4 * down + 27 * lift};
     return o;
 }
 
