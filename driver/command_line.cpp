@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "driver/record_pieces.h"
+#include "driver/recording.h"
 #include "driver/timeline.h"
 
 namespace {
@@ -127,6 +129,19 @@ bool ParseSize(const std::string& text, uint32_t* width, uint32_t* height) {
     return x != std::string::npos && ParseWhole(text.substr(0, x), kMinWidth, kMaxWidth, width) &&
            ParseWhole(text.substr(x + 1), kMinHeight, kMaxHeight, height) && *width % 2 == 0 &&
            *height % 2 == 0;
+}
+
+// --piece "I/N": piece I of N, 1 <= I <= N <= kMaxPieces.
+bool ParsePiece(const std::string& text, RecordPiece* piece) {
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos)
+        return false;
+    uint32_t count = 0, index = 0;
+    if (!ParseWhole(text.substr(slash + 1), 1, kMaxPieces, &count) ||
+        !ParseWhole(text.substr(0, slash), 1, count, &index))
+        return false;
+    *piece = RecordPiece{index, count};
+    return true;
 }
 
 bool ParseSamples(const std::string& text, int* samples) {
@@ -299,6 +314,33 @@ const CommandLineOption kOptions[] = {
      "--record also written to FILE.flashes.txt, alone a run without a window or sound over "
      "--from to --to at --fps frames a second",
      [](const std::string&, CommandLine* line) { return SetFlag(&line->run.flashReport); }},
+    {"--jobs", nullptr, "N",
+     "render --record in N processes at once (1 to 64; default: half the processors, one "
+     "for every 10 s of show at most, and no more than 8; 1: in this process alone): the range "
+     "cut into pieces on key frames, each rendered from its own later start, then joined "
+     "without encoding the video again, with the sound encoded once for the whole range",
+     [](const std::string& value, CommandLine* line) {
+         if (ParseWhole(value, 1, kMaxPieces, &line->run.jobs))
+             return true;
+         line->error = "--jobs: '" + value + "' is not a whole number from 1 to 64";
+         return false;
+     }},
+    {"--piece", nullptr, "I/N",
+     "with --record: render only piece I of N of the range (video alone, with the piece named "
+     "in the file's comment), for --join to put together; the pieces may be rendered anywhere",
+     [](const std::string& value, CommandLine* line) {
+         if (ParsePiece(value, &line->run.piece))
+             return true;
+         line->error = "--piece: '" + value + "' is not I/N with 1 <= I <= N <= 64";
+         return false;
+     }},
+    {"--join", nullptr, "FILE",
+     "with the pieces after it (--join FILE PIECE...): join the pieces --piece rendered into "
+     "FILE as a single --record would have written it, in any order, the sound encoded from "
+     "the music; nothing else goes with it but --data",
+     [](const std::string& value, CommandLine* line) {
+         return SetName(value, &line->joinPath, "--join", "a file name", line);
+     }},
     {"--fps", nullptr, "N", "frames a second for --record or --flash-report (1 to 120; default 60)",
      [](const std::string& value, CommandLine* line) {
          if (ParseWhole(value, 1, 120, &line->run.framesPerSecond))
@@ -339,23 +381,22 @@ struct Pairing {
     const char* option;
     const char* other;
 };
-const Pairing kNeeds[] = {{"--frames", "--out"},
-                          {"--out", "--frames"},
-                          {"--preset", "--record"},
-                          {"--json", "--bench"},
+const Pairing kNeeds[] = {{"--frames", "--out"},  {"--out", "--frames"},   {"--preset", "--record"},
+                          {"--jobs", "--record"}, {"--piece", "--record"}, {"--json", "--bench"},
                           {"--seek", "--frames"}};
-const Pairing kExcludes[] = {{"--windowed", "--frames"},    {"--record", "--frames"},
-                             {"--windowed", "--record"},    {"--start", "--frames"},
-                             {"--start", "--record"},       {"--start", "--from"},
-                             {"--bench", "--frames"},       {"--bench", "--record"},
-                             {"--windowed", "--bench"},     {"--start", "--bench"},
-                             {"--size", "--scale"},         {"--height", "--scale"},
-                             {"--size", "--height"},        {"--flash-report", "--frames"},
-                             {"--flash-report", "--bench"}, {"--flash-report", "--windowed"},
-                             {"--flash-report", "--start"}, {"--seek", "--from"},
-                             {"--seek", "--step"},          {"--player", "--frames"},
-                             {"--player", "--record"},      {"--player", "--bench"},
-                             {"--player", "--flash-report"}};
+const Pairing kExcludes[] = {{"--windowed", "--frames"},     {"--record", "--frames"},
+                             {"--windowed", "--record"},     {"--start", "--frames"},
+                             {"--start", "--record"},        {"--start", "--from"},
+                             {"--bench", "--frames"},        {"--bench", "--record"},
+                             {"--windowed", "--bench"},      {"--start", "--bench"},
+                             {"--size", "--scale"},          {"--height", "--scale"},
+                             {"--size", "--height"},         {"--flash-report", "--frames"},
+                             {"--flash-report", "--bench"},  {"--flash-report", "--windowed"},
+                             {"--flash-report", "--start"},  {"--seek", "--from"},
+                             {"--seek", "--step"},           {"--player", "--frames"},
+                             {"--player", "--record"},       {"--player", "--bench"},
+                             {"--player", "--flash-report"}, {"--jobs", "--piece"},
+                             {"--jobs", "--flash-report"},   {"--piece", "--flash-report"}};
 
 // Options that go with any of a few runs.
 struct GoesWith {
@@ -407,6 +448,40 @@ bool CheckPairings(const std::set<std::string>& given, CommandLine* line) {
         }
     }
     return true;
+}
+
+// A piece of more groups of pictures than the range has would be empty.
+bool CheckPiece(CommandLine* line) {
+    const RunOptions& run = line->run;
+    if (run.piece.count == 0)
+        return true;
+    const RecordSettings settings{"", run.framesPerSecond, run.fromMs, run.toMs};
+    const int64_t frames = RecordFrameCount(settings);
+    const int64_t alignment = PieceAlignment(*run.preset, run.framesPerSecond);
+    const uint32_t usable = UsablePieces(frames, alignment, run.piece.count);
+    if (usable >= run.piece.count)
+        return true;
+    line->error = "--piece: the range has " + std::to_string(usable) +
+                  " groups of pictures, so it cannot be cut into " +
+                  std::to_string(run.piece.count) + " pieces";
+    return false;
+}
+
+// --join takes its pieces and a data folder, nothing else.
+bool CheckJoin(const std::set<std::string>& given, CommandLine* line) {
+    if (line->joinPath.empty()) {
+        if (!line->joinPieces.empty())
+            line->error = "unknown option '" + line->joinPieces.front() + "'";
+        return line->joinPieces.empty();
+    }
+    for (const std::string& option : given)
+        if (option != "--join" && option != "--data") {
+            line->error = "--join cannot go with " + option;
+            return false;
+        }
+    if (line->joinPieces.empty())
+        line->error = "--join needs the pieces after FILE (--join FILE PIECE...)";
+    return !line->joinPieces.empty();
 }
 
 // The party preset's own height where no size was asked for.
@@ -523,6 +598,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         const CommandLineOption* option = FindOption(name);
+        // After --join FILE, the pieces.
+        if (option == nullptr && given.count("--join") && !name.empty() && name[0] != '-') {
+            line.joinPieces.push_back(name);
+            continue;
+        }
         if (option == nullptr) {
             line.error = "unknown option '" + name + "'";
             return line;
@@ -547,7 +627,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     // Alone, the report is a run of its own; beside --record, part of it.
     if (line.run.flashReport && line.run.kind == RunKind::kShow)
         line.run.kind = RunKind::kFlashes;
-    if (CheckPairings(given, &line) && CheckShowTimes(given, &line))
+    if (!CheckJoin(given, &line) || !line.joinPath.empty())
+        return line;
+    if (CheckPairings(given, &line) && CheckShowTimes(given, &line) && CheckPiece(&line))
         TakePresetSize(given, &line);
     return line;
 }

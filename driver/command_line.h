@@ -14,6 +14,9 @@ struct CommandLine {
     bool chapters = false;
     std::string dataFolder;  // empty: the usual search
     RunOptions run;
+    // --join FILE PIECE...: the pieces of a recording joined into FILE (join.h).
+    std::string joinPath;
+    std::vector<std::string> joinPieces;
     std::string error;  // set when the line cannot be used
 };
 

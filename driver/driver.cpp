@@ -20,6 +20,7 @@
 #include "driver/player_bar_contents.h"
 #include "driver/player_keys.h"
 #include "driver/progress.h"
+#include "driver/record_pieces.h"
 #include "driver/recording.h"
 #include "driver/run_costs.h"
 #include "driver/short_music.h"
@@ -189,6 +190,7 @@ struct HeardClock {
 };
 HeardClock gHeard;
 
+#ifndef __EMSCRIPTEN__  // a page's clock follows its own music already
 double SystemMs() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -206,6 +208,7 @@ DWORD MusicHeardClock() {
     gHeard.systemAtMs = now;
     return static_cast<DWORD>(static_cast<int64_t>(gHeard.valueMs));
 }
+#endif
 
 bool FollowsMusic() {
 #ifndef __EMSCRIPTEN__  // a page's clock follows its own music already
@@ -516,13 +519,27 @@ void HoldIfPaused(RunState& run) {
     ShowPlayerTitle(run);
 }
 
+// The clock's next step on the way: the show's step; for a piece of a
+// recording, once past the recording's start, the recording's own frames, so
+// that the piece runs the very frames the whole recording runs before it.
+uint32_t CatchUpStep(const RunState& run) {
+    const uint32_t elapsedMs = gDriver.ElapsedMs, targetMs = run.catchUp.targetMs;
+    const Recording* recording = run.record.recording.get();
+    if (!recording || run.catchUp.seek)
+        return CatchUpStepMs(elapsedMs, targetMs);
+    const uint32_t fromMs = recording->RangeFromMs();
+    if (elapsedMs < fromMs)
+        return CatchUpStepMs(elapsedMs, std::min(fromMs, targetMs));
+    return std::min(recording->FrameTimeAfterMs(elapsedMs), targetMs) - elapsedMs;
+}
+
 // After an unseen frame: the clock moves on; at the target the run goes on as
 // it was asked for.
 void CatchUpFrameDone(RunState& run) {
     const uint32_t targetMs = run.catchUp.targetMs;
     if (!run.catchUp.seek)
         run.progress.Report(gDriver.ElapsedMs);
-    platform::AdvanceVirtualClock(CatchUpStepMs(gDriver.ElapsedMs, targetMs));
+    platform::AdvanceVirtualClock(CatchUpStep(run));
     if (timeGetTime() - gDriver.ShowStartMs < targetMs)
         return;
     run.catchUp.active = false;
@@ -726,6 +743,11 @@ int StartRecordRun(RunState& run) {
     const std::string music = platform::LookUpDataPath(kMusicPath);
     RecordSettings settings{options.recordPath, options.framesPerSecond, options.fromMs,
                             options.toMs,       *options.preset,         !options.mute};
+    if (options.piece.count > 0) {
+        TakeRecordPiece(options, &settings);
+        // The way to the piece's first frame is the way to any later start.
+        run.options.fromMs = RecordFrameTimeMs(settings, settings.firstFrame);
+    }
     run.record.recording = std::make_unique<Recording>();
     std::string subject, error;
     if (!run.record.recording->Start(settings, music, &subject, &error)) {

@@ -26,6 +26,7 @@ struct sigaction gBefore[kSignalCount];
 constexpr int kSlots = 8;
 char gNames[kSlots][PATH_MAX];
 volatile std::sig_atomic_t gUsed[kSlots];
+void (*volatile gEndAtOnceHook)() = nullptr;
 
 void Write(const char* text) {
     ssize_t unused = write(STDERR_FILENO, text, std::strlen(text));
@@ -33,6 +34,8 @@ void Write(const char* text) {
 }
 
 [[noreturn]] void EndAtOnce(int signal) {
+    if (gEndAtOnceHook)
+        gEndAtOnceHook();
     for (int i = 0; i < kSlots; ++i)
         if (gUsed[i])
             unlink(gNames[i]);
@@ -134,6 +137,10 @@ int RemoveOnSignal(const std::string& path) {
             return i;
         }
     return -1;
+}
+
+void SetEndAtOnceHook(void (*hook)()) {
+    gEndAtOnceHook = hook;
 }
 
 void KeepOnSignal(int slot) {

@@ -29,3 +29,6 @@ const char* SignalName(int signal);
 // -1 when every slot is taken (it is then only removed by the run itself).
 int RemoveOnSignal(const std::string& path);
 void KeepOnSignal(int slot);
+// Run by the immediate end before the names are removed (async-signal-safe
+// calls only): a run of several processes ends them and removes their files.
+void SetEndAtOnceHook(void (*hook)());

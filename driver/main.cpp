@@ -7,6 +7,8 @@
 #include "driver/display_resets.h"
 #include "driver/driver.h"
 #include "driver/interrupt.h"
+#include "driver/join.h"
+#include "driver/record_jobs.h"
 #include "platform/files.h"
 #include "platform/report.h"
 
@@ -40,5 +42,9 @@ int main(int argc, char** argv) {
     }
     if (!line.dataFolder.empty())
         platform::SetDataFolder(line.dataFolder);
+    if (!line.joinPath.empty())
+        return RunJoin(line.joinPath, line.joinPieces);
+    if (RecordJobs(line.run) > 1)
+        return RunRecordJobs(line.run, line.dataFolder);
     return RunShow(line.run);
 }

@@ -1,8 +1,11 @@
 #include "driver/progress.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -54,8 +57,23 @@ std::string ProgressLine::Line(uint32_t showMs, double wall) const {
     return text;
 }
 
+void ProgressLine::Feed(uint32_t showMs) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastDrawn_ < kRedrawEvery / 2)
+        return;
+    lastDrawn_ = now;
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%u\n", showMs);
+    // A reader that went away ends the run through SIGPIPE; a full pipe only
+    // means the reader is behind, and a later line says more.
+    ssize_t unused = write(feed_, text, size_t(length));
+    (void)unused;
+}
+
 void ProgressLine::Report(uint32_t showMs) {
     ++frames_;
+    if (feed_ >= 0)
+        return Feed(showMs);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     // The frame at showMs is done: the run has come through to the next one.
@@ -91,5 +109,11 @@ void ProgressLine::End() {
 }
 
 ProgressLine StderrProgressLine() {
+    if (const char* feed = std::getenv(kProgressFeedVariable); feed && *feed) {
+        char* end = nullptr;
+        const long fd = std::strtol(feed, &end, 10);
+        if (*end == '\0' && fd > 2 && fd < 1024 && fcntl(static_cast<int>(fd), F_GETFD) != -1)
+            return ProgressLine(static_cast<int>(fd));
+    }
     return ProgressLine(stderr, isatty(STDERR_FILENO) == 1);
 }

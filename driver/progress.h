@@ -17,9 +17,16 @@
 // reached.
 enum class ProgressCounts { kFrames, kShowTime };
 
+// A run that renders one piece of a recording for another process
+// (record_jobs.h) feeds it the show time it has reached instead: one line of
+// milliseconds at a time ("169480\n") on the descriptor this names.
+inline constexpr const char* kProgressFeedVariable = "LOCKSTEP_PROGRESS_FD";
+
 class ProgressLine {
   public:
     ProgressLine(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+    // The feed to another process, in place of a line.
+    explicit ProgressLine(int feed) : out_(nullptr), terminal_(false), feed_(feed) {}
     // The run covers show times [fromMs, toMs); what names it ("recording").
     // costs are the spans of [fromMs, toMs) with what each is expected to cost;
     // without them every second of show is taken to cost the same.
@@ -36,8 +43,12 @@ class ProgressLine {
   private:
     std::string Line(uint32_t showMs, double wall) const;
 
+    // The show time written to the feed.
+    void Feed(uint32_t showMs);
+
     std::FILE* out_;
     bool terminal_;
+    int feed_ = -1;
     std::string what_;
     ProgressCounts counts_ = ProgressCounts::kFrames;
     uint32_t fromMs_ = 0;
@@ -50,5 +61,6 @@ class ProgressLine {
     std::chrono::steady_clock::time_point lastDrawn_;
 };
 
-// The progress line on stderr, redrawn when stderr is a terminal.
+// The progress line on stderr, redrawn when stderr is a terminal; the feed
+// when kProgressFeedVariable names an open descriptor.
 ProgressLine StderrProgressLine();

@@ -26,10 +26,22 @@ std::string PartialPath(const std::string& path) {
     return path + ".part";
 }
 
+uint32_t Recording::EndMs() const {
+    return std::min(settings_.toMs, RecordFrameTimeMs(settings_, first_ + frameCount_));
+}
+
+uint32_t Recording::FrameTimeAfterMs(uint32_t ms) const {
+    const int64_t fps = settings_.framesPerSecond;
+    int64_t k = std::max<int64_t>(0, (int64_t(ms) - settings_.fromMs) * fps / 1000 - 1);
+    while (RecordFrameTimeMs(settings_, k) <= ms)
+        ++k;
+    return RecordFrameTimeMs(settings_, k);
+}
+
 int64_t Recording::SamplesThrough(int64_t k) const {
     const int64_t span = settings_.toMs - settings_.fromMs;
     const int64_t total = (span * kRecordSampleRate + 500) / 1000;
-    if (k + 1 >= frameCount_)
+    if (k + 1 >= RecordFrameCount(settings_))
         return total;
     const int64_t fps = settings_.framesPerSecond;
     return std::min(total, ((k + 1) * 2 * kRecordSampleRate + fps) / (2 * fps));
@@ -38,9 +50,12 @@ int64_t Recording::SamplesThrough(int64_t k) const {
 bool Recording::Start(const RecordSettings& settings, const std::string& musicPath,
                       std::string* subject, std::string* error) {
     settings_ = settings;
+    const int64_t whole = RecordFrameCount(settings);
+    first_ = std::clamp<int64_t>(settings.firstFrame, 0, whole);
     frames_ = 0;
     samples_ = 0;
-    frameCount_ = RecordFrameCount(settings);
+    frameCount_ = (settings.endFrame < 0 ? whole : std::min(whole, settings.endFrame)) - first_;
+    frameCount_ = std::max<int64_t>(frameCount_, 0);
     if (!file_.Create(settings.path, "recording", error)) {
         *subject = settings.path;
         return false;
@@ -50,8 +65,11 @@ bool Recording::Start(const RecordSettings& settings, const std::string& musicPa
     video.containerName = settings.path;
     video.framesPerSecond = static_cast<int>(settings.framesPerSecond);
     video.sampleRate = settings.music ? kRecordSampleRate : 0;
-    video.chapters = RecordingChapters(settings.fromMs, settings.toMs);
+    // A piece's chapters come with the joined file.
+    if (settings.comment.empty())
+        video.chapters = RecordingChapters(settings.fromMs, settings.toMs);
     video.preset = settings.preset;
+    video.comment = settings.comment;
     // A name that another preset writes is answered by the preset; one that no
     // preset writes by what its container cannot hold, when it cannot.
     std::string why;
@@ -84,7 +102,16 @@ bool Recording::AddFrame(IDirectDrawSurface7* backBuffer, std::string* error) {
         return false;
     if (!encoder_.AddFrame(rgb_.data(), width, height, error))
         return false;
-    const int64_t through = SamplesThrough(frames_);
+    return AddSoundOfFrame(error);
+}
+
+bool Recording::AddPacket(const AVCodecParameters* parameters, AVPacket* packet,
+                          std::string* error) {
+    return encoder_.AddVideoPacket(parameters, packet, error) && AddSoundOfFrame(error);
+}
+
+bool Recording::AddSoundOfFrame(std::string* error) {
+    const int64_t through = SamplesThrough(first_ + frames_);
     ++frames_;
     if (!settings_.music)
         return true;

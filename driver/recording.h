@@ -22,6 +22,9 @@
 #include "driver/video_encoder.h"
 #include "platform/d3d7.h"
 
+struct AVCodecParameters;
+struct AVPacket;
+
 struct RecordSettings {
     std::string path;
     uint32_t framesPerSecond = 60;
@@ -30,6 +33,12 @@ struct RecordSettings {
     EncodingPreset preset = DefaultEncodingPreset();
     // Without it (--mute) the file has no sound and the music is not read.
     bool music = true;
+    // Only the frames [firstFrame, endFrame) of the range (endFrame -1: to its
+    // end), for a piece of a recording (record_pieces.h), which says so in its
+    // comment.
+    int64_t firstFrame = 0;
+    int64_t endFrame = -1;
+    std::string comment;
 };
 
 // The clock reading of video frame k.
@@ -48,17 +57,27 @@ class Recording {
                std::string* error);
     // The next frame from the back buffer, with its share of the music.
     bool AddFrame(IDirectDrawSurface7* backBuffer, std::string* error);
+    // The next frame as a packet encoded elsewhere (a piece's), copied as it
+    // is (VideoEncoder::AddVideoPacket), with its share of the music.
+    bool AddPacket(const AVCodecParameters* parameters, AVPacket* packet, std::string* error);
     // Completes the file and gives it its name.
     bool Finish(std::string* error);
     // Closes what is open and removes FILE.part.
     void Abandon();
 
     bool Done() const { return frames_ >= frameCount_; }
+    // Frames added so far, of FrameCount.
     int64_t Frames() const { return frames_; }
     int64_t FrameCount() const { return frameCount_; }
     const std::string& Path() const { return settings_.path; }
-    uint32_t EndMs() const { return settings_.toMs; }
-    uint32_t NextFrameMs() const { return RecordFrameTimeMs(settings_, frames_); }
+    // Where the frames recorded end.
+    uint32_t EndMs() const;
+    // Where the whole range begins (a piece's first frame may come later).
+    uint32_t RangeFromMs() const { return settings_.fromMs; }
+    // The clock reading of the range's first frame after ms (ms at least
+    // RangeFromMs).
+    uint32_t FrameTimeAfterMs(uint32_t ms) const;
+    uint32_t NextFrameMs() const { return RecordFrameTimeMs(settings_, first_ + frames_); }
     // The RGB pixels of the frame added last.
     const std::vector<uint8_t>& LastFrameRgb() const { return rgb_; }
 
@@ -67,12 +86,15 @@ class Recording {
     int64_t SamplesThrough(int64_t k) const;
     // Once, when the music ends before the recording does.
     void SayIfTheMusicRanOut();
+    // The music of the frame just added.
+    bool AddSoundOfFrame(std::string* error);
 
     RecordSettings settings_;
     VideoEncoder encoder_;
     MusicDecoder music_;
     std::vector<uint8_t> rgb_;
     std::vector<float> left_, right_;
+    int64_t first_ = 0;
     int64_t frames_ = 0;
     int64_t frameCount_ = 0;
     int64_t samples_ = 0;

@@ -17,6 +17,13 @@ enum class RunKind {
     kFlashes,  // --flash-report alone: every frame of a recording's rate, for its flashes
 };
 
+// Piece index of count (from 1) of a recording (record_pieces.h); count 0:
+// the whole recording in one.
+struct RecordPiece {
+    uint32_t index = 0;
+    uint32_t count = 0;
+};
+
 struct RunOptions {
     RunKind kind = RunKind::kShow;
 
@@ -51,6 +58,11 @@ struct RunOptions {
     std::string recordPath;
     uint32_t framesPerSecond = 60;
     const EncodingPreset* preset = &DefaultEncodingPreset();
+    // Processes a recording is rendered by at once (0: as many as make sense
+    // for the processors and the range; record_jobs.h), or the one piece of
+    // a recording this run renders for a join.
+    uint32_t jobs = 0;
+    RecordPiece piece;
     // A recording also reports its flashes, printed and beside it as
     // recordPath.flashes.txt (a --flash-report run alone prints them).
     bool flashReport = false;

@@ -428,8 +428,37 @@ bool VideoEncoder::StartStreams(uint32_t width, uint32_t height, std::string* er
         return false;
     width_ = width;
     height_ = height;
+    return WriteHeader(error);
+}
+
+bool VideoEncoder::StartCopiedStreams(const AVCodecParameters* parameters, std::string* error) {
+    if (parameters->codec_id != videoCodec_->id) {
+        *error = std::string("the video to copy is ") + avcodec_get_name(parameters->codec_id) +
+                 ", not " + avcodec_get_name(videoCodec_->id);
+        return false;
+    }
+    videoStream_ = avformat_new_stream(format_, nullptr);
+    if (!videoStream_)
+        return Fail(error, "out of memory", AVERROR(ENOMEM));
+    int code = avcodec_parameters_copy(videoStream_->codecpar, parameters);
+    if (code < 0)
+        return Fail(error, "cannot describe the video stream", code);
+    // The tag was the other container's name for the codec; this one gives its own.
+    videoStream_->codecpar->codec_tag = 0;
+    videoStream_->time_base = AVRational{1, settings_.framesPerSecond};
+    videoStream_->avg_frame_rate = AVRational{settings_.framesPerSecond, 1};
+    width_ = static_cast<uint32_t>(parameters->width);
+    height_ = static_cast<uint32_t>(parameters->height);
+    if (audioCodec_ && !OpenAudio(error))
+        return false;
+    return WriteHeader(error);
+}
+
+bool VideoEncoder::WriteHeader(std::string* error) {
     if (!AddChapters(error))
         return false;
+    if (!settings_.comment.empty())
+        av_dict_set(&format_->metadata, "comment", settings_.comment.c_str(), 0);
     AVDictionary* options = nullptr;
     // The index goes to the front at the end, so that a player can start
     // before the whole file has arrived.
@@ -490,6 +519,30 @@ bool VideoEncoder::AddFrame(const uint8_t* rgb, uint32_t width, uint32_t height,
     return Send(video_, videoStream_, picture_, error);
 }
 
+bool VideoEncoder::AddVideoPacket(const AVCodecParameters* parameters, AVPacket* packet,
+                                  std::string* error) {
+    if (!format_) {
+        *error = "the file is not open";
+        return false;
+    }
+    if (!headerWritten_ && !StartCopiedStreams(parameters, error))
+        return false;
+    if (video_ != nullptr) {
+        *error = "copied video in a file of encoded frames";
+        return false;
+    }
+    av_packet_rescale_ts(packet, AVRational{1, settings_.framesPerSecond}, videoStream_->time_base);
+    packet->stream_index = videoStream_->index;
+    packet->pos = -1;
+    ++framesIn_;
+    const int code = av_interleaved_write_frame(format_, packet);
+    if (code < 0)
+        return Fail(error, "cannot write to the file", code);
+    if (format_->pb && format_->pb->error < 0)
+        return Fail(error, "cannot write to the file", format_->pb->error);
+    return true;
+}
+
 bool VideoEncoder::EncodeAudioFrames(bool flush, std::string* error) {
     const int frameSize = audio_->frame_size > 0 ? audio_->frame_size : 1024;
     while (av_audio_fifo_size(fifo_) >= frameSize || (flush && av_audio_fifo_size(fifo_) > 0)) {
@@ -537,7 +590,7 @@ bool VideoEncoder::Finish(std::string* error) {
         *error = "no frame was recorded";
         return false;
     }
-    if (!Send(video_, videoStream_, nullptr, error) ||
+    if ((video_ && !Send(video_, videoStream_, nullptr, error)) ||
         (audio_ &&
          (!EncodeAudioFrames(true, error) || !Send(audio_, audioStream_, nullptr, error))))
         return false;

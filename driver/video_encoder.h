@@ -29,6 +29,7 @@ struct AVDictionary;
 struct SwsContext;
 struct SwrContext;
 struct AVIOContext;
+struct AVCodecParameters;
 
 struct VideoEncoderSettings {
     int fd = -1;                // the file written, open for reading and writing
@@ -39,6 +40,9 @@ struct VideoEncoderSettings {
     EncodingPreset preset = DefaultEncodingPreset();
     // Written into the file as its chapters (milliseconds from its start).
     std::vector<Chapter> chapters;
+    // The file's comment, when not empty (a piece of a recording says there
+    // which piece it is, piece_tag.h).
+    std::string comment;
 };
 
 class VideoEncoder {
@@ -52,6 +56,11 @@ class VideoEncoder {
     // The next frame: width x height RGB bytes, top row first. The first call
     // fixes the size for the whole file.
     bool AddFrame(const uint8_t* rgb, uint32_t width, uint32_t height, std::string* error);
+    // In place of AddFrame: video encoded elsewhere (the pieces of a recording),
+    // copied packet by packet without being decoded. The first call sets the
+    // stream up from parameters; each packet's times count frames
+    // (1 / framesPerSecond).
+    bool AddVideoPacket(const AVCodecParameters* parameters, AVPacket* packet, std::string* error);
     // count more stereo samples, following the ones before without a gap.
     bool AddSound(const float* left, const float* right, int count, std::string* error);
     // Drains both encoders, writes the index (moved to the front) and closes.
@@ -64,6 +73,8 @@ class VideoEncoder {
   private:
     bool AddChapters(std::string* error);
     bool StartStreams(uint32_t width, uint32_t height, std::string* error);
+    bool StartCopiedStreams(const AVCodecParameters* parameters, std::string* error);
+    bool WriteHeader(std::string* error);
     bool OpenVideo(uint32_t width, uint32_t height, std::string* error);
     bool OpenAudio(std::string* error);
     void SetVideoRate(AVDictionary** options);

@@ -36,6 +36,12 @@ bool VideoEncoder::AddFrame(const uint8_t* rgb, uint32_t width, uint32_t height,
     return false;
 }
 
+bool VideoEncoder::AddVideoPacket(const AVCodecParameters* parameters, AVPacket* packet,
+                                  std::string* error) {
+    *error = kNoFfmpeg;
+    return false;
+}
+
 bool VideoEncoder::AddSound(const float* left, const float* right, int count, std::string* error) {
     *error = kNoFfmpeg;
     return false;

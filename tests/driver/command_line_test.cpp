@@ -184,6 +184,22 @@ TEST(CommandLine, FlashReportAloneOrBesideARecording) {
     }
 }
 
+TEST(CommandLine, JobsPiecesAndJoins) {
+    CommandLine jobs = Parse({"--record", "a.mp4", "--jobs", "4"});
+    ASSERT_TRUE(jobs.error.empty()) << jobs.error;
+    EXPECT_EQ(jobs.run.jobs, 4u);
+    EXPECT_EQ(Parse({"--record", "a.mp4"}).run.jobs, 0u);
+    CommandLine piece = Parse({"--record", "p.mp4", "--piece", "2/5", "--from", "10"});
+    ASSERT_TRUE(piece.error.empty()) << piece.error;
+    EXPECT_EQ(piece.run.piece.index, 2u);
+    EXPECT_EQ(piece.run.piece.count, 5u);
+    CommandLine join = Parse({"--join", "out.mp4", "p2.mp4", "p1.mp4", "--data", "d"});
+    ASSERT_TRUE(join.error.empty()) << join.error;
+    EXPECT_EQ(join.joinPath, "out.mp4");
+    EXPECT_EQ(join.joinPieces, (std::vector<std::string>{"p2.mp4", "p1.mp4"}));
+    EXPECT_EQ(join.dataFolder, "d");
+}
+
 TEST(CommandLine, TimesAreRoundedToTheMillisecondBeforeTheRangeIsJudged) {
     struct Rounding {
         const char* text;
@@ -290,6 +306,22 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
         {{"--scale"}, "--scale"},
         {{"--record", "a.mp4", "--preset", "lossless"}, "'lossless'"},
         {{"--preset", "web"}, "--record"},
+        {{"--jobs", "2"}, "--jobs goes with --record"},
+        {{"--record", "a.mp4", "--jobs", "0"}, "'0'"},
+        {{"--record", "a.mp4", "--jobs", "65"}, "'65'"},
+        {{"--record", "a.mp4", "--jobs", "2", "--piece", "1/2"}, "--jobs cannot go with --piece"},
+        {{"--record", "a.mp4", "--jobs", "2", "--flash-report"}, "cannot go with"},
+        {{"--piece", "1/2"}, "--piece goes with --record"},
+        {{"--record", "a.mp4", "--piece", "3/2"}, "'3/2'"},
+        {{"--record", "a.mp4", "--piece", "0/2"}, "'0/2'"},
+        {{"--record", "a.mp4", "--piece", "1/65"}, "'1/65'"},
+        {{"--record", "a.mp4", "--piece", "12"}, "'12'"},
+        // 1 s at 60 fps is two groups of half a second: no third piece.
+        {{"--record", "a.mp4", "--from", "10", "--to", "11", "--piece", "1/3"}, "2 groups"},
+        {{"--join", "a.mp4"}, "--join needs the pieces"},
+        {{"--join", "a.mp4", "p1.mp4", "--fps", "30"}, "--join cannot go with --fps"},
+        {{"--join", "a.mp4", "p1.mp4", "--record", "b.mp4"}, "--join cannot go with --record"},
+        {{"--record", "a.mp4", "p1.mp4"}, "unknown option 'p1.mp4'"},
         {{"--flash-report", "--bench"}, "--flash-report cannot go with --bench"},
         {{"--flash-report", "--frames", "1", "--out", "d"}, "--flash-report cannot go with"},
         {{"--flash-report", "--windowed"}, "--flash-report cannot go with --windowed"},

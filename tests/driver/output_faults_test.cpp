@@ -319,9 +319,16 @@ TEST(OutputFaults, SignalsEndEveryRunWithTheirStatusAndNothingLeft) {
          "written (",
          ""},
         {"Recording",
-         {"--record", "show.mp4", "--fps", "10"},
+         {"--record", "show.mp4", "--fps", "10", "--jobs", "1"},
          "lockstep: show.mp4: interrupted by ",
          "",
+         "show.mp4"},
+        // In several processes: mid-run once the pieces run (the whole file
+        // is written only at the end); their folder goes too.
+        {"RecordingInPieces",
+         {"--record", "show.mp4", "--fps", "10", "--jobs", "3"},
+         "lockstep: show.mp4: interrupted by ",
+         "frames in 3 processes",
          "show.mp4"},
         {"Bench",
          {"--bench", "--json", "bench.json"},
@@ -371,6 +378,11 @@ TEST(OutputFaults, SignalsEndEveryRunWithTheirStatusAndNothingLeft) {
             EXPECT_TRUE(PartialFiles(".").empty());
             if (*mode.leftover) {
                 EXPECT_FALSE(fs::exists(mode.leftover));
+                for (const auto& entry : fs::directory_iterator("."))
+                    EXPECT_NE(entry.path().filename().string().rfind(
+                                  std::string(mode.leftover) + ".pieces-", 0),
+                              0u)
+                        << entry.path();
             }
             if (fs::exists("stills")) {
                 for (const auto& entry : fs::directory_iterator("stills"))

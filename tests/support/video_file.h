@@ -28,6 +28,7 @@ struct VideoFile {
     int sampleRate = 0;
     double soundStreamSeconds = 0;             // as the container gives it
     std::vector<std::vector<uint8_t>> frames;  // RGB rows, top row first
+    std::vector<double> frameSeconds;          // each frame's time as the file gives it
     std::vector<float> left, right;
     struct Chapter {
         int64_t startMs, endMs;
@@ -69,7 +70,8 @@ inline std::string ProfileName(const AVCodecContext* codec) {
     return name ? name : "";
 }
 
-inline void TakePicture(const AVFrame* frame, VideoFile* file) {
+inline void TakePicture(const AVFrame* frame, AVRational timeBase, VideoFile* file) {
+    file->frameSeconds.push_back(double(frame->best_effort_timestamp) * av_q2d(timeBase));
     if (frame->key_frame)
         file->keyFrames.push_back(file->frames.size());
     file->width = frame->width;
@@ -146,7 +148,7 @@ inline VideoFile ReadVideoFile(const std::string& path) {
     auto drain = [&](Decoder& d) {
         while (avcodec_receive_frame(d.codec, frame) >= 0) {
             if (&d == &video)
-                TakePicture(frame, &file);
+                TakePicture(frame, format->streams[video.stream]->time_base, &file);
             else
                 TakeSound(frame, &swr, &file);
             av_frame_unref(frame);

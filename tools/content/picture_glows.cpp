@@ -35,25 +35,25 @@ std::vector<uint8_t> Jpeg(Painter painter) {
     return writers::EncodeJpeg(Paint(kSide, kSide, painter));
 }
 
-// The lattices' and the lights' sprite: a small white core inside a wide
-// blue-violet halo that still glows at half the radius, so that a few hundred
-// small sprites overlap into a coloured cloud rather than separate specks. The
-// halo falls off with the square of the distance and the body is dimmer than
-// a plain glow's, so the whole sprite adds little more light than one and the
-// parts that pile many of them up do not clip to white; the white core is
-// small and soft for the same reason. A faint blue skirt reaches out to the
-// quad's inscribed circle, so the lattice's small outer sprites still show its
-// whole volume around the bright middle.
+// The lattices' and the lights' sprite: a soft violet glow with no rim, a
+// small white core and a pink-violet skirt that stays bright out to two thirds
+// of the radius and fades to black at 0.88 of it. Most of the opening
+// lattice's thousand sprites are only a few pixels wide, and their pixels
+// sample the sprite away from its core: the skirt lights each of them, so the
+// lattice's volume glows around the swelling blobs. The skirt is deeper in
+// colour than the body, so where many sprites pile up they add to a pink and
+// violet glow rather than to white; the whole sprite adds about as much light
+// as a plain glow, and it ends well inside the quad, so even the huge sprites
+// of the lattice passing the camera leave dark gaps between them (the box
+// lattice, the tunnel and the psycho lights pile them up too).
 std::vector<uint8_t> Light2() {
     return Jpeg([](float u, float v) {
         const float r = Centre(u, v).r;
-        const float halo = Square(Clamp01(1 - r));
-        const float skirt = Clamp01(1 - r) * Smooth(0.2f, 0.6f, r);
-        const float rim = Falloff(std::fabs(r - 0.62f) * 6);
-        return Rgb{0.5f, 0.45f, 1.0f} * (0.5f * halo + 0.25f * rim) +
-               Rgb{0.35f, 0.4f, 1.0f} * (0.45f * skirt) +
-               Rgb{0.8f, 0.85f, 1.0f} * (0.3f * Falloff(r * 1.6f)) +
-               kWhite * (0.5f * Falloff(r * 4));
+        const float body = Clamp01(1 - r / 0.88f);
+        const float skirt = body * Smooth(0.3f, 0.75f, r);
+        return Rgb{0.55f, 0.3f, 1.0f} * (0.5f * body) + Rgb{0.6f, 0.3f, 1.0f} * (0.75f * skirt) +
+               Rgb{0.8f, 0.85f, 1.0f} * (0.08f * Falloff(r * 1.6f)) +
+               kWhite * (0.3f * Falloff(r * 4));
     });
 }
 
@@ -67,9 +67,11 @@ std::vector<uint8_t> Particle() {
     });
 }
 
-// A flare with a cross of rays, hot pink and white so the comet trail stands
-// out from the finale's amber bars and cubes; its outer rim stays pure black
-// for the colour key.
+// The comet's flare, 160 of them along eight trails behind the cube's
+// corners, each a step behind the last: a small white-hot core in a tight
+// cyan glow with thin rays, so the trail reads as a string of separate bright
+// points rather than a smear, in a hue that neither the gold cubes nor the
+// violet surface carry; the outer rim stays pure black for the colour key.
 std::vector<uint8_t> Light3() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
@@ -78,8 +80,8 @@ std::vector<uint8_t> Light3() {
                            Ray(std::fabs(c.x), std::fabs(c.y), 30) +
                            0.5f * (Ray(d1, c.r * 1.3f, 40) + Ray(d2, c.r * 1.3f, 40));
         const float rim = Smooth(0.9f, 0.8f, c.box);
-        return (Rgb{1.0f, 0.35f, 0.8f} * (Falloff(c.r * 1.2f) * 0.9f + 1.2f * rays) +
-                kWhite * Falloff(c.r * 3)) *
+        return (Rgb{0.2f, 0.9f, 1.0f} * (1.4f * Square(Clamp01(1 - c.r * 2.2f)) + 0.7f * rays) +
+                kWhite * (1.3f * Falloff(c.r * 4.5f))) *
                rim;
     });
 }
