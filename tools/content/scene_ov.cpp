@@ -2,10 +2,11 @@
 // adds it at a quarter alpha, untextured, onto black: every lit layer is a
 // grey between the ambient half and white at that alpha, and layers seen
 // through each other add up. So value comes from few layers and from edges:
-// a lotus of single-sheet petals round the light, each drawn with a bright
-// rim and midrib and bowed so that its inner face turns from the light
-// towards the tip, over a pond of thin ripples, with a pearl at the heart, a
-// knot round the light, orbit rings and rising sparks. The bud opens while
+// a lotus of hollow petals round the light, each drawn with a bright rim, a
+// narrow band inside it, a midrib and two veins over open black, and bowed so
+// that its inner face turns from the light towards the tip, over a pond of
+// ripples, with a seed of nested shells at the heart, a knot round the
+// light, orbit rings and rising sparks. The bud opens while
 // the camera flies in beside it, over its heart and out above the open flower.
 // It uses the keyframer's features: TCB rotation, position and scale keys,
 // dummy parents, hide tracks (boxes appearing one by one, a hidden morph
@@ -177,8 +178,8 @@ Shape LeafVein(const PetalFrame& f, float length, float width, float cup, float 
 
 // A leaf from its root at the local origin: widest before the middle, its
 // edges cupped towards the inner face, one sheet (a second would double every
-// petal's grey and stack the overlaps into white), edged with a thin tube
-// and a thinner midrib.
+// petal's grey and stack the overlaps into white) filled only near its edge,
+// edged with a thin tube, with a thinner midrib and two veins.
 Shape Petal(const PetalFrame& f, float length, float width, float cup) {
     Shape shape = LeafSheet(f, length, width, cup);
     Append(shape, LeafRim(f, length, width, cup, 0.22f));
@@ -238,7 +239,7 @@ Shape Ripples() {
     constexpr int kRipples = 10, kAround = 96;
     Shape shape;
     for (int r = 0; r < kRipples; ++r) {
-        const float inner = 17.0f + 7.0f * r, outer = inner + 2.2f + 0.3f * r;
+        const float inner = 17.0f + 7.0f * r, outer = inner + 2.5f + 0.35f * r;
         const auto base = static_cast<std::uint16_t>(shape.points.size());
         for (int k = 0; k < kAround; ++k) {
             const float a = 2 * kPi * k / kAround;
@@ -304,10 +305,12 @@ void AddRings(SceneBuilder& scene) {
                            {appear, 0.0f, axis, {}},
                            {r.settle, -r.tilt, axis, {0, 0, 0, 0.5f, 0}}};
         // Each grows out from the heart once the camera rises from its low pass
-        // (seen from the side a ring would be a straight line across the flower).
-        tracks.scale = {{0, {0.3f, 0.3f, 0.3f}, {}},
-                        {appear, {0.3f, 0.3f, 0.3f}, {}},
-                        {r.settle, {1, 1, 1}, {0, 0, 0, 0.5f, 0}}};
+        // (seen from the side a ring would be a straight line across the
+        // flower); the keyframer divides the size by the key, so a key of 3
+        // is a third of the size, and no ring sweeps in from outside through
+        // the title as it comes in.
+        tracks.scale = {
+            {0, {3, 3, 3}, {}}, {appear, {3, 3, 3}, {}}, {r.settle, {1, 1, 1}, {0, 0, 0, 0.5f, 0}}};
         tracks.hide = {{0, {}}, {appear, {}}};
         scene.AddObjectNode(name, at, std::move(tracks));
     }
