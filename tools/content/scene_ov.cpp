@@ -349,12 +349,15 @@ void AddKnot(SceneBuilder& scene) {
 
 // ---------------------------------------------------------------- sparks
 
-// Small boxes rising out of the heart on a widening spiral over the petals.
+// Small boxes rising out of the heart on a widening spiral over the petals
+// and settling back towards the pond as the title comes in, so that none
+// hangs in the black the logo and the "3" are drawn on.
 Vec3 SparkPoint(int i, float f) {
     const float rise = f / kLast;
     const float angle = i * 2 * kPi / kBoxes + 3.0f * rise;
     const float radius = 6.0f + (14.0f + 1.5f * i) * rise;
-    return {radius * Cos(angle), radius * Sin(angle), 4.0f + (6.0f + 0.8f * i) * rise};
+    const float height = (6.0f + 0.8f * i) * Sin(kPi * rise) * 1.6f;
+    return {radius * Cos(angle), radius * Sin(angle), 4.0f + height - 6.0f * rise * rise};
 }
 
 void AddSparks(SceneBuilder& scene) {
