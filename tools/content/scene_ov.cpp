@@ -356,7 +356,7 @@ Vec3 SparkPoint(int i, float f) {
     const float rise = f / kLast;
     const float angle = i * 2 * kPi / kBoxes + 3.0f * rise;
     const float radius = 6.0f + (14.0f + 1.5f * i) * rise;
-    const float height = (6.0f + 0.8f * i) * Sin(kPi * rise) * 1.6f;
+    const float height = (6.0f + 0.8f * i) * rise * (1 - rise) * 2.5f;
     return {radius * Cos(angle), radius * Sin(angle), 4.0f + height - 6.0f * rise * rise};
 }
 
