@@ -34,7 +34,11 @@ struct Lettering {
 
 const Rgb kIce{0.85f, 0.95f, 1.0f}, kCyan{0.2f, 0.75f, 1.0f}, kViolet{0.55f, 0.25f, 1.0f};
 const Rgb kGold{1.0f, 0.85f, 0.45f}, kEmber{1.0f, 0.4f, 0.15f}, kLime{0.6f, 1.0f, 0.4f};
-const Rgb kWhite{1, 1, 1}, kRose{1.0f, 0.35f, 0.6f}, kFrost{0.72f, 0.9f, 1.0f};
+const Rgb kWhite{1, 1, 1}, kRose{1.0f, 0.35f, 0.6f};
+// A heavy logo's fill, as bright as the gold "3" beside it and no brighter,
+// in a dim glow: added over the lit psycho room, a whiter fill or a bright
+// halo would clip across and round its strokes.
+const Rgb kGlacier{0.58f, 0.78f, 0.92f}, kDeepCyan{0.06f, 0.28f, 0.42f};
 
 const std::vector<Lettering>& Captions() {
     static const std::vector<Lettering> captions = {
@@ -66,7 +70,7 @@ const std::vector<Lettering>& Captions() {
         {"texts/napis_7.jpg", {"grow"}, 319, 141, kWhite, kWhite, kLime, true},
         {"texts/napis_12.jpg", {"frozen time"}, 382, 132, kWhite, kIce, kCyan},
         {"texts/napis_13.jpg", {"let go"}, 302, 122, kWhite, kGold, kRose},
-        {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kFrost, kCyan, kViolet},
+        {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kGlacier, kCyan, kDeepCyan, true},
     };
     return captions;
 }
