@@ -142,11 +142,13 @@ TEST(RecordJobs, PiecesFromParallelJoinAndABadSetIsRefused) {
     const std::string args = " --preset master" + kRange;
     Outcome single = RunProgram(kHeadless, "--record single.mkv" + args + " --jobs 1");
     ASSERT_EQ(single.status, 0) << single.err;
-    // As the README's recipe has it, with the local host alone.
-    const std::string parallel = "env " + std::string(kHeadless) +
-                                 " parallel -S : --return piece-{}.mkv --cleanup '" +
-                                 test_support::ProgramPath() + "' --record piece-{}.mkv --piece " +
-                                 "{}/3" + args + " ::: 1 2 3 >parallel.out 2>&1";
+    // As the README's recipe has it, with the local host alone. parallel hands
+    // its command to a shell of its own, so the program's path is quoted once
+    // for that shell inside the quotes for this one (a folder may have a space).
+    const std::string parallel =
+        "env " + std::string(kHeadless) + " parallel -S : --return piece-{}.mkv --cleanup '\"" +
+        test_support::ProgramPath() + "\"' --record piece-{}.mkv --piece " + "{}/3" + args +
+        " ::: 1 2 3 >parallel.out 2>&1";
     ASSERT_EQ(std::system(parallel.c_str()), 0) << test_support::ReadAll("parallel.out");
     Outcome joined = RunProgram("", "--join joined.mkv piece-3.mkv piece-1.mkv piece-2.mkv");
     ASSERT_EQ(joined.status, 0) << joined.err;
