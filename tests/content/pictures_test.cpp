@@ -778,9 +778,9 @@ TEST(TentacleSkin, BrightWarmWithAHighlight) {
 }
 
 // The finale's surface is a deep saturated ground the cubes and bars glow on,
-// with bright ripple rings that keep it moving; the cubes' faces are filled
-// panels, not more lines.
-TEST(FinaleSurfaces, DeepGroundBrightRipplesFilledFaces) {
+// with bright ripple rings that keep it moving. (The cubes' faces are frames
+// round a dark middle: tests/content/look_finale_test.cpp.)
+TEST(FinaleSurfaces, DeepGroundBrightRipples) {
     const Decoded surface = Load("data\\textures\\boxback.jpg");
     ASSERT_EQ(surface.channels, 3);
     const std::vector<double> luma = Lumas(surface);
@@ -788,9 +788,6 @@ TEST(FinaleSurfaces, DeepGroundBrightRipplesFilledFaces) {
     EXPECT_GE(Percentile(luma, 0.97), 90.0) << "no bright ripples";
     const Stats s = Everywhere(surface);
     EXPECT_GE(s.blue, s.red + 40) << "the ground is grey, not a saturated blue";
-    const Decoded board = Load("data\\textures\\board.jpg");
-    ASSERT_EQ(board.channels, 3);
-    EXPECT_GE(Percentile(Lumas(board), 0.5), 40.0) << "the faces are lines, not panels";
 }
 
 // The edge bars frame the cubes and the comet's flares: wide bright bars

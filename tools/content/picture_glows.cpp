@@ -67,9 +67,11 @@ std::vector<uint8_t> Particle() {
     });
 }
 
-// A flare with a cross of rays, hot pink and white so the comet trail stands
-// out from the finale's amber bars and cubes; its outer rim stays pure black
-// for the colour key.
+// The comet's flare, 160 of them along eight trails behind the cube's
+// corners, each a step behind the last: a small white-hot core in a tight
+// cyan glow with thin rays, so the trail reads as a string of separate bright
+// points rather than a smear, in a hue that neither the gold cubes nor the
+// violet surface carry; the outer rim stays pure black for the colour key.
 std::vector<uint8_t> Light3() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
@@ -78,8 +80,8 @@ std::vector<uint8_t> Light3() {
                            Ray(std::fabs(c.x), std::fabs(c.y), 30) +
                            0.5f * (Ray(d1, c.r * 1.3f, 40) + Ray(d2, c.r * 1.3f, 40));
         const float rim = Smooth(0.9f, 0.8f, c.box);
-        return (Rgb{1.0f, 0.35f, 0.8f} * (Falloff(c.r * 1.2f) * 0.9f + 1.2f * rays) +
-                kWhite * Falloff(c.r * 3)) *
+        return (Rgb{0.2f, 0.9f, 1.0f} * (1.4f * Square(Clamp01(1 - c.r * 2.2f)) + 0.7f * rays) +
+                kWhite * (1.3f * Falloff(c.r * 4.5f))) *
                rim;
     });
 }

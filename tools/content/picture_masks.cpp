@@ -77,10 +77,10 @@ std::vector<uint8_t> Iris() {
 }
 
 // The rippling surface's alpha: grey clouds, read by both of its blends; low
-// enough that its second pass leaves most of the cubes' light (they come
-// through at 1 - alpha).
+// enough that its second pass leaves nearly all of the cubes' light (they come
+// through at 1 - alpha), so the gold boxes stay in front of the violet ground.
 std::vector<uint8_t> SurfaceAlpha() {
-    return AlphaBmp([](float u, float v) { return 0.08f + 0.3f * TileFbm(u, v, 4, 5, 0xA1FA); });
+    return AlphaBmp([](float u, float v) { return 0.05f + 0.2f * TileFbm(u, v, 4, 5, 0xA1FA); });
 }
 
 // The blobs' alpha: strongest in the middle of the sphere map, mottled and

@@ -180,32 +180,47 @@ std::vector<uint8_t> Ornament() {
 }
 
 // Tentacle skin: tu runs once around the tube, tv from the root (0) to the tip
-// (0.9). The tentacles are drawn unlit and then laid under three quarters of
-// their own trails, so the skin must be bright and boldly modelled to read as
-// an opaque lit body: a lit flank with a hot highlight line along it, a flank
-// in deep shadow with a thin pale rim light at its edge, and dark grooves
-// between rings along tv. Warm against the cool grey storm: crimson at the
-// root through coral to a golden tip, with pale suckers on the lit side.
+// (0.9). The tentacles are drawn unlit, their painted light turning with the
+// bundle, and then laid under three quarters of their own trails: so no side
+// of the tube may be dark, or a tentacle seen from that side turns into a
+// muddy shadow and its trail into a brown smear. The light and dark run along
+// the tentacle instead: darker at the root, brighter towards the tip, bulging
+// segments with deep grooves between them and a glowing ring every fourth
+// segment, which read from any side and whose trails glow. The two sides
+// differ, like an octopus arm's: a crimson back with a warm highlight line and
+// a pale pink underside with suckers; each tentacle turns a different side to
+// the viewer, so the bundle reads as many forms, not one. No orange or gold in
+// the body: at half value under the trails they turn brown.
+constexpr float kTentacleSegments = 18;
+
+Rgb TentacleBack(float along) {
+    const Rgb root{0.62f, 0.03f, 0.2f}, middle{1.0f, 0.12f, 0.36f}, tip{1.0f, 0.6f, 0.5f};
+    return along < 0.55f ? Mix(root, middle, along / 0.55f)
+                         : Mix(middle, tip, (along - 0.55f) / 0.45f);
+}
+
 std::vector<uint8_t> TentacleSkin() {
     return Jpeg([](float u, float v) {
-        const float lit = Triangle(u + 0.25f);
-        const float round = 0.05f + 1.5f * lit * lit;
-        const float highlight = Falloff(std::fabs(Frac(u - 0.25f + 0.5f) - 0.5f) * 9);
-        const float rim = Falloff(std::fabs(Frac(u - 0.62f + 0.5f) - 0.5f) * 30);
-        const float ring = Triangle(v * 18);
-        const float groove = 0.2f + 0.8f * Smooth(0.0f, 0.3f, ring);
-        const float suckers = Falloff(CellDistance(u, v, 8, 0x7E27) * 3.5f) * lit;
-        const float n = TileFbm(u, v, 4, 4, 0x7E28);
         const float along = Clamp01(v / 0.9f);
-        const Rgb root = Rgb{0.85f, 0.14f, 0.32f}, middle = Rgb{1.0f, 0.45f, 0.25f};
-        const Rgb tip = Rgb{1.0f, 0.78f, 0.3f};
-        const Rgb skin =
-            along < 0.5f ? Mix(root, middle, along * 2) : Mix(middle, tip, (along - 0.5f) * 2);
-        const Rgb mottled = Mix(skin, Rgb{0.55f, 0.1f, 0.3f}, 0.3f * Smooth(0.55f, 0.8f, n));
-        const float band = 0.7f + 0.3f * Smooth(0.2f, 0.8f, Triangle(v * 3.3f));
-        return mottled * (round * groove * band * (0.95f + 0.3f * n)) +
-               Rgb{1.0f, 0.95f, 0.8f} * (0.55f * highlight * groove + 0.5f * suckers) +
-               Rgb{1.0f, 0.85f, 0.7f} * (0.6f * rim);
+        // 0 in the middle of the back (u = 0.25), 1 in the middle of the underside.
+        const float side = Smooth(0.7f, 0.3f, Triangle(u + 0.25f));
+        const float round = 0.5f + 0.5f * Triangle(2 * u);
+        const float bulge = Triangle(v * kTentacleSegments);
+        const float groove = 0.08f + 0.92f * Smooth(0.15f, 0.5f, bulge);
+        const int segment = static_cast<int>(v * kTentacleSegments);
+        const float glow = segment % 4 == 2 ? Smooth(0.35f, 0.9f, bulge) : 0.0f;
+        const float n = TileFbm(u, v, 4, 4, 0x7E28);
+        const Rgb back =
+            Mix(TentacleBack(along), Rgb{0.55f, 0.05f, 0.4f}, 0.3f * Smooth(0.55f, 0.8f, n));
+        const Rgb belly = Mix(Rgb{1.0f, 0.62f, 0.6f}, Rgb{1.0f, 0.9f, 0.74f}, along);
+        const float suckers = Falloff(CellDistance(u * 2, v, 8, 0x7E27) * 2.8f) * side;
+        const float highlight = Falloff(std::fabs(Frac(u + 0.5f - 0.3f) - 0.5f) * 12) * (1 - side);
+        const float rise = 0.6f + 0.5f * along;  // dark at the root, bright towards the tip
+        const Rgb skin = Mix(back, belly, side) * (rise * round * groove * (0.9f + 0.2f * n));
+        return skin * (1 - 0.35f * suckers) +
+               Rgb{1.0f, 0.85f, 0.75f} * (0.75f * highlight * groove) +
+               Rgb{1.0f, 0.95f, 0.8f} * (0.4f * suckers * groove) +
+               Rgb{1.0f, 0.78f, 0.5f} * (0.6f * glow);
     });
 }
 
@@ -235,39 +250,45 @@ std::vector<uint8_t> PanelBack() {
     }));
 }
 
-// Added over the finale's cubes at a quarter alpha: each face a solid warm
-// amber panel, brightest at its outline, with only a few traces, so the cubes
-// read as glowing bodies rather than more of the lines around them.
+// Added over the finale's cubes at a quarter alpha, five cubes nested at one
+// centre: a filled face would add the five into one amber blob, so each face
+// is a hot gold frame round a nearly black middle, with a thinner second frame
+// inside it. Every cube then reads as its own glowing wire box, and the four
+// that pulse show as boxes of their own size sliding through the still one.
 std::vector<uint8_t> CircuitBoard() {
     return Jpeg([](float u, float v) {
-        const float lines = Falloff(GridDistance(u, v, 2) * 24) * 0.5f;
         const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
-        const float frame = Falloff((1 - box) * 14);
-        const float pads = Falloff(CellDistance(u, v, 4, 0xB0A2) * 5) * 0.4f;
-        const float fill = 0.18f + 0.3f * Square(box);
-        return Rgb{1.0f, 0.65f, 0.15f} * fill +
-               Rgb{1.0f, 0.9f, 0.6f} * Clamp01(lines + frame + pads);
+        const float frame = Smooth(0.86f, 0.93f, box);
+        const float core = Falloff(std::fabs(box - 0.965f) * 22);
+        const float inner = Falloff(std::fabs(box - 0.62f) * 40);
+        const float fill = 0.05f + 0.08f * Square(box);
+        return Rgb{1.0f, 0.55f, 0.12f} * (fill + 0.8f * frame + 0.55f * inner) +
+               Rgb{1.0f, 0.95f, 0.8f} * (0.8f * core);
     });
 }
 
-// The finale's rippling surface, mixed in twice over the cubes: a deep,
-// saturated indigo and violet ground (it shows at about three quarters of its
-// value) crossed by crisp bright cyan ripple rings and faint cell seams, so
-// the surface is dark enough for the cubes and bars to glow on it and still
-// moves visibly with the bulge.
+// The finale's rippling surface, mixed in twice over the cubes and shown at
+// about three quarters of its value whatever its alpha. The camera never
+// moves, so this is the picture that changes: large soft shapes that the
+// bulge swells and the ripples bend, and one bright soft highlight per repeat
+// that travels round as the texture scrolls. A deep indigo ground drifting
+// into violet, two broad rose bands round the highlight with a thin pale
+// crest on each, so the gold cubes and the cyan comets glow on it.
 std::vector<uint8_t> SurfaceClouds() {
     return Jpeg([](float u, float v) {
         const float n = TileFbm(u, v, 4, 5, 0xB0B0);
-        const float r = Length(u - 0.5f, v - 0.5f) * 12;
-        const float ripple = Falloff(Triangle(r) * 5);
-        const float echo = Falloff(std::fabs(Triangle(r) - 0.5f) * 12) * 0.35f;
-        const float seams = Falloff(CellDistance(u, v, 6, 0xB0B1) * 10);
         const float drift = Smooth(0.3f, 0.7f, TileFbm(u, v, 2, 2, 0xB0B2));
-        const Rgb indigo = Mix(Rgb{0.04f, 0.03f, 0.24f}, Rgb{0.1f, 0.05f, 0.38f}, n);
-        const Rgb violet = Mix(Rgb{0.14f, 0.02f, 0.24f}, Rgb{0.28f, 0.05f, 0.4f}, n);
-        const Rgb ground = Mix(indigo, violet, drift);
-        return ground * (1 - 0.6f * seams) +
-               Rgb{0.25f, 0.75f, 1.0f} * (1.6f * ripple + 1.5f * echo);
+        const Rgb indigo = Mix(Rgb{0.03f, 0.03f, 0.2f}, Rgb{0.06f, 0.05f, 0.3f}, n);
+        const Rgb violet = Mix(Rgb{0.13f, 0.03f, 0.27f}, Rgb{0.22f, 0.05f, 0.36f}, n);
+        const float r = Length(u - 0.5f, v - 0.5f);
+        const float wave = Triangle(r * 4);
+        const float band = Smooth(0.35f, 0.9f, wave);
+        const float crest = Falloff((1 - wave) * 9);
+        const float highlight = Falloff(r * 2.6f);
+        const float fine = Falloff(Triangle(r * 16) * 5) * 0.3f;  // faint ripples on the bands
+        return Mix(indigo, violet, drift) * (1 - 0.5f * band) +
+               Rgb{0.42f, 0.08f, 0.6f} * (0.32f * band) +
+               Rgb{0.6f, 0.65f, 1.0f} * (0.9f * crest + 0.6f * highlight + fine);
     });
 }
 
@@ -299,8 +320,8 @@ std::vector<uint8_t> DashedBars() {
             return Rgb{};
         const float core = Smooth(0.05f, 0.02f, across);
         const float taper = Smooth(0.0f, 0.08f, along) * Smooth(0.85f, 0.7f, along);
-        return Mix(Rgb{0.5f, 0.18f, 0.03f}, Rgb{0.8f, 0.72f, 0.45f}, core) * (0.4f + 0.6f * taper) +
-               Rgb{0.1f, 0.1f, 0.1f};
+        return Mix(Rgb{0.06f, 0.03f, 0.0f}, Rgb{0.34f, 0.26f, 0.1f}, core) * taper +
+               Rgb{0.16f, 0.16f, 0.16f};
     }));
 }
 
@@ -316,20 +337,23 @@ std::vector<uint8_t> InnerTunnel() {
     });
 }
 
-// The storm, added: streaks running down the texture, tiling both ways. It
-// fills most of the frame behind the tentacles and the tunnel's end, so it
-// stays a dim, deep sea-green (not grey: grey streaks over the warm bundle read
-// as mud) with wide black between the streaks: a calm backdrop that moves,
-// never brighter than the bundle in front of it.
+// The storm, added: streaks running down each quad (tv along its length). It
+// fills most of the frame behind the tentacles and the tunnel's end, so it is
+// a calm, deep sea green, the bundle's complement: broad soft blades over a
+// dim veil that fades out towards the quad's edges (300 of them overlap, and
+// a hard edge would draw their rectangles), darker than the bundle's lit
+// skin everywhere.
 std::vector<uint8_t> Storm() {
     return Jpeg([](float u, float v) {
         float streaks = 0, amplitude = 0.5f;
-        for (int i = 0, px = 16, py = 2; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
+        for (int i = 0, px = 10, py = 1; i < 3; ++i, px *= 2, py *= 2, amplitude *= 0.5f)
             streaks += amplitude * ValueNoise2(u * px, v * py, px, py, 0x5707 + i);
-        const float s = Smooth(0.54f, 0.6f, streaks / 0.875f);
+        const float s = Smooth(0.5f, 0.56f, streaks / 0.875f);
         const float hue = ValueNoise(u * 4, v * 4, 4, 0x5710);
-        const Rgb tint = Mix(Rgb{0.16f, 0.42f, 0.35f}, Rgb{0.21f, 0.34f, 0.39f}, hue);
-        return tint * (1.35f * s);
+        const Rgb tint = Mix(Rgb{0.1f, 0.34f, 0.24f}, Rgb{0.13f, 0.26f, 0.31f}, hue);
+        const float veil = Smooth(0.0f, 0.1f, u) * Smooth(1.0f, 0.9f, u) * Smooth(0.0f, 0.06f, v) *
+                           Smooth(1.0f, 0.94f, v);
+        return tint * (veil * (0.08f + 0.9f * s));
     });
 }
 
