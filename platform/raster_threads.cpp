@@ -8,8 +8,6 @@
 #include <sched.h>
 #endif
 
-#include "platform/gl_context.h"
-
 namespace platform {
 
 namespace {
@@ -32,7 +30,7 @@ int UsableProcessors() {
 
 void ChooseRasterThreads() {
 #ifndef __EMSCRIPTEN__
-    if (gl::EnvironmentSet(kThreadsVariable))
+    if (const char* value = std::getenv(kThreadsVariable); value != nullptr && *value != '\0')
         return;
     // The driver reads the variable once, when its screen is made; setting it
     // here, before the video subsystem starts, decides for the whole process
