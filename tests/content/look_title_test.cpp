@@ -16,6 +16,8 @@
 
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "parts/title_internal.h"
+#include "parts/title_schedule.h"
 #include "scene/scene.h"
 #include "scene/scene_objects.h"
 #include "tests/content/meshes_scenes_reading.h"
@@ -125,6 +127,24 @@ class ValueGrid {
                static_cast<float>(cells_.size());
     }
 
+    // Share of the cells with centres inside the screen box centred on (x, y)
+    // whose value satisfies the predicate.
+    template <typename Predicate>
+    float ShareIn(float x, float y, float width, float height, Predicate p) const {
+        const float cw = kWidth / kCellsX, ch = kHeight / kCellsY;
+        int inside = 0, hits = 0;
+        for (int cy = 0; cy < kCellsY; ++cy) {
+            for (int cx = 0; cx < kCellsX; ++cx) {
+                const float px = (cx + 0.5f) * cw, py = (cy + 0.5f) * ch;
+                if (std::fabs(px - x) * 2 > width || std::fabs(py - y) * 2 > height)
+                    continue;
+                ++inside;
+                hits += p(cells_[cy * kCellsX + cx]) ? 1 : 0;
+            }
+        }
+        return inside > 0 ? static_cast<float>(hits) / static_cast<float>(inside) : 0.0f;
+    }
+
     // Mean difference between neighbouring cells (each clamped to white, as
     // the screen is), over the whole picture.
     float MeanStep() const {
@@ -230,6 +250,44 @@ TEST(TitleLook, CameraTravelsInOverAndOut) {
     EXPECT_GE(farthest, 2 * nearest);
     EXPECT_LE(lowest, 30.0f);
     EXPECT_GE(highest, 65.0f);
+}
+
+// Over the bud, while the camera pushes in from high above it, the petals are
+// drawn as lit rims, ribs and veins round open black, not as overlapping
+// grey sheets: a quarter of the picture at least stays black (after the
+// grain) between the lines in each of those seconds.
+TEST(TitleLook, OverheadSecondsKeepBlackBetweenTheLines) {
+    auto scene = LoadTitleScene();
+    ASSERT_NE(scene->camera, nullptr);
+    const float keptBlack = 1 - GrainLift();
+    for (float t : {2.0f, 3.0f, 4.0f}) {
+        scene->Animate(title::SceneFrame(t));
+        const ValueGrid grid(*scene, title::SceneAlpha(t));
+        EXPECT_GE(keptBlack * grid.Share([](float v) { return v < 16; }), 0.25f) << "t " << t;
+    }
+}
+
+// The logo and the "3" are added onto the scene: whatever lit layer lies
+// behind them runs through their letters. Once they are in, the pond, the
+// orbits and the flower lie below them, so the boxes they are drawn in are
+// nearly all black.
+TEST(TitleLook, TitleLiesOverBlack) {
+    auto scene = LoadTitleScene();
+    ASSERT_NE(scene->camera, nullptr);
+    for (float t : {12.5f, 13.0f, 14.0f}) {
+        float logoX = 0, numberSize = 0;
+        std::int32_t alpha = 0;
+        ASSERT_TRUE(title::LogoPlace(t, &logoX, &alpha));
+        ASSERT_TRUE(title::NumberPlace(t, &numberSize, &alpha));
+        scene->Animate(title::SceneFrame(t));
+        const ValueGrid grid(*scene, title::SceneAlpha(t));
+        const auto lit = [](float v) { return v >= 24; };
+        EXPECT_LE(grid.ShareIn(logoX, title::kLogoY, title::kLogoWidth, title::kLogoHeight, lit),
+                  0.2f)
+            << "t " << t;
+        EXPECT_LE(grid.ShareIn(title::kNumberX, title::kNumberY, numberSize, numberSize, lit), 0.1f)
+            << "t " << t;
+    }
 }
 
 }  // namespace

@@ -915,19 +915,20 @@ TEST(Looks, TunnelSquaresMiddleIsLit) {
     EXPECT_GE(sum / n, 80);
 }
 
-// "melt down" is added over the bright balls and their sphere maps: a dark or
-// saturated ink vanishes there, so every line of it is written near white.
-TEST(Looks, MeltDownCaptionInkIsNearWhiteOnEveryLine) {
+// "melt down" is added beside the bright balls, over the bars and the mirrors: a
+// dark or saturated ink vanishes there, so every word of it is written near
+// white (one word in each half of the picture).
+TEST(Looks, MeltDownCaptionInkIsNearWhiteOnEveryWord) {
     const Decoded d = Load("data\\texts\\napis_10.jpg");
     ASSERT_GT(d.width, 0);
     for (int half = 0; half < 2; ++half) {
         double sum = 0, n = 0;
-        for (int y = half * d.height / 2; y < (half + 1) * d.height / 2; ++y)
-            for (int x = 0; x < d.width; ++x)
+        for (int y = 0; y < d.height; ++y)
+            for (int x = half * d.width / 2; x < (half + 1) * d.width / 2; ++x)
                 if (d.Brightest(x, y) >= 200)
                     sum += Luma(d, x, y), n += 1;
-        ASSERT_GT(n, 0) << "line " << half;
-        EXPECT_GE(sum / n, 200) << "line " << half;
+        ASSERT_GT(n, 0) << "word " << half;
+        EXPECT_GE(sum / n, 200) << "word " << half;
     }
 }
 

@@ -1,7 +1,7 @@
 // Foreground frames: full-screen pictures drawn with INVSRCALPHA / SRCALPHA, so
 // result = picture x (1 - a) + scene x a. Each part has its own thin design
 // around a wide open middle, so the frame accents the picture rather than
-// boxing it in: a porthole rim with dots (metaballs), a measuring HUD with
+// boxing it in: a porthole rim with dots and a depth gauge (metaballs), a measuring HUD with
 // brackets and ruler ticks (box lattice), a rim with cut corners and speed
 // dashes (tunnel), a wavy organic rim (tentacles), and a double hairline with
 // corner squares (finale). Every design keeps a thin covered strip along all
@@ -44,13 +44,30 @@ float RoundedBox(float px, float py, float margin, float radius) {
     return Length(std::fmax(qx, 0), std::fmax(qy, 0)) + std::fmin(std::fmax(qx, qy), 0.0f) - radius;
 }
 
-// Metaballs: a rounded porthole rim with a row of dots above and below.
+// A depth gauge down the right edge, beside the tunnel's far end: a thin spine
+// with a tick every 16 pixels, a longer one every fifth.
+float DepthGauge(float px, float py) {
+    constexpr float kSpine = kWidth - 22, kTop = 80, kBottom = kHeight - 80;
+    const float spine =
+        Inside(std::fmax(std::fabs(px - kSpine) - 0.75f,
+                         std::fabs(py - (kTop + kBottom) / 2) - (kBottom - kTop) / 2));
+    const float k = std::floor((py - kTop) / 16 + 0.5f);
+    if (k < 0 || kTop + 16 * k > kBottom)
+        return spine;
+    const float length = static_cast<int>(k) % 5 == 0 ? 18.0f : 8.0f;
+    const float across = std::fmax(kSpine - length - px, px - kSpine);
+    const float tick = Inside(std::fmax(across, std::fabs(py - kTop - 16 * k) - 1));
+    return std::fmax(spine, tick);
+}
+
+// Metaballs: a rounded porthole rim with a row of dots above and below and a
+// depth gauge on the right.
 float PortholeCover(float px, float py) {
     const float rim = Inside(-RoundedBox(px, py, 10, 36));
     const float dx = Frac(px / 40) * 40 - 20;
     const float dotRow = std::fmin(std::fabs(py - 22), std::fabs(py - (kHeight - 22)));
     const float dots = Inside(Length(dx, dotRow) - 3) * (px > 60 && px < kWidth - 60 ? 1 : 0);
-    return std::fmax(rim, dots);
+    return std::fmax(std::fmax(rim, dots), DepthGauge(px, py));
 }
 
 // Box lattice: a straight rim, L brackets in the corners and ruler ticks along
@@ -125,7 +142,7 @@ struct FrameStyle {
 
 const std::vector<FrameStyle>& Styles() {
     static const std::vector<FrameStyle> styles = {
-        {"fg_Blobs", PortholeCover, {0.3f, 0.18f, 0.5f}, {0.85f, 0.65f, 1.0f}, 1},
+        {"fg_Blobs", PortholeCover, {0.1f, 0.13f, 0.28f}, {1.0f, 0.8f, 0.45f}, 1},
         {"fg_nCubex", RulerCover, {0.22f, 0.26f, 0.3f}, {0.7f, 0.9f, 1.0f}, 2, CornerVignette},
         {"fg_Tunnel", CutCornerCover, {0.08f, 0.26f, 0.36f}, {0.45f, 0.95f, 1.0f}, 3},
         {"fg_Tentacle", WavyCover, {0.4f, 0.1f, 0.24f}, {1.0f, 0.55f, 0.7f}, 4},

@@ -169,46 +169,60 @@ std::vector<uint8_t> FrameOutline() {
     });
 }
 
-// The mirrors' frame, added over each panel's darkened glass: a broad bevelled
-// border, and in the middle a faint diagonal sheen, so that a panel whose
-// reflection is empty still reads as glass and not as a black slab.
+// The mirrors' frame, added over each panel's darkened glass (the glass is
+// the middle 0.8 of the square). A gold bevel with a bright lip, and inside it
+// silvered glass: a cool sheen bright at the top and falling away downwards,
+// two crisp diagonal glints and a thin lit inner edge, so the panel reads as
+// a mirror even where its reflection is empty; the reflected balls are added
+// on top of the sheen.
 std::vector<uint8_t> FrameBorder() {
     return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
         const Centred c = Centre(u, v);
-        const float band = Smooth(0.78f, 0.84f, c.box);
-        const float shine = Falloff(std::fabs(c.box - 0.9f) * 12);
-        const float light = 0.75f - 0.25f * (c.x + c.y) * 0.5f;
+        const float band = Smooth(0.8f, 0.83f, c.box);
+        const float lip = Falloff(std::fabs(c.box - 0.9f) * 14);
+        const float light = 0.8f - 0.3f * (c.x + c.y) * 0.5f;
+        const float edge = Falloff(std::fabs(c.box - 0.79f) * 60);
         const float diagonal = c.x + c.y;
-        const float sheen = (0.5f * Falloff(std::fabs(diagonal + 0.35f) * 3) +
-                             0.35f * Falloff(std::fabs(diagonal - 0.45f) * 6) + 0.15f) *
-                            (1 - band);
-        return Mix(Rgb{0.75f, 0.55f, 0.2f}, kWhite, shine) * (band * light) +
-               Rgb{0.35f, 0.4f, 0.75f} * (0.8f * sheen);
+        const float glints = Falloff(std::fabs(diagonal + 0.45f) * 14) +
+                             0.6f * Falloff(std::fabs(diagonal + 0.2f) * 30);
+        const float sheen = 0.28f + 0.36f * Smooth(0.8f, -0.8f, c.y);
+        const Rgb glass = Rgb{0.45f, 0.6f, 0.85f} * (sheen + 0.6f * glints) +
+                          Rgb{0.9f, 0.95f, 1.0f} * (0.5f * edge);
+        return Mix(Rgb{0.75f, 0.5f, 0.15f}, kWhite, lip) * (band * light) + glass * (1 - band);
     }));
 }
 
-// The tunnel squares and rings, added at a fifth of their strength behind the
-// metaballs. The squares are larger than the screen, so the texture's middle
-// is what shows: a bright square band at 0.6 of the half-size, a ring at 0.4,
-// nested square lines and diagonals over a mid-dark blue fill, a warm amber
-// band at 0.25 (the near squares' middle, which fills the screen's right half
-// beside the balls) and a soft light at the centre, so that the seven turning
-// squares stack into a lit tunnel with a glow at its far end, not into faint
-// hairlines around a black hole.
+// The tunnel squares, added at a fifth of their strength behind the metaballs
+// (and swinging in at the end of the psycho part). The squares are larger than
+// the screen: the near ones show only their middle, the far ones their whole
+// face. So the texture is a calm face, teal-blue in the middle and indigo
+// towards the edge (seven of them stack to a ground around luma 50, dark but
+// never black), framed by a crisp double outline with bright corner studs, so
+// each turning square reads as a square; inside, rings that keep their place
+// as the square turns (their dashes show the turn) and a soft blue light at
+// the centre, so the far end of the tunnel glows behind the balls.
 std::vector<uint8_t> TunnelSquare() {
     return Jpeg([](float u, float v) {
         const Centred c = Centre(u, v);
-        const float band = Falloff(std::fabs(c.box - 0.6f) * 10);
-        const float edge = Falloff(std::fabs(c.box - 0.6f) * 45);
-        const float ring = Falloff(std::fabs(c.r - 0.4f) * 16);
-        const float lines = Falloff(Triangle(c.box * 10) * 8);
-        const float spokes = Falloff(std::fabs(std::fabs(c.x) - std::fabs(c.y)) * 12);
-        const float fill = Smooth(0.95f, 0.75f, c.box) * (0.28f + 0.8f * lines + 0.5f * spokes);
-        const float far = Falloff(c.r * 2.5f);
-        const float warm = Falloff(std::fabs(c.box - 0.25f) * 9);
-        return Rgb{0.95f, 0.45f, 1.0f} * band + kWhite * (0.6f * edge) +
-               Rgb{0.3f, 0.85f, 1.0f} * (ring + 0.4f * far) + Rgb{0.25f, 0.35f, 0.9f} * fill +
-               Rgb{1.0f, 0.55f, 0.25f} * (0.45f * warm);
+        const float face = Smooth(0.98f, 0.93f, c.box);
+        const float outline =
+            Falloff(std::fabs(c.box - 0.92f) * 40) + 0.6f * Falloff(std::fabs(c.box - 0.85f) * 60);
+        const float corner = Falloff(Length(std::fabs(c.x) - 0.92f, std::fabs(c.y) - 0.92f) * 16);
+        const float rings = Falloff(std::fabs(Triangle(c.r * 10) - 0.5f) * 2 * 5) *
+                            Smooth(0.15f, 0.3f, c.r) * Smooth(0.8f, 0.7f, c.r);
+        const float dashes =
+            Smooth(0.2f, 0.3f, Triangle((c.x + c.y > 0 ? c.x : c.y) * 6 + c.r * 3));
+        const float far = Falloff(c.r * 1.6f);
+        // One bright teal sector per square: the seven turn at different
+        // speeds, so the light wanders round the tunnel and the ground changes
+        // from second to second.
+        const float sector = Smooth(0.35f, 0.85f, c.x / std::fmax(c.r, 1e-3f));
+        const Rgb ground =
+            Mix(Mix(Rgb{0.07f, 0.24f, 0.46f}, Rgb{0.17f, 0.18f, 0.56f}, Smooth(0.2f, 0.8f, c.box)),
+                Rgb{0.04f, 0.42f, 0.5f}, 0.8f * sector);
+        return ground * face + Rgb{0.4f, 0.9f, 1.0f} * outline + kWhite * corner +
+               Rgb{0.6f, 0.75f, 1.0f} * (rings * (0.3f + 0.7f * dashes)) +
+               Rgb{0.2f, 0.35f, 0.9f} * (0.3f * far);
     });
 }
 

@@ -2,6 +2,7 @@
 // and the loading screen. All but the loading screen are added to the screen, so
 // the letters are bright on pure black with a soft glow around them.
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 namespace content {
 namespace {
 
+// Where in the picture the lines are set, in unit coordinates: a caption whose
+// quad is drawn over the part's subject keeps its words in a corner of it.
+struct Placement {
+    float left = 0, top = 0, right = 1, bottom = 1;
+};
+
 struct Lettering {
     const char* path;
     std::vector<std::string> lines;
@@ -22,16 +29,40 @@ struct Lettering {
     Rgb top, bottom, glow;
     // Drawn at fixed low alphas over busy trails: white, heavy, tight glow.
     bool bold = false;
+    Placement place = {};
 };
 
 const Rgb kIce{0.85f, 0.95f, 1.0f}, kCyan{0.2f, 0.75f, 1.0f}, kViolet{0.55f, 0.25f, 1.0f};
 const Rgb kGold{1.0f, 0.85f, 0.45f}, kEmber{1.0f, 0.4f, 0.15f}, kLime{0.6f, 1.0f, 0.4f};
-const Rgb kWhite{1, 1, 1}, kRose{1.0f, 0.35f, 0.6f}, kFrost{0.72f, 0.9f, 1.0f};
+const Rgb kWhite{1, 1, 1}, kRose{1.0f, 0.35f, 0.6f};
+// A heavy logo's fill, as bright as the gold "3" beside it and no brighter,
+// in a dim glow: added over the lit psycho room, a whiter fill or a bright
+// halo would clip across and round its strokes.
+const Rgb kGlacier{0.58f, 0.78f, 0.92f}, kDeepCyan{0.06f, 0.28f, 0.42f};
 
 const std::vector<Lettering>& Captions() {
     static const std::vector<Lettering> captions = {
-        {"texts/napis_1.jpg", {"liquid light"}, 403, 140, kIce, kCyan, kViolet},
-        {"texts/napis_10.jpg", {"melt", "down"}, 241, 137, kWhite, kIce, kViolet, true},
+        // Drawn right of and above the balls: the words keep to the right.
+        {"texts/napis_1.jpg",
+         {"liquid light"},
+         403,
+         140,
+         kIce,
+         kCyan,
+         kViolet,
+         false,
+         {0.33f, 0.04f, 1.0f, 0.74f}},
+        // Its quad is centred on the balls, so one line along its bottom edge
+        // lands under them, above the bars.
+        {"texts/napis_10.jpg",
+         {"melt down"},
+         241,
+         137,
+         kWhite,
+         kIce,
+         kViolet,
+         true,
+         {0.02f, 0.64f, 0.98f, 0.99f}},
         {"texts/napis_4.jpg", {"inside the grid"}, 369, 95, kWhite, kWhite, kEmber, true},
         {"texts/napis_9.jpg", {"deeper", "and deeper"}, 399, 200, kWhite, kWhite, kEmber, true},
         {"texts/napis_3.jpg", {"faster"}, 207, 96, kWhite, kWhite, kEmber, true},
@@ -39,9 +70,23 @@ const std::vector<Lettering>& Captions() {
         {"texts/napis_7.jpg", {"grow"}, 319, 141, kWhite, kWhite, kLime, true},
         {"texts/napis_12.jpg", {"frozen time"}, 382, 132, kWhite, kIce, kCyan},
         {"texts/napis_13.jpg", {"let go"}, 302, 122, kWhite, kGold, kRose},
-        {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kFrost, kCyan, kViolet},
+        {"textures/quorvel.jpg", {"quorvel"}, 321, 125, kGlacier, kCyan, kDeepCyan, true},
     };
     return captions;
+}
+
+// The lines' coverage set inside the placement box, clear elsewhere.
+writers::AlphaMap PlacedLettering(const Lettering& l, float fillWidth, float fillHeight) {
+    const int x0 = static_cast<int>(l.place.left * l.width);
+    const int y0 = static_cast<int>(l.place.top * l.height);
+    const int w = static_cast<int>(l.place.right * l.width) - x0;
+    const int h = static_cast<int>(l.place.bottom * l.height) - y0;
+    const writers::AlphaMap block = RenderLettering(l.lines, w, h, fillWidth, fillHeight);
+    writers::AlphaMap map = writers::MakeAlphaMap(l.width, l.height);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(block.values.begin() + static_cast<std::ptrdiff_t>(y) * w, w,
+                    map.values.begin() + static_cast<std::ptrdiff_t>(y0 + y) * l.width + x0);
+    return map;
 }
 
 // Heavier strokes: the coverage spread by a small blur and cut back to a firm edge.
@@ -54,8 +99,7 @@ Field Emboldened(const Field& ink, int radius) {
 
 writers::Picture BoldLetteringPicture(const Lettering& l) {
     const Field ink =
-        Emboldened(FieldFromAlpha(RenderLettering(l.lines, l.width, l.height, 0.94f, 0.86f)),
-                   l.height / 60 + 1);
+        Emboldened(FieldFromAlpha(PlacedLettering(l, 0.94f, 0.86f)), l.height / 60 + 1);
     const Field halo = Blurred(ink, l.height / 40 + 1);
     return Paint(l.width, l.height, [&](float u, float v) {
         const float a = ink.At(u, v);
@@ -67,7 +111,7 @@ writers::Picture BoldLetteringPicture(const Lettering& l) {
 writers::Picture LetteringPicture(const Lettering& l) {
     if (l.bold)
         return BoldLetteringPicture(l);
-    const Field ink = FieldFromAlpha(RenderLettering(l.lines, l.width, l.height));
+    const Field ink = FieldFromAlpha(PlacedLettering(l, 0.9f, 0.8f));
     const Field halo = Blurred(ink, l.height / 24 + 2);
     return Paint(l.width, l.height, [&](float u, float v) {
         const float a = ink.At(u, v);

@@ -1,6 +1,7 @@
 // Alpha maps: 8-bit grey-ramp bitmaps whose index is the opacity. The grain,
 // wipe and iris maps become alpha-only textures (black texels with this alpha);
 // alpha.bmp and alpha3.bmp are written into the alpha of a loaded picture.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -45,15 +46,25 @@ std::vector<uint8_t> Grain(float coverage, uint32_t seed) {
     return writers::EncodeBmpAlpha(map);
 }
 
-// Soft tileable cells with rings drifting over the metaballs part. It darkens
-// the tunnel of squares behind it, so it stays light: nearly clear cells
-// crossed by thin darker rings, which draw a second, slower pattern over it.
+// The dark pattern drifting over the metaballs' tunnel: it pans about one
+// screen down and to the left over the part. A halftone screen of dark dots,
+// 64 x 48 of them (about 10 screen pixels apart, the picture being stretched
+// over the screen), whose size follows one broad diagonal shadow band: the
+// shadow sweeps once across the tunnel during the part, drawn as large dots
+// where it is deep and as fine ones where the tunnel is lit, so the ground
+// has a fine, regular grain and changes from the start of the part to its end.
 std::vector<uint8_t> DriftPattern() {
-    return AlphaBmp([](float u, float v) {
-        const float d = CellDistance(u, v, 6, 0xBA2A);
-        const float rings = Falloff(Triangle(d * 4) * 3);
-        return 0.1f + 0.15f * Smooth(0.1f, 0.75f, d) + 0.5f * rings;
-    });
+    constexpr int kDriftSide = 512;
+    return writers::EncodeBmpAlpha(PaintAlpha(kDriftSide, kDriftSide, [](float u, float v) {
+        const float shade =
+            Smooth(0.2f, 0.8f, Triangle(u - v + 0.25f * TileFbm(u, v, 2, 2, 0xBA2A)));
+        // Cell units: a cell is square on screen (10 x 10 pixels), though not in texels.
+        const float cu = u * 64 - std::floor(u * 64) - 0.5f;
+        const float cv = v * 48 - std::floor(v * 48) - 0.5f;
+        const float radius = 0.17f + 0.28f * shade;
+        const float dot = Smooth(radius + 0.06f, radius - 0.06f, Length(cu, cv));
+        return 0.04f + 0.3f * shade + 0.8f * dot * (1 - 0.35f * shade);
+    }));
 }
 
 // The box lattice's wipe band: opaque, ramping to clear over the leading right fifth.

@@ -235,18 +235,23 @@ std::vector<uint8_t> LetterMetal() {
     });
 }
 
-// The mirror panels' backs: brushed violet steel in the middle values with a
-// lit bevel and a grid, so that a panel seen from behind reads as a metal
-// plate, not as a dark slab.
+// The mirror panels' backs: dark blue gunmetal, brushed, with a crisp pale
+// grid of small plates and rivets, lit from above, inside a gold bevel like
+// the mirror frame on the other side: a panel seen from behind reads as the
+// same gold-rimmed plate, darker than the balls so it never competes with
+// them, and finely built.
 std::vector<uint8_t> PanelBack() {
     return writers::EncodeBmp24(Paint(kSide, kSide, [](float u, float v) {
         const float brushed = ValueNoise2(u * 96, v * 4, 96, 4, 0x7171);
-        const float grid = Falloff(GridDistance(u, v, 4) * 14);
+        const float grid = Falloff(GridDistance(u, v, 8) * 7);
+        const float rivet =
+            Falloff(Length(Frac(u * 8 + 0.5f) - 0.5f, Frac(v * 8 + 0.5f) - 0.5f) * 7);
         const float box = std::fmax(std::fabs(2 * u - 1), std::fabs(2 * v - 1));
-        const float bevel = Falloff(std::fabs(box - 0.9f) * 12);
-        const float light = 0.8f + 0.4f * (1 - v);
-        return Rgb{0.32f, 0.3f, 0.48f} * ((0.6f + 0.5f * brushed) * light) +
-               Rgb{0.55f, 0.8f, 1.0f} * (0.45f * grid + 0.6f * bevel);
+        const float bevel = Smooth(0.86f, 0.9f, box);
+        const float light = 0.75f + 0.5f * (1 - v);
+        const Rgb plate = Rgb{0.1f, 0.13f, 0.25f} * ((0.7f + 0.5f * brushed) * light) +
+                          Rgb{0.55f, 0.8f, 1.0f} * (0.3f * grid + 0.5f * rivet);
+        return Mix(plate, Rgb{0.85f, 0.6f, 0.22f} * light, bevel);
     }));
 }
 
@@ -369,12 +374,18 @@ std::vector<uint8_t> BeamVolume() {
     });
 }
 
-// The bars: brightest along the middle, with fine scan stripes.
+// The bars. The vertical ones run along tv and the horizontal ones along tu,
+// so the picture is a cross: a thin teal core line on black in both
+// directions, fading towards the ends. Ten of them side by side read as a
+// bundle of fine strings that wobble, not as a bright block.
 std::vector<uint8_t> Bars() {
     return Jpeg([](float u, float v) {
-        const float middle = 1 - std::fabs(2 * u - 1);
-        return Rgb{0.4f, 0.8f, 1.0f} *
-               ((0.45f + 0.55f * Triangle(v * 16)) * (0.25f + 0.75f * middle));
+        const auto line = [](float across, float along) {
+            const float ends = Smooth(0.0f, 0.2f, along) * Smooth(1.0f, 0.8f, along);
+            return Falloff(std::fabs(2 * across - 1) * 2.5f) * (0.35f + 0.65f * ends);
+        };
+        const float core = std::fmax(line(u, v), line(v, u));
+        return Mix(Rgb{0.3f, 0.85f, 1.0f}, Rgb{0.85f, 1.0f, 1.0f}, Square(core)) * core;
     });
 }
 

@@ -2,10 +2,11 @@
 // adds it at a quarter alpha, untextured, onto black: every lit layer is a
 // grey between the ambient half and white at that alpha, and layers seen
 // through each other add up. So value comes from few layers and from edges:
-// a lotus of single-sheet petals round the light, each drawn with a bright
-// rim and midrib and bowed so that its inner face turns from the light
-// towards the tip, over a pond of thin ripples, with a pearl at the heart, a
-// knot round the light, orbit rings and rising sparks. The bud opens while
+// a lotus of hollow petals round the light, each drawn with a bright rim, a
+// narrow band inside it, a midrib and two veins over open black, and bowed so
+// that its inner face turns from the light towards the tip, over a pond of
+// ripples, with a seed of nested shells at the heart, a knot round the
+// light, orbit rings and rising sparks. The bud opens while
 // the camera flies in beside it, over its heart and out above the open flower.
 // It uses the keyframer's features: TCB rotation, position and scale keys,
 // dummy parents, hide tracks (boxes appearing one by one, a hidden morph
@@ -55,7 +56,7 @@ PetalFrame PetalAxes(float phi, float tilt) {
     return {along, across, Cross(along, across)};
 }
 
-constexpr int kAlong = 16, kAcross = 6, kRimAround = 6;
+constexpr int kAlong = 16, kRimAround = 6;
 constexpr float kDroop = 0.22f;
 
 // The leaf's outline and cupped surface, in (u along, v across) from -1 to 1.
@@ -90,15 +91,19 @@ void Append(Shape& shape, const Shape& more) {
 Shape LeafSheet(const PetalFrame& f, float length, float width, float cup) {
     Shape sheet;
     const float lift = 0.08f;
+    // Only a band inside the rim each side is filled: the leaf's middle is
+    // left open to the black behind it, so that overlapping petals add up to
+    // lines rather than a grey sheet.
+    constexpr float kAcrossAt[] = {-1.0f, -0.5f, 0.5f, 1.0f};
     for (int i = 0; i <= kAlong; ++i) {
-        for (int j = 0; j <= kAcross; ++j) {
-            sheet.points.push_back(LeafPoint(f, length, width, cup, static_cast<float>(i) / kAlong,
-                                             2.0f * j / kAcross - 1, lift));
+        for (float v : kAcrossAt) {
+            sheet.points.push_back(
+                LeafPoint(f, length, width, cup, static_cast<float>(i) / kAlong, v, lift));
         }
     }
-    const int row = kAcross + 1;
+    const int row = 4;
     for (int i = 0; i < kAlong; ++i) {
-        for (int j = 0; j < kAcross; ++j) {
+        for (int j : {0, 2}) {
             const auto a = static_cast<std::uint16_t>(i * row + j);
             const auto b = static_cast<std::uint16_t>(a + 1),
                        c = static_cast<std::uint16_t>(a + row),
@@ -159,14 +164,28 @@ Shape LeafRib(const PetalFrame& f, float length, float width, float cup, float r
     return TubeLoop(loop, f.face, radius);
 }
 
+// A side vein: a thin tube from near the root out along the leaf at v.
+Shape LeafVein(const PetalFrame& f, float length, float width, float cup, float v, float radius) {
+    std::vector<Vec3> loop;
+    for (int i = 2; i <= kAlong - 5; ++i)
+        loop.push_back(
+            LeafPoint(f, length, width, cup, static_cast<float>(i) / kAlong, v + 0.03f, 0.1f));
+    for (int i = kAlong - 5; i >= 2; --i)
+        loop.push_back(
+            LeafPoint(f, length, width, cup, static_cast<float>(i) / kAlong, v - 0.03f, 0.1f));
+    return TubeLoop(loop, f.face, radius);
+}
+
 // A leaf from its root at the local origin: widest before the middle, its
 // edges cupped towards the inner face, one sheet (a second would double every
-// petal's grey and stack the overlaps into white), edged with a thin tube
-// and a thinner midrib.
+// petal's grey and stack the overlaps into white) filled only near its edge,
+// edged with a thin tube, with a thinner midrib and two veins.
 Shape Petal(const PetalFrame& f, float length, float width, float cup) {
     Shape shape = LeafSheet(f, length, width, cup);
     Append(shape, LeafRim(f, length, width, cup, 0.22f));
     Append(shape, LeafRib(f, length, width, cup, 0.12f));
+    Append(shape, LeafVein(f, length, width, cup, 0.45f, 0.08f));
+    Append(shape, LeafVein(f, length, width, cup, -0.45f, 0.08f));
     return shape;
 }
 
@@ -217,10 +236,10 @@ void AddPetals(SceneBuilder& scene) {
 // them: bright near the heart and dimming outwards, black between them, so
 // the ground round the flower is drawn rather than empty. They spread slowly.
 Shape Ripples() {
-    constexpr int kRipples = 8, kAround = 96;
+    constexpr int kRipples = 10, kAround = 96;
     Shape shape;
     for (int r = 0; r < kRipples; ++r) {
-        const float inner = 17.0f + 7.0f * r, outer = inner + 1.4f + 0.2f * r;
+        const float inner = 17.0f + 7.0f * r, outer = inner + 2.5f + 0.35f * r;
         const auto base = static_cast<std::uint16_t>(shape.points.size());
         for (int k = 0; k < kAround; ++k) {
             const float a = 2 * kPi * k / kAround;
@@ -245,9 +264,13 @@ void AddPond(SceneBuilder& scene) {
     scene.AddMesh("Pond01", Ripples(), at, "GLOW");
     ObjectTracks tracks;
     tracks.position = {{0, at, {}}};
-    tracks.scale = SampleVector(0, kLast, 100, [](float f) {
-        const float s = 0.85f + 0.3f * f / kLast;
-        return Vec3{s, s, 1};
+    // The keyframer divides a mesh's size by its scale key, so the key is the
+    // reciprocal of the reach: the pond spreads slowly, then draws in under
+    // the flower as the camera pulls back, so that its far ripples stay below
+    // the title rather than running through it.
+    tracks.scale = SampleVector(0, kLast, 20, [](float f) {
+        const float reach = (1.0f + 0.1f * f / kLast) * (1 - 0.5f * Smoothstep(560, 690, f));
+        return Vec3{1 / reach, 1 / reach, 1};
     });
     scene.AddObjectNode("Pond01", at, std::move(tracks));
 }
@@ -265,10 +288,10 @@ void AddRings(SceneBuilder& scene) {
         Vec3 axis;
         float tilt, height;
         std::uint32_t settle;
-    } rings[] = {{36, 0.3f, 6, 96, {1, 0.2f, 0}, 0.2f, 2, 680},
-                 {46, 1.0f, 10, 128, {0.2f, 1, 0}, -0.15f, -4, 690},
-                 {54, 0.3f, 6, 128, {1, 1, 0}, 0.2f, 0, 700},
-                 {28, 0.9f, 10, 96, {1, -1, 0}, -0.2f, 3, 670}};
+    } rings[] = {{32, 0.3f, 6, 96, {1, 0.2f, 0}, 0.2f, 2, 680},
+                 {36, 1.0f, 10, 128, {0.2f, 1, 0}, -0.15f, -4, 690},
+                 {39, 0.3f, 6, 128, {1, 1, 0}, 0.2f, 0, 700},
+                 {26, 0.9f, 10, 96, {1, -1, 0}, -0.2f, 3, 670}};
     int n = 1;
     for (const auto& r : rings) {
         const std::string name = Numbered("Ring", n++);
@@ -282,10 +305,12 @@ void AddRings(SceneBuilder& scene) {
                            {appear, 0.0f, axis, {}},
                            {r.settle, -r.tilt, axis, {0, 0, 0, 0.5f, 0}}};
         // Each grows out from the heart once the camera rises from its low pass
-        // (seen from the side a ring would be a straight line across the flower).
-        tracks.scale = {{0, {0.3f, 0.3f, 0.3f}, {}},
-                        {appear, {0.3f, 0.3f, 0.3f}, {}},
-                        {r.settle, {1, 1, 1}, {0, 0, 0, 0.5f, 0}}};
+        // (seen from the side a ring would be a straight line across the
+        // flower); the keyframer divides the size by the key, so a key of 3
+        // is a third of the size, and no ring sweeps in from outside through
+        // the title as it comes in.
+        tracks.scale = {
+            {0, {3, 3, 3}, {}}, {appear, {3, 3, 3}, {}}, {r.settle, {1, 1, 1}, {0, 0, 0, 0.5f, 0}}};
         tracks.hide = {{0, {}}, {appear, {}}};
         scene.AddObjectNode(name, at, std::move(tracks));
     }
@@ -312,7 +337,7 @@ void AddHalo(SceneBuilder& scene) {
 }
 
 void AddKnot(SceneBuilder& scene) {
-    scene.AddMesh("Knot01", TorusKnot(2, 3, 3.6f, 0.8f, 8, 128), {}, "GLOW");
+    scene.AddMesh("Knot01", TorusKnot(2, 3, 3.6f, 0.45f, 8, 128), {}, "GLOW");
     ObjectTracks tracks;
     tracks.rotation = SpinKeys({0, 0, 1}, 2 * kPi, kLast, 50, {0, 0.3f, 0, 0, 0});
     tracks.scale = SampleVector(0, kLast, 100, [](float f) {
@@ -324,17 +349,20 @@ void AddKnot(SceneBuilder& scene) {
 
 // ---------------------------------------------------------------- sparks
 
-// Small boxes rising out of the heart on a widening spiral over the petals.
+// Small boxes rising out of the heart on a widening spiral over the petals
+// and settling back towards the pond as the title comes in, so that none
+// hangs in the black the logo and the "3" are drawn on.
 Vec3 SparkPoint(int i, float f) {
     const float rise = f / kLast;
     const float angle = i * 2 * kPi / kBoxes + 3.0f * rise;
     const float radius = 6.0f + (14.0f + 1.5f * i) * rise;
-    return {radius * Cos(angle), radius * Sin(angle), 4.0f + (6.0f + 0.8f * i) * rise};
+    const float height = (6.0f + 0.8f * i) * rise * (1 - rise) * 2.5f;
+    return {radius * Cos(angle), radius * Sin(angle), 4.0f + height - 6.0f * rise * rise};
 }
 
 void AddSparks(SceneBuilder& scene) {
     for (int i = 0; i < kBoxes; ++i) {
-        scene.AddMesh(Numbered("Box", i + 1), Box({1.1f, 1.1f, 1.1f}), SparkPoint(i, 0), "GLOW");
+        scene.AddMesh(Numbered("Box", i + 1), Box({1.8f, 1.8f, 1.8f}), SparkPoint(i, 0), "GLOW");
     }
     ObjectTracks spin;
     spin.rotation = SpinKeys({0, 0, 1}, -kPi, kLast, 50);
@@ -381,10 +409,14 @@ Vec3 Spiky(Vec3 p) {
 }
 
 // The seed at the heart, rising out of the opening bud, round and spiky in turn.
-// One shell: its lit lower half over its unlit upper one, shaded rather than
-// a clipped blot, the brightest form at the heart.
+// Three nested shells: seen through each other their layers add up towards
+// the core, so the seed reads as a gem with a bright point at its heart
+// rather than one flat grey disc.
 Shape Pearl() {
-    return Sphere(2.3f, 16, 10);
+    Shape pearl = Sphere(2.3f, 16, 10);
+    Append(pearl, Sphere(1.5f, 12, 8));
+    Append(pearl, Sphere(0.8f, 10, 6));
+    return pearl;
 }
 
 void AddMorph(SceneBuilder& scene) {
@@ -421,12 +453,13 @@ struct Orbit {
 // the open cup over its ripples, the pearl in it; then a rise and pull back
 // until the flower lies low in the picture, under the title.
 Orbit CameraOrbit(float f) {
-    const float down = Smoothstep(180, 420, f), back = Smoothstep(520, 700, f);
+    const float in = Smoothstep(0, 220, f), down = Smoothstep(180, 420, f),
+                back = Smoothstep(520, 700, f), lift = Smoothstep(560, 700, f);
     Orbit o;
-    o.distance = 30 - 4 * down + 28 * back;
+    o.distance = 56 - 26 * in - 4 * down + 28 * back;
     o.elevation = 1.3f - 0.9f * down + 0.45f * back;
-    o.azimuth = -0.6f + 1.0f * f / kLast + 1.8f * down + 0.3f * back;
-    o.target = {0, 0, 4 - 4 * down + 23 * back};
+    o.azimuth = -1.8f + 1.2f * in + 1.0f * f / kLast + 1.8f * down + 0.3f * back;
+    o.target = {0, 0, 4 - 4 * down + 27 * lift};
     return o;
 }
 
