@@ -10,12 +10,6 @@
 
 namespace platform {
 
-namespace {
-
-constexpr char kThreadsVariable[] = "LP_NUM_THREADS";
-
-}  // namespace
-
 int UsableProcessors() {
 #ifdef __EMSCRIPTEN__
     return 1;
@@ -30,6 +24,7 @@ int UsableProcessors() {
 
 void ChooseRasterThreads() {
 #ifndef __EMSCRIPTEN__
+    constexpr char kThreadsVariable[] = "LP_NUM_THREADS";
     if (const char* value = std::getenv(kThreadsVariable); value != nullptr && *value != '\0')
         return;
     // The driver reads the variable once, when its screen is made; setting it
