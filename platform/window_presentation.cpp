@@ -42,8 +42,12 @@ Placement PlacePicture(long windowWidth, long windowHeight, long pictureWidth, l
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // Black in the window around the picture: on a software rasteriser a clear of
 // the whole window costs as much again as the blit that covers most of it.
+// A page's canvas needs none: it keeps no drawing between browser frames (no
+// preserveDrawingBuffer), and the browser clears it to opaque black (no alpha)
+// before the first drawing after each composite.
 void ClearBars(long windowWidth, long windowHeight, const Placement& p) {
     struct Bar {
         long left, top, right, bottom;
@@ -66,6 +70,7 @@ void ClearBars(long windowWidth, long windowHeight, const Placement& p) {
         glClear(GL_COLOR_BUFFER_BIT);
     }
 }
+#endif
 
 }  // namespace
 
@@ -107,7 +112,9 @@ void PresentBackBuffer(Surface* backBuffer) {
 #else
     const Placement p = PlacePicture(ww, wh, bw, bh);
 #endif
+#ifndef __EMSCRIPTEN__
     ClearBars(ww, wh, p);
+#endif
     c.Enable(GL_SCISSOR_TEST, false);
     // Rows are stored top first, so the blit turns the picture upright.
     glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), static_cast<GLint>(p.x),
