@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -27,16 +26,13 @@
 #include "driver/show_files.h"
 #include "driver/time_left.h"
 #include "platform/files.h"
+#include "platform/raster_threads.h"
 #include "platform/report.h"
 
 namespace {
 
 uint32_t Processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return static_cast<uint32_t>(std::max(1, CPU_COUNT(&set)));
+    return static_cast<uint32_t>(platform::UsableProcessors());
 }
 
 RecordSettings WholeSettings(const RunOptions& options) {

@@ -10,6 +10,7 @@
 #include "platform/gl_stats.h"
 #include "platform/options.h"
 #include "platform/program_cache.h"
+#include "platform/raster_threads.h"
 
 namespace platform::gl {
 namespace {
@@ -47,6 +48,7 @@ ContextState& State() {
 bool HoldVideo() {
     static bool held = false;
     if (!held) {
+        ChooseRasterThreads();
         const bool hidden = GetDisplayOptions().hidden;
         if (!kBrowser && !EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
             !EnvironmentSet("WAYLAND_DISPLAY"))
