@@ -7,73 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
 
-#include "tools/writers/file_io.h"
-#include "tools/writers/jpeg_codec.h"
+#include "tests/content/look_picture_reading.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path DataDir() {
-    const char* dir = std::getenv("LOCKSTEP_DATA");
-    return dir ? fs::path(dir) : fs::path("data");
-}
-
-// A decoded picture, top row first: 3 channels (JPEG) or 1 (8-bit bitmap).
-struct Picture {
-    int width = 0, height = 0, channels = 0;
-    std::vector<uint8_t> samples;
-    int At(int x, int y, int c) const {
-        return samples[(static_cast<size_t>(y) * width + x) * channels + c];
-    }
-};
-
-Picture LoadJpeg(const std::string& name) {
-    const fs::path path = DataDir() / name;
-    if (!fs::exists(path)) {
-        ADD_FAILURE() << "missing " << path;
-        return {};
-    }
-    writers::DecodedJpeg j;
-    std::string message;
-    EXPECT_TRUE(writers::DecompressJpeg(writers::ReadFileBytes(path), &j, &message)) << message;
-    return {j.width, j.height, j.components, j.samples};
-}
-
-// An 8-bit bitmap with the grey ramp, as the alpha maps are written.
-Picture LoadGreyBmp(const std::string& name) {
-    const fs::path path = DataDir() / name;
-    if (!fs::exists(path)) {
-        ADD_FAILURE() << "missing " << path;
-        return {};
-    }
-    const std::vector<uint8_t> b = writers::ReadFileBytes(path);
-    Picture p;
-    if (b.size() < 54 || writers::GetLe16(b, 28) != 8) {
-        ADD_FAILURE() << path << " is not an 8-bit bitmap";
-        return {};
-    }
-    p.width = static_cast<int>(writers::GetLe32(b, 18));
-    p.height = static_cast<int>(writers::GetLe32(b, 22));
-    p.channels = 1;
-    const size_t row = (static_cast<size_t>(p.width) + 3) / 4 * 4;
-    const size_t offset = writers::GetLe32(b, 10);
-    if (p.width <= 0 || p.height <= 0 || offset > b.size() ||
-        (b.size() - offset) / row < static_cast<size_t>(p.height)) {
-        ADD_FAILURE() << path << ": rows run past the end of the file";
-        return {};
-    }
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            p.samples.push_back(b[offset + row * static_cast<size_t>(p.height - 1 - y) + x]);
-    return p;
-}
+using look::Load;
+using look::Picture;
 
 struct Colour {
     double r = 0, g = 0, b = 0;
@@ -104,7 +44,7 @@ constexpr const char* kBoxTexture = "textures/cubex.jpg";
 // room, the middle of a wall is a dark hall the light boxes stand out against,
 // with a light at the end of every flight along an axis.
 TEST(LatticeLook, FaceSinksIntoADeepBlueMiddleWithALamp) {
-    const Picture p = LoadJpeg(kBoxTexture);
+    const Picture p = Load(kBoxTexture);
     ASSERT_EQ(p.channels, 3);
     const Colour lamp = BlockAt(p, 0.5, 0.5);
     EXPECT_GE(lamp.Luma(), 200.0) << "no lamp at the face's centre";
@@ -122,7 +62,7 @@ TEST(LatticeLook, FaceSinksIntoADeepBlueMiddleWithALamp) {
 // wall of the room): its corner plates are light, neutral steel that takes
 // the spots' colour, the upper ones clearly brighter than the lower ones.
 TEST(LatticeLook, FrameLightNeutralAndLitFromAbove) {
-    const Picture p = LoadJpeg(kBoxTexture);
+    const Picture p = Load(kBoxTexture);
     ASSERT_EQ(p.channels, 3);
     for (double u : {0.12, 0.88}) {
         const Colour upper = BlockAt(p, u, 0.15), lower = BlockAt(p, u, 0.85);
@@ -138,7 +78,7 @@ TEST(LatticeLook, FrameLightNeutralAndLitFromAbove) {
 // The whole raised frame, the most of every box face, is neutral: the red,
 // green and blue spots show as coloured light on it, not mixed with a paint.
 TEST(LatticeLook, FrameNeutralAllRound) {
-    const Picture p = LoadJpeg(kBoxTexture);
+    const Picture p = Load(kBoxTexture);
     ASSERT_EQ(p.channels, 3);
     double chroma = 0;
     int n = 0;
@@ -161,8 +101,8 @@ TEST(LatticeLook, FrameNeutralAllRound) {
 // leaves the middle of the screen untouched; under the darkening the picture
 // is dark, so it only darkens and never tints.
 TEST(LatticeLook, FrameDarkensTheCornersOnly) {
-    const Picture a = LoadGreyBmp("textures/fg_nCubex_alpha.bmp");
-    const Picture p = LoadJpeg("textures/fg_nCubex.jpg");
+    const Picture a = Load("textures/fg_nCubex_alpha.bmp");
+    const Picture p = Load("textures/fg_nCubex.jpg");
     ASSERT_EQ(a.channels, 1);
     ASSERT_EQ(p.channels, 3);
     for (auto [u, v] : {std::pair{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}}) {

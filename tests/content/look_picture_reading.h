@@ -1,6 +1,6 @@
-// Reading the generated pictures for the look tests of the tentacles and the
-// finale: a decoded JPEG or 8-bit grey-ramp bitmap from the data folder, and
-// the few figures of its texels those tests use.
+// Reading the generated pictures for the look tests of the lattice, the tentacles
+// and the finale: a decoded JPEG or 8-bit grey-ramp bitmap from the data folder,
+// and the few figures of its texels those tests use.
 #pragma once
 
 #include <gtest/gtest.h>
