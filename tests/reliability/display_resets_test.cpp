@@ -105,10 +105,12 @@ TEST(DisplayResets, TwentyAcrossTheShowHoldNoMemoryAndLeaveThePicturesAlone) {
     ExpectNoSanitizerReport(twice.err);
     const std::vector<ResetLine> doubled = ResetLines(twice.err);
     ASSERT_EQ(doubled.size(), 2 * kResetSeconds.size()) << twice.err;
-    // Allocator caches and the sanitizers' own bookkeeping move by a few megabytes
-    // from run to run; a rebuild that kept even a tenth of the show's textures
-    // would pass it many times over.
-    constexpr long kBoundKb = 32 * 1024;
+    // The two runs are separate processes: allocator caches, the GL driver's
+    // arenas and the sanitizers' own bookkeeping move their peaks apart by up
+    // to 37 MB on two processors with nothing beside them (4-15 MB most runs).
+    // A rebuild that kept even a tenth of the show's textures would add well
+    // over 100 MB across twenty more rebuilds, so this still catches it.
+    constexpr long kBoundKb = 64 * 1024;
     EXPECT_LT(doubled.back().peak - cycles.back().peak, kBoundKb)
         << "peak after 20 rebuilds " << cycles.back().peak << " kB, after 40 "
         << doubled.back().peak << " kB";
